@@ -1,0 +1,74 @@
+#include "driver/pruning_pass.h"
+
+#include "calendar/day_numbers.h"
+#include "driver/run_log.h"
+#include "platform/dos_search.h"
+#include "text/clock_text.h"
+#include "text/fatal_stop.h"
+
+namespace tidewell {
+
+std::string_view ListedDateText(std::string_view entry) {
+  if (entry.size() < kDateTextColumn) return {};
+  const std::string_view rest = entry.substr(kDateTextColumn - 1);
+  return rest.substr(0, rest.find(' '));
+}
+
+std::string DeletionName(std::string_view name_field) {
+  const std::string_view base_columns = name_field.substr(0, kBaseNameWidth);
+  const std::string_view base = base_columns.substr(0, base_columns.find(' '));
+  const std::string_view extension =
+      name_field.size() > kBaseNameWidth ? name_field.substr(kBaseNameWidth, 4)
+                                         : std::string_view();
+  return std::string(base) + std::string(extension);
+}
+
+void DeleteMailFile(Platform& platform, std::string_view deletion_name) {
+  // A search with attribute mask 0 sees only ordinary and read-only files.
+  DirectoryEntry entry;
+  if (platform.LookUp(deletion_name, entry) != DosError::kNone ||
+      (DosAttribute(entry) &
+       (kAttributeHidden | kAttributeSystem | kAttributeDirectory)) != 0) {
+    RaiseFatalStop(kFileNotFound, site::kDeleteFind);
+  }
+  if ((DosAttribute(entry) & kAttributeReadOnly) != 0) {
+    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove);
+  }
+  const DosError error = platform.RemoveEntry(deletion_name);
+  if (error == DosError::kAccessDenied) {
+    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove);
+  }
+  if (error != DosError::kNone) RaiseFatalStop(kFileNotFound, site::kDeleteRemove);
+}
+
+void PruneMailFiles(Platform& platform, RunState& state) {
+  const int16_t entry_count = state.FoundCount;
+  for (int i = 1; i <= entry_count; ++i) {
+    const ListingEntry& entry = state.MailListing[i];
+    const std::string_view date_text = ListedDateText(entry);
+    const std::string_view name_field =
+        std::string_view(entry).substr(0, kNameFieldWidth);
+
+    // Today first, then the file, through the one shared output: a file
+    // date that does not convert leaves today's number there.
+    DateTextToDayNumber(ClockDateText(platform.Now()), state.DayNumberOutput,
+                        state.StatusOutput);
+    const bool today_known = state.StatusOutput >= 0;
+    const DayNumber today = state.DayNumberOutput;
+    DateTextToDayNumber(date_text, state.DayNumberOutput, state.StatusOutput);
+    const DayNumber file_day = state.DayNumberOutput;
+
+    // A clock past the last day number cannot age anything. A file dated
+    // after today is younger than any retention: a clock that was set back
+    // must not take every mail file with it.
+    const int32_t FileAge = today_known ? int32_t{today} - file_day : 0;
+    if (FileAge < 0 || FileAge < state.RetentionDays) continue;
+
+    const std::string deletion_name = DeletionName(name_field);
+    ++state.DeletedCount;
+    DeleteMailFile(platform, deletion_name);
+    WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
+  }
+}
+
+}  // namespace tidewell

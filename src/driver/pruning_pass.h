@@ -1,0 +1,32 @@
+// The pruning pass: ages every listed mail file against today, deletes
+// those at least RetentionDays old and logs each deletion.
+#ifndef TIDEWELL_DRIVER_PRUNING_PASS_H_
+#define TIDEWELL_DRIVER_PRUNING_PASS_H_
+
+#include <string>
+#include <string_view>
+
+#include "driver/run_state.h"
+#include "platform/platform.h"
+
+namespace tidewell {
+
+/// The date text of an entry: from column 23 up to the blank that ends it,
+/// "MM-DD-YY" or "MM-DD-YYYY".
+std::string_view ListedDateText(std::string_view entry);
+
+/// The file name of an entry's name field: the base name (up to its first
+/// blank, or all 8 columns) followed by the extension as listed.
+std::string DeletionName(std::string_view name_field);
+
+/// Deletes the one entry of exactly this name, as DOS deletes an ordinary
+/// file: a missing entry, a directory or a special file is "File not
+/// found", a read-only file "Path/File access error".
+void DeleteMailFile(Platform& platform, std::string_view deletion_name);
+
+/// Walks entries 1 to FoundCount once, in order.
+void PruneMailFiles(Platform& platform, RunState& state);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_DRIVER_PRUNING_PASS_H_

@@ -1,0 +1,79 @@
+#include "driver/run_driver.h"
+
+#include <string>
+
+#include "driver/pruning_pass.h"
+#include "driver/run_log.h"
+#include "driver/run_state.h"
+#include "listing/mail_listing.h"
+#include "text/command_tail.h"
+#include "text/fatal_report.h"
+
+namespace tidewell {
+namespace {
+
+constexpr std::string_view kProgramName = "Tidewell";
+constexpr std::string_view kVersion = ".099-(\xE0)";  // E0h: alpha in CP437
+constexpr std::string_view kTitle = "Brix Character Mail Packing Facilities";
+constexpr std::string_view kAuthor = "K.Mirt";
+constexpr std::string_view kReleaseDate = " 09 Sep 1995 ";
+constexpr std::string_view kProgressLabel = "Analyzing Mail Files :";
+constexpr std::string_view kMailMask = "MAIL*.DAT";
+constexpr int kFoundCountColumn = 23;
+constexpr int32_t kDefaultRetentionDays = 30;
+
+void Say(Platform& platform, RunState& state, std::initializer_list<Item> items,
+         LineEnd end = LineEnd::kEnd) {
+  Output(platform, state.channels, Channel::kConsole, items, end);
+}
+
+void PrintBanner(Platform& platform, RunState& state) {
+  Say(platform, state, {});
+  Say(platform, state, {kProgramName, " ", kVersion, " ", kTitle});
+  Say(platform, state, {kAuthor, kReleaseDate});
+  Say(platform, state, {});
+}
+
+void DecideRetention(Platform& platform, RunState& state) {
+  const double days = ReadNumber(NormalizeCommandTail(platform.CommandTail()));
+  state.RetentionFromCommandTail = days > 0.0;
+  state.RetentionDays =
+      state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
+}
+
+void Run(Platform& platform, RunState& state) {
+  PrintBanner(platform, state);
+  DecideRetention(platform, state);
+
+  OpenRunLog(platform, state);
+  WriteHeaderLine(platform, state);
+  WriteRetentionLine(platform, state);
+
+  Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
+  ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask);
+  PlaceConsoleColumn(platform, state.channels.console, kFoundCountColumn);
+  Say(platform, state, {int32_t{state.FoundCount}});
+
+  PruneMailFiles(platform, state);
+
+  Say(platform, state, {"Finis"});
+  WriteSummaryLine(platform, state);
+  WriteEndLine(platform, state);
+  WriteSeparatorLine(platform, state);
+  CloseRunLog(platform, state);
+}
+
+}  // namespace
+
+int RunDriver(Platform& platform) {
+  RunState state;
+  state.channels.console.width = platform.ConsoleWidth();
+  try {
+    Run(platform, state);
+  } catch (const FatalStop& stop) {
+    return ReportFatalStop(platform, state.channels, stop);
+  }
+  return kExitNormal;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,16 @@
+// One run of the program, start to end: banner, retention, log header,
+// listing, pruning, "Finis" and the log's closing lines.
+#ifndef TIDEWELL_DRIVER_RUN_DRIVER_H_
+#define TIDEWELL_DRIVER_RUN_DRIVER_H_
+
+#include "platform/platform.h"
+
+namespace tidewell {
+
+/// Runs once and returns the exit status: 0 after a normal run, 1 after a
+/// fatal stop.
+int RunDriver(Platform& platform);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_DRIVER_RUN_DRIVER_H_

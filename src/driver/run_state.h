@@ -1,0 +1,29 @@
+// Everything one run knows, in one record that the routines of the run take
+// by reference: the listing, the counters, the retention, the two outputs
+// that every day-number conversion shares, and the output channels.
+#ifndef TIDEWELL_DRIVER_RUN_STATE_H_
+#define TIDEWELL_DRIVER_RUN_STATE_H_
+
+#include <cstdint>
+
+#include "calendar/day_numbers.h"
+#include "listing/mail_listing.h"
+#include "text/output.h"
+
+namespace tidewell {
+
+struct RunState {
+  ListingTable MailListing = ListingTable(kInitialListingSlots);
+  int16_t FoundCount = 0;
+  int32_t RetentionDays = 30;
+  bool RetentionFromCommandTail = false;
+  int32_t DeletedCount = 0;
+  // The one pair of outputs of every DateTextToDayNumber call in the run.
+  DayNumber DayNumberOutput = 0;
+  int16_t StatusOutput = 0;
+  OutputChannels channels;
+};
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_DRIVER_RUN_STATE_H_

@@ -1,0 +1,50 @@
+// The mail file listing: one fixed-column text line per file that the
+// directory search finds for the mask, in the run's MailListing table.
+#ifndef TIDEWELL_LISTING_MAIL_LISTING_H_
+#define TIDEWELL_LISTING_MAIL_LISTING_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_search.h"
+#include "platform/platform.h"
+
+namespace tidewell {
+
+/// One fixed-column text line per found file.
+using ListingEntry = std::string;
+
+/// Slots of listing entries; slot 0 is never written, entries stand in
+/// slots 1 to FoundCount. The table starts with slots 0 to 300 and grows
+/// when a directory holds more mail files than that.
+using ListingTable = std::vector<ListingEntry>;
+inline constexpr size_t kInitialListingSlots = 301;
+/// FoundCount is a signed 16-bit count; matches past this wait for a later run.
+inline constexpr int16_t kMostListingEntries = 32767;
+
+/// Column layout of a ListingEntry (columns counted from 1).
+inline constexpr size_t kNameFieldColumn = 1;
+inline constexpr size_t kNameFieldWidth = 12;
+inline constexpr size_t kBaseNameWidth = 8;
+inline constexpr size_t kDateTextColumn = 23;
+
+/// Builds the entry for the record's file: name field (columns 1 to 12),
+/// size field (13 to 20), two blanks, the date text from column 23, two
+/// blanks, the time text "HH:MM". The date text is "MM-DD-YY" for 1980 to
+/// 1999 and "MM-DD-YYYY" from 2000 on.
+ListingEntry BuildListingEntry(const FindRecord& record);
+
+/// Clears the last search-state byte, attribute, words and size, and fills
+/// the name with blanks, as after every stored entry.
+void ResetFindRecord(FindRecord& record);
+
+/// Searches the run's directory for `mask` and stores an entry for each
+/// match. Reports nothing: an unreadable directory lists nothing.
+void ListMailFiles(Platform& platform, ListingTable& MailListing,
+                   int16_t& FoundCount, std::string_view mask);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_LISTING_MAIL_LISTING_H_

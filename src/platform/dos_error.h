@@ -1,0 +1,28 @@
+// The DOS error codes that the emulated services report. The POSIX layer
+// turns errno into one of these in one place; the program then turns them
+// into its failures as each service's table says.
+#ifndef TIDEWELL_PLATFORM_DOS_ERROR_H_
+#define TIDEWELL_PLATFORM_DOS_ERROR_H_
+
+#include <cstdint>
+
+namespace tidewell {
+
+enum class DosError : uint8_t {
+  kNone = 0,
+  kFileNotFound = 0x02,
+  kPathNotFound = 0x03,
+  kTooManyOpenFiles = 0x04,
+  kAccessDenied = 0x05,
+  kInvalidHandle = 0x06,
+  kNoMoreFiles = 0x12,
+  kSharingViolation = 0x20,
+  kLockViolation = 0x21,
+  kDiskFull = 0x27,
+  kDirectoryFull = 0x52,
+  kGeneralFailure = 0x1F,
+};
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_PLATFORM_DOS_ERROR_H_

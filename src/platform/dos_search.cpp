@@ -1,0 +1,98 @@
+#include "platform/dos_search.h"
+
+#include <algorithm>
+
+#include "platform/dos_names.h"
+
+namespace tidewell {
+namespace {
+
+void PutWord(FindRecord& record, size_t offset, uint16_t word) {
+  record.bytes[offset] = static_cast<uint8_t>(word & 0xFF);
+  record.bytes[offset + 1] = static_cast<uint8_t>(word >> 8);
+}
+
+LocalDateTime Clamped(const LocalDateTime& when) {
+  if (when.year < 1980) return LocalDateTime{1980, 1, 1, 0, 0, 0};
+  if (when.year > 2107) return LocalDateTime{2107, 12, 31, 23, 59, 58};
+  return when;
+}
+
+}  // namespace
+
+uint8_t DosAttribute(const DirectoryEntry& entry) {
+  switch (entry.kind) {
+    case EntryKind::kDirectory:
+      return kAttributeDirectory;
+    case EntryKind::kRegular:
+    case EntryKind::kSymlink:
+      return entry.owner_writable ? 0 : kAttributeReadOnly;
+    case EntryKind::kOther:
+      break;
+  }
+  return kAttributeSystem;
+}
+
+uint16_t DosTimeWord(const LocalDateTime& when) {
+  const LocalDateTime t = Clamped(when);
+  return static_cast<uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+}
+
+uint16_t DosDateWord(const LocalDateTime& when) {
+  const LocalDateTime t = Clamped(when);
+  return static_cast<uint16_t>(((t.year - 1980) << 9) | (t.month << 5) | t.day);
+}
+
+void FillFindRecord(const DirectoryEntry& entry, FindRecord& record) {
+  record.bytes[FindRecord::kAttributeOffset] = DosAttribute(entry);
+  PutWord(record, FindRecord::kTimeOffset, DosTimeWord(entry.modified));
+  PutWord(record, FindRecord::kDateOffset, DosDateWord(entry.modified));
+  const uint32_t size = entry.kind == EntryKind::kDirectory
+                            ? 0
+                            : static_cast<uint32_t>(entry.size);
+  PutWord(record, FindRecord::kSizeOffset, static_cast<uint16_t>(size));
+  PutWord(record, FindRecord::kSizeOffset + 2, static_cast<uint16_t>(size >> 16));
+  // Short names are at most 12 characters, so the zero byte always fits.
+  const size_t length = std::min(entry.name.size(), FindRecord::kNameLength - 1);
+  std::copy_n(entry.name.begin(), length,
+              record.bytes.begin() + FindRecord::kNameOffset);
+  record.bytes[FindRecord::kNameOffset + length] = 0;
+}
+
+uint16_t FindFirst(Platform& platform, SearchState& search,
+                   std::string_view mask, uint16_t attribute_mask,
+                   FindRecord& record) {
+  search = SearchState{};
+  const bool read = platform.ReadDirectory(
+      [mask](std::string_view name) {
+        return IsDosShortName(name) && MatchesDosMask(mask, name);
+      },
+      search.matches);
+  if (!read) return static_cast<uint16_t>(DosError::kPathNotFound);
+
+  // Read-only and archive entries are always found; hidden, system and
+  // directory entries only when the mask asks for them.
+  constexpr uint8_t kSelective =
+      kAttributeHidden | kAttributeSystem | kAttributeDirectory;
+  std::erase_if(search.matches, [attribute_mask](const DirectoryEntry& e) {
+    return (DosAttribute(e) & kSelective & ~attribute_mask) != 0;
+  });
+  std::sort(search.matches.begin(), search.matches.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) {
+              return a.name < b.name;
+            });
+  if (search.matches.empty()) {
+    return static_cast<uint16_t>(DosError::kFileNotFound);
+  }
+  return FindNext(search, record);
+}
+
+uint16_t FindNext(SearchState& search, FindRecord& record) {
+  if (search.next >= search.matches.size()) {
+    return static_cast<uint16_t>(DosError::kNoMoreFiles);
+  }
+  FillFindRecord(search.matches[search.next++], record);
+  return 0;
+}
+
+}  // namespace tidewell

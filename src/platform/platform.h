@@ -1,0 +1,105 @@
+// The DOS services the program stands on, behind one narrow interface: the
+// clock, the command tail, the console, the directory of the run and the file
+// services of the run log. The POSIX implementation is the only code that
+// touches the operating system; tests put a fake in its place.
+#ifndef TIDEWELL_PLATFORM_PLATFORM_H_
+#define TIDEWELL_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace tidewell {
+
+/// The system date and time, as DOS get date and get time report them.
+struct ClockReading {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+/// A local date and time of day, to the second.
+struct LocalDateTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
+
+/// One directory entry as lstat sees it: never the target of a link.
+struct DirectoryEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kRegular;
+  bool owner_writable = true;
+  LocalDateTime modified;
+  int64_t size = 0;
+};
+
+/// Decides, from its name alone, whether an entry is worth a look.
+using NameFilter = std::function<bool(std::string_view name)>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  /// The clock, read anew on every call.
+  virtual ClockReading Now() = 0;
+
+  /// The command tail as the system hands it over: the program's arguments
+  /// joined with single blanks.
+  virtual std::string CommandTail() = 0;
+
+  /// Writes bytes at the console cursor; line ends are part of the bytes.
+  virtual void ConsoleWrite(std::string_view bytes) = 0;
+  /// Moves the cursor from column `from` to column `to` of the current row.
+  virtual void ConsoleMoveToColumn(int from, int to) = 0;
+  /// The console's column count, taken at start.
+  virtual int ConsoleWidth() = 0;
+  virtual bool StdinRedirected() = 0;
+  virtual bool StdoutRedirected() = 0;
+  /// A short pause, then waits for one key with the type-ahead discarded and
+  /// nothing echoed.
+  virtual void WaitForKey() = 0;
+
+  /// Reads the run's directory once and returns, looked at with lstat, the
+  /// entries whose names `wanted` accepts. False when the directory cannot be
+  /// read.
+  virtual bool ReadDirectory(const NameFilter& wanted,
+                             std::vector<DirectoryEntry>& entries) = 0;
+  /// Looks at the one entry of exactly this name.
+  virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
+  /// Removes the entry of exactly this name from the run's directory; a link
+  /// is removed, never its target.
+  virtual DosError RemoveEntry(std::string_view name) = 0;
+
+  /// Opens a file of the run's directory for reading and appending, creating
+  /// it when `create` is set and it is missing; never truncates. A file whose
+  /// owner write bit is clear is refused as read-only.
+  virtual DosError OpenFile(std::string_view name, bool create,
+                            int& handle) = 0;
+  virtual DosError FileSize(int handle, int64_t& size) = 0;
+  /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
+  virtual DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+                          size_t& got) = 0;
+  virtual DosError Truncate(int handle, int64_t size) = 0;
+  /// Appends all of `bytes` at the end of the file, continuing short writes.
+  virtual DosError Append(int handle, std::string_view bytes) = 0;
+  virtual DosError CloseFile(int handle) = 0;
+};
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_PLATFORM_PLATFORM_H_

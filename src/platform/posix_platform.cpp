@@ -1,0 +1,303 @@
+#include "platform/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "platform/cp437.h"
+
+namespace tidewell {
+namespace {
+
+LocalDateTime LocalTimeOf(time_t seconds) {
+  struct tm parts {};
+  if (localtime_r(&seconds, &parts) == nullptr) return LocalDateTime{};
+  return LocalDateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                       parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st) {
+  DirectoryEntry entry;
+  entry.name = std::string(name);
+  if (S_ISDIR(st.st_mode)) {
+    entry.kind = EntryKind::kDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.kind = EntryKind::kRegular;
+  } else if (S_ISLNK(st.st_mode)) {
+    entry.kind = EntryKind::kSymlink;
+  } else {
+    entry.kind = EntryKind::kOther;
+  }
+  entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  entry.modified = LocalTimeOf(st.st_mtim.tv_sec);
+  entry.size = st.st_size;
+  return entry;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    // The screen is a courtesy; a closed or full standard output must not
+    // stop the run half way through its work.
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+DosError DosErrorFromErrno(int error, FileOperation operation) {
+  switch (error) {
+    case 0:
+      return DosError::kNone;
+    case ENOENT:
+      // Creating a file fails this way only when its directory is gone.
+      return operation == FileOperation::kCreate ? DosError::kPathNotFound
+                                                 : DosError::kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return DosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return DosError::kAccessDenied;
+    case ETXTBSY:
+    case EBUSY:
+      return DosError::kSharingViolation;
+    case EAGAIN:
+    case ENOLCK:
+    case EDEADLK:
+      return DosError::kLockViolation;
+    case ENOSPC:
+    case EDQUOT:
+      // No room for a new entry, or no room for the bytes.
+      return operation == FileOperation::kCreate ? DosError::kDirectoryFull
+                                                 : DosError::kDiskFull;
+    case EFBIG:
+      return DosError::kDiskFull;
+    case EBADF:
+      return DosError::kInvalidHandle;
+    default:
+      return DosError::kGeneralFailure;
+  }
+}
+
+PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)),
+      directory_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      stdin_terminal_(isatty(STDIN_FILENO) == 1),
+      stdout_terminal_(isatty(STDOUT_FILENO) == 1) {
+  // A directory we may search but not list still has its files.
+  if (directory_ < 0) directory_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0) directory_ = AT_FDCWD;
+  // A reader that goes away must not kill the run between a deletion and
+  // its log line.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (stdout_terminal_) {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+      width_ = size.ws_col;
+    }
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      utf8_terminal_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    }
+  }
+}
+
+PosixPlatform::~PosixPlatform() {
+  if (directory_ >= 0) close(directory_);
+}
+
+ClockReading PosixPlatform::Now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const LocalDateTime local = LocalTimeOf(now.tv_sec);
+  return ClockReading{local.year,   local.month,  local.day,
+                      local.hour,   local.minute, local.second,
+                      static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+std::string PosixPlatform::CommandTail() {
+  std::string tail;
+  for (size_t i = 0; i < arguments_.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments_[i];
+  }
+  return tail;
+}
+
+void PosixPlatform::ConsoleWrite(std::string_view bytes) {
+  if (utf8_terminal_) {
+    WriteAll(STDOUT_FILENO, Cp437ToUtf8(bytes));
+  } else {
+    WriteAll(STDOUT_FILENO, bytes);
+  }
+}
+
+void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
+  if (stdout_terminal_) {
+    std::string move = "\r";
+    if (to > 1) move += "\x1b[" + std::to_string(to - 1) + "C";
+    WriteAll(STDOUT_FILENO, move);
+    return;
+  }
+  // In a file the cursor can only go forward, by blanks; going back starts
+  // the line over, as a teletype would.
+  if (to > from) {
+    WriteAll(STDOUT_FILENO, std::string(to - from, ' '));
+  } else if (to < from) {
+    WriteAll(STDOUT_FILENO, "\r" + std::string(to - 1, ' '));
+  }
+}
+
+int PosixPlatform::ConsoleWidth() { return width_; }
+bool PosixPlatform::StdinRedirected() { return !stdin_terminal_; }
+bool PosixPlatform::StdoutRedirected() { return !stdout_terminal_; }
+
+void PosixPlatform::WaitForKey() {
+  const struct timespec pause {0, 250000000};
+  nanosleep(&pause, nullptr);
+  struct termios saved {};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+bool PosixPlatform::ReadDirectory(const NameFilter& wanted,
+                                  std::vector<DirectoryEntry>& entries) {
+  const int listing = openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return false;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return false;
+  }
+  while (const struct dirent* d = readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (!wanted(name)) continue;
+    struct stat st {};
+    // Gone since it was read: it is no longer there to be found.
+    if (fstatat(directory_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entries.push_back(EntryFromStat(name, st));
+  }
+  closedir(dir);
+  return true;
+}
+
+DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  const std::string path(name);
+  struct stat st {};
+  if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return DosErrorFromErrno(errno, FileOperation::kLookUp);
+  }
+  entry = EntryFromStat(name, st);
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::RemoveEntry(std::string_view name) {
+  const std::string path(name);
+  if (unlinkat(directory_, path.c_str(), 0) != 0) {
+    return DosErrorFromErrno(errno, FileOperation::kRemove);
+  }
+  return DosError::kNone;
+}
+
+bool PosixPlatform::DirectoryRemoved() const {
+  struct stat st {};
+  return fstat(directory_, &st) == 0 && st.st_nlink == 0;
+}
+
+DosError PosixPlatform::OpenFile(std::string_view name, bool create,
+                                 int& handle) {
+  const std::string path(name);
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+  const int fd = openat(directory_, path.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT && DirectoryRemoved()) return DosError::kPathNotFound;
+    return DosErrorFromErrno(error, create ? FileOperation::kCreate
+                                           : FileOperation::kOpen);
+  }
+  // DOS refuses to open a read-only file for writing, whoever asks; the
+  // owner write bit is that attribute here.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) {
+    close(fd);
+    return DosError::kAccessDenied;
+  }
+  handle = fd;
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::FileSize(int handle, int64_t& size) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileOperation::kRead);
+  size = st.st_size;
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
+                               size_t& got) {
+  got = 0;
+  while (got < into.size()) {
+    const ssize_t n = pread(handle, into.data() + got, into.size() - got,
+                            static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kRead);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::Truncate(int handle, int64_t size) {
+  if (ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    return DosErrorFromErrno(errno, FileOperation::kWrite);
+  }
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::Append(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(handle, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+    // A write that takes nothing has found no room.
+    if (n == 0) return DosError::kDiskFull;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::CloseFile(int handle) {
+  // On Linux the handle is gone even when close reports EINTR.
+  if (close(handle) != 0 && errno != EINTR) {
+    return DosErrorFromErrno(errno, FileOperation::kClose);
+  }
+  return DosError::kNone;
+}
+
+}  // namespace tidewell

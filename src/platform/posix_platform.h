@@ -1,0 +1,63 @@
+// The DOS services over POSIX. The run's directory is the current directory
+// as it was opened at start: every later look-up, removal and open is made
+// relative to that handle, so a path changed under the run cannot lead it
+// elsewhere.
+#ifndef TIDEWELL_PLATFORM_POSIX_PLATFORM_H_
+#define TIDEWELL_PLATFORM_POSIX_PLATFORM_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tidewell {
+
+enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemove };
+
+/// The one place where errno becomes a DOS error.
+DosError DosErrorFromErrno(int error, FileOperation operation);
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform(std::vector<std::string> arguments);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  ClockReading Now() override;
+  std::string CommandTail() override;
+
+  void ConsoleWrite(std::string_view bytes) override;
+  void ConsoleMoveToColumn(int from, int to) override;
+  int ConsoleWidth() override;
+  bool StdinRedirected() override;
+  bool StdoutRedirected() override;
+  void WaitForKey() override;
+
+  bool ReadDirectory(const NameFilter& wanted,
+                     std::vector<DirectoryEntry>& entries) override;
+  DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
+  DosError RemoveEntry(std::string_view name) override;
+
+  DosError OpenFile(std::string_view name, bool create, int& handle) override;
+  DosError FileSize(int handle, int64_t& size) override;
+  DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+                  size_t& got) override;
+  DosError Truncate(int handle, int64_t size) override;
+  DosError Append(int handle, std::string_view bytes) override;
+  DosError CloseFile(int handle) override;
+
+ private:
+  bool DirectoryRemoved() const;
+
+  std::vector<std::string> arguments_;
+  int directory_;
+  bool stdin_terminal_;
+  bool stdout_terminal_;
+  bool utf8_terminal_ = false;
+  int width_ = 80;
+};
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_PLATFORM_POSIX_PLATFORM_H_

@@ -1,0 +1,39 @@
+#include "text/clock_text.h"
+
+namespace tidewell {
+
+std::string ZeroPadded(int value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(0, width - text.size(), '0');
+  }
+  return text;
+}
+
+std::string ClockDateText(const ClockReading& clock) {
+  return ZeroPadded(clock.month, 2) + "-" + ZeroPadded(clock.day, 2) + "-" +
+         ZeroPadded(clock.year, 4);
+}
+
+std::string ClockTimeText(const ClockReading& clock) {
+  int hour = clock.hour;
+  int minute = clock.minute;
+  int second = clock.second + (clock.hundredths >= 50 ? 1 : 0);
+  if (second >= 60) {
+    second -= 60;
+    ++minute;
+  }
+  if (minute >= 60) {
+    minute -= 60;
+    ++hour;
+  }
+  if (hour >= 24) {
+    hour = 23;
+    minute = 59;
+    second = 59;
+  }
+  return ZeroPadded(hour, 2) + ":" + ZeroPadded(minute, 2) + ":" +
+         ZeroPadded(second, 2);
+}
+
+}  // namespace tidewell

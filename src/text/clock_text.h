@@ -1,0 +1,24 @@
+// The clock as text: the date "MM-DD-YYYY" and the time "HH:MM:SS", the
+// seconds rounded from the hundredths the clock carries.
+#ifndef TIDEWELL_TEXT_CLOCK_TEXT_H_
+#define TIDEWELL_TEXT_CLOCK_TEXT_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tidewell {
+
+std::string ClockDateText(const ClockReading& clock);
+
+/// Hundredths of 50 or more raise the seconds by one, carrying into the
+/// minutes and hours. The date is not advanced, so a carry past 23:59:59
+/// stays at "23:59:59".
+std::string ClockTimeText(const ClockReading& clock);
+
+/// `value` as `width` digits with leading zeros.
+std::string ZeroPadded(int value, int width);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_TEXT_CLOCK_TEXT_H_

@@ -1,0 +1,178 @@
+#include "text/command_tail.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "text/fatal_stop.h"
+
+namespace tidewell {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Characters that a decimal number reads straight through.
+bool IgnoredInsideNumber(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A "%" promises a 16-bit integer and a "&" a 32-bit one; a number written
+// with a point or an exponent, or one too large, cannot keep that promise.
+void CheckTypeSuffix(std::string_view text, size_t at, bool integer_form,
+                     double value) {
+  if (at >= text.size()) return;
+  const bool fits16 = integer_form && value >= -32768.0 && value <= 32767.0;
+  const bool fits32 =
+      integer_form && value >= -2147483648.0 && value <= 2147483647.0;
+  if ((text[at] == '%' && !fits16) || (text[at] == '&' && !fits32)) {
+    RaiseFatalStop(kTypeMismatch, site::kNumberSuffix);
+  }
+}
+
+int DigitValue(char c, int base) {
+  int value = 99;
+  if (IsDigit(c)) {
+    value = c - '0';
+  } else if (Upper(c) >= 'A' && Upper(c) <= 'F') {
+    value = Upper(c) - 'A' + 10;
+  }
+  return value < base ? value : -1;
+}
+
+// "&H1E", "&O17" or "&17": no blanks inside, no sign, no point.
+double ReadRadixNumber(std::string_view text, size_t at) {
+  int base = 8;
+  if (at < text.size() && Upper(text[at]) == 'H') {
+    base = 16;
+    ++at;
+  } else if (at < text.size() && Upper(text[at]) == 'O') {
+    ++at;
+  }
+  uint64_t value = 0;
+  for (; at < text.size() && DigitValue(text[at], base) >= 0; ++at) {
+    value = value * base + DigitValue(text[at], base);
+    if (value > 0xFFFFFFFFu) RaiseFatalStop(kOverflow, site::kNumberTooLarge);
+  }
+  // Up to FFFFh the digits are a 16-bit pattern, beyond it a 32-bit one.
+  const double result =
+      value <= 0xFFFFu
+          ? static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(value)))
+          : static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(value)));
+  CheckTypeSuffix(text, at, true, result);
+  return result;
+}
+
+double ReadDecimalNumber(std::string_view text, size_t at) {
+  const size_t n = text.size();
+  auto skip_ignored = [&] {
+    while (at < n && IgnoredInsideNumber(text[at])) ++at;
+  };
+
+  bool negative = false;
+  if (at < n && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+
+  // Only the first 18 significant digits count; later ones still scale.
+  static constexpr size_t kSignificantDigits = 18;
+  std::string digits;
+  int64_t exponent = 0;
+  bool seen_digit = false;
+  bool seen_point = false;
+  for (;;) {
+    skip_ignored();
+    if (at >= n) break;
+    const char c = text[at];
+    if (IsDigit(c)) {
+      seen_digit = true;
+      if (digits.empty() && c == '0') {
+        if (seen_point) --exponent;
+      } else if (digits.size() < kSignificantDigits) {
+        digits += c;
+        if (seen_point) --exponent;
+      } else if (!seen_point) {
+        ++exponent;
+      }
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+    ++at;
+  }
+
+  bool integer_form = !seen_point;
+  if ((seen_digit || seen_point) && at < n &&
+      (Upper(text[at]) == 'E' || Upper(text[at]) == 'D')) {
+    integer_form = false;
+    ++at;
+    skip_ignored();
+    bool exponent_negative = false;
+    if (at < n && (text[at] == '+' || text[at] == '-')) {
+      exponent_negative = text[at] == '-';
+      ++at;
+    }
+    // Far past the range of a double; keeps the sum from overflowing.
+    static constexpr int64_t kExponentCap = 100000;
+    int64_t written = 0;
+    for (;;) {
+      skip_ignored();
+      if (at >= n || !IsDigit(text[at])) break;
+      if (written < kExponentCap) written = written * 10 + (text[at] - '0');
+      ++at;
+    }
+    exponent += exponent_negative ? -written : written;
+  }
+
+  double value = 0.0;
+  if (!digits.empty()) {
+    const std::string canonical = digits + "e" + std::to_string(exponent);
+    const auto [end, error] = std::from_chars(
+        canonical.data(), canonical.data() + canonical.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+      if (exponent > 0) RaiseFatalStop(kOverflow, site::kNumberTooLarge);
+      value = 0.0;
+    }
+    if (negative) value = -value;
+  }
+  CheckTypeSuffix(text, at, integer_form, value);
+  return value;
+}
+
+}  // namespace
+
+std::string NormalizeCommandTail(std::string_view raw) {
+  const size_t end = raw.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string_view::npos) raw = raw.substr(0, end);
+  const size_t start = raw.find_first_not_of(' ');
+  std::string tail(start == std::string_view::npos ? std::string_view()
+                                                   : raw.substr(start));
+  for (char& c : tail) c = Upper(c);
+  return tail;
+}
+
+double ReadNumber(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
+    ++at;
+  }
+  if (at < text.size() && text[at] == '&') return ReadRadixNumber(text, at + 1);
+  return ReadDecimalNumber(text, at);
+}
+
+int32_t RoundToWhole(double value) {
+  // The default rounding mode is to nearest, ties to even.
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+    RaiseFatalStop(kOverflow, site::kRounding);
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace tidewell

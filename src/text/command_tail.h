@@ -1,0 +1,28 @@
+// Reading the command tail as a number of days: the tail as the program sees
+// it, BASIC-style number reading with its decimal, hexadecimal and octal
+// forms, and the rounding of the result to a whole number.
+#ifndef TIDEWELL_TEXT_COMMAND_TAIL_H_
+#define TIDEWELL_TEXT_COMMAND_TAIL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tidewell {
+
+/// The tail up to its first carriage return or zero byte, leading blanks
+/// removed, letters a to z in capitals; trailing blanks stay.
+std::string NormalizeCommandTail(std::string_view raw);
+
+/// The number at the start of `text`, 0 when there is none. A type suffix
+/// that the number does not fit raises "Type mismatch"; a value too large for
+/// a double raises "Overflow".
+double ReadNumber(std::string_view text);
+
+/// Rounds to the nearest whole number, a tie going to the even one; a result
+/// outside the signed 32-bit range raises "Overflow".
+int32_t RoundToWhole(double value);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_TEXT_COMMAND_TAIL_H_

@@ -1,0 +1,23 @@
+// What the fatal stop does once a failure has been caught at the run's entry
+// point: the report line, the closing of the log, and the key prompt when a
+// person is at the console.
+#ifndef TIDEWELL_TEXT_FATAL_REPORT_H_
+#define TIDEWELL_TEXT_FATAL_REPORT_H_
+
+#include "platform/platform.h"
+#include "text/fatal_stop.h"
+#include "text/output.h"
+
+namespace tidewell {
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFatalStop = 1;
+
+/// Reports the failure, closes the log and returns the exit status. Nothing
+/// here raises again: a log that cannot be closed either is left as it is.
+int ReportFatalStop(Platform& platform, OutputChannels& channels,
+                    const FatalStop& stop);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_TEXT_FATAL_REPORT_H_

@@ -1,0 +1,65 @@
+// The fatal stop: the one way a failure ends a run. A service that fails
+// throws FatalStop with its failure number and the place that failed; the
+// run's entry point catches it once, reports it, closes the log and ends.
+#ifndef TIDEWELL_TEXT_FATAL_STOP_H_
+#define TIDEWELL_TEXT_FATAL_STOP_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tidewell {
+
+/// Failure numbers with a message of their own.
+enum Failure : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kTypeMismatch = 13,
+  kFileNotFound = 53,
+  kDiskFull = 61,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+/// Where a failure was raised: printed as "SSSS:OOOO" in the report. Each
+/// failing operation has its own fixed value, the same in every build, so a
+/// user's report names the place.
+struct FailureSite {
+  uint16_t segment;
+  uint16_t offset;
+};
+
+namespace site {
+inline constexpr FailureSite kNumberSuffix{0x1A04, 0x0112};
+inline constexpr FailureSite kNumberTooLarge{0x1A04, 0x0136};
+inline constexpr FailureSite kRounding{0x1A04, 0x0208};
+inline constexpr FailureSite kColumnPlacement{0x1A0C, 0x0044};
+inline constexpr FailureSite kLogOpen{0x2B10, 0x0030};
+inline constexpr FailureSite kLogCreate{0x2B10, 0x0074};
+inline constexpr FailureSite kLogPosition{0x2B10, 0x00C2};
+inline constexpr FailureSite kLogWrite{0x2B10, 0x0150};
+inline constexpr FailureSite kLogClose{0x2B10, 0x01A6};
+inline constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
+inline constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
+}  // namespace site
+
+struct FatalStop {
+  int failure;
+  FailureSite where;
+};
+
+[[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where) {
+  throw FatalStop{failure, where};
+}
+
+/// The message of a failure number, or "Unprintable error".
+std::string_view FailureMessage(int failure);
+
+/// "SSSS:OOOO" in upper-case hexadecimal.
+std::string FailureLocationText(FailureSite where);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_TEXT_FATAL_STOP_H_

@@ -1,0 +1,82 @@
+#include "text/output.h"
+
+#include "text/fatal_stop.h"
+#include "text/number_text.h"
+
+namespace tidewell {
+namespace {
+
+void ConsoleItem(Platform& platform, ConsoleState& console,
+                 std::string_view text) {
+  const int left = console.width - (console.column - 1);
+  if (console.column > 1 && static_cast<int>(text.size()) > left) {
+    platform.ConsoleWrite(kLineEnd);
+    console.column = 1;
+  }
+  platform.ConsoleWrite(text);
+  // A text longer than the line continues on the next row.
+  const int used = console.column - 1 + static_cast<int>(text.size());
+  console.column = used <= console.width ? used + 1 : used % console.width + 1;
+}
+
+[[noreturn]] void RaiseLogWriteFailure(DosError error) {
+  switch (error) {
+    case DosError::kDiskFull:
+      RaiseFatalStop(kDiskFull, site::kLogWrite);
+    case DosError::kSharingViolation:
+    case DosError::kLockViolation:
+      RaiseFatalStop(kPermissionDenied, site::kLogWrite);
+    default:
+      RaiseFatalStop(kPathFileAccessError, site::kLogWrite);
+  }
+}
+
+}  // namespace
+
+Item::Item(int32_t number) : text(PrintNumberForm(number)) {}
+
+void Output(Platform& platform, OutputChannels& channels, Channel channel,
+            std::initializer_list<Item> items, LineEnd end) {
+  if (channel == Channel::kConsole) {
+    for (const Item& item : items) {
+      ConsoleItem(platform, channels.console, item.text);
+    }
+    if (end == LineEnd::kEnd) {
+      platform.ConsoleWrite(kLineEnd);
+      channels.console.column = 1;
+    }
+    return;
+  }
+
+  LogChannel& log = channels.log;
+  for (const Item& item : items) log.pending += item.text;
+  if (end == LineEnd::kOpen) return;
+  log.pending += kLineEnd;
+  // One write per complete line: a run that is stopped short keeps every
+  // line it finished, and never leaves half of one behind if it can help it.
+  const DosError error = platform.Append(log.handle, log.pending);
+  log.pending.clear();
+  if (error != DosError::kNone) RaiseLogWriteFailure(error);
+}
+
+void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
+                        int column) {
+  if (column < 1 || column > console.width) {
+    RaiseFatalStop(kIllegalFunctionCall, site::kColumnPlacement);
+  }
+  platform.ConsoleMoveToColumn(console.column, column);
+  console.column = column;
+}
+
+DosError CloseLogChannel(Platform& platform, LogChannel& log) {
+  if (!log.open) return DosError::kNone;
+  DosError error = DosError::kNone;
+  if (!log.pending.empty()) error = platform.Append(log.handle, log.pending);
+  log.pending.clear();
+  log.open = false;
+  const DosError closed = platform.CloseFile(log.handle);
+  log.handle = -1;
+  return error != DosError::kNone ? error : closed;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "driver/pruning_pass.h"
+#include "driver/run_log.h"
+#include "fake_platform.h"
+#include "listing/mail_listing.h"
+#include "text/fatal_stop.h"
+
+namespace tidewell {
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+// A fake directory whose clock says 22 December 2026 and whose files are
+// dated a chosen number of days before it.
+class PruningTest : public ::testing::Test {
+ protected:
+  FakePlatform::File& AddAged(const std::string& name, int age,
+                              EntryKind kind = EntryKind::kRegular) {
+    const year_month_day today{std::chrono::year{platform_.clock.year},
+                               std::chrono::month(platform_.clock.month),
+                               std::chrono::day(platform_.clock.day)};
+    const year_month_day dated{sys_days(today) - days(age)};
+    return platform_.AddFile(name, int(dated.year()), int(unsigned(dated.month())),
+                             int(unsigned(dated.day())), kind);
+  }
+
+  // Lists, opens the log and prunes; returns the failure raised, or 0.
+  int Prune(int32_t retention) {
+    state_.RetentionDays = retention;
+    ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
+    try {
+      OpenRunLog(platform_, state_);
+      PruneMailFiles(platform_, state_);
+      CloseRunLog(platform_, state_);
+    } catch (const FatalStop& stop) {
+      return stop.failure;
+    }
+    return 0;
+  }
+
+  std::string Log() const { return platform_.Content("TideWell.Log"); }
+
+  FakePlatform platform_;
+  RunState state_;
+};
+
+TEST_F(PruningTest, AtLeastAsOldAsTheRetentionGoes) {
+  AddAged("MAIL29.DAT", 29);
+  AddAged("MAIL30.DAT", 30);
+  AddAged("MAIL31.DAT", 31);
+  AddAged("MAIL0.DAT", 0);
+  AddAged("MAILF.DAT", -40);  // dated after today
+  ASSERT_EQ(Prune(30), 0);
+  EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL30.DAT", "MAIL31.DAT"}));
+  EXPECT_EQ(state_.DeletedCount, 2);
+  EXPECT_EQ(Log(),
+            "- Killed : MAIL30.DAT   11-22-2026  30 Days Old\r\n"
+            "- Killed : MAIL31.DAT   11-21-2026  31 Days Old\r\n");
+}
+
+TEST_F(PruningTest, RetentionZeroTakesTodayButNeverTheFuture) {
+  AddAged("MAIL0.DAT", 0);
+  AddAged("MAILF.DAT", -1);
+  ASSERT_EQ(Prune(0), 0);
+  EXPECT_EQ(platform_.removed, std::vector<std::string>{"MAIL0.DAT"});
+}
+
+TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
+  AddAged("MAIL1.DAT", 400);
+  state_.FoundCount = 2;
+  state_.MailListing[1] = "MAIL7   .DAT       0  00-00-80  00:00";
+  state_.MailListing[2] = "MAIL8   .DAT       0  02-30-95  00:00";
+  platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
+  platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
+  state_.RetentionDays = 0;
+  OpenRunLog(platform_, state_);
+  PruneMailFiles(platform_, state_);
+  EXPECT_EQ(Log(),
+            "- Killed : MAIL7.DAT    00-00-80  0 Days Old\r\n"
+            "- Killed : MAIL8.DAT    02-30-95  0 Days Old\r\n");
+}
+
+TEST_F(PruningTest, AgesFromTheLastCenturyAndTheClockReadPerEntry) {
+  platform_.AddFile("MAIL12.DAT", 1995, 3, 7);
+  platform_.AddFile("MAIL13.DAT", 1999, 12, 31);
+  ASSERT_EQ(Prune(30), 0);
+  // 7 March 1995 to 22 December 2026, and 31 December 1999 to it.
+  EXPECT_EQ(Log(),
+            "- Killed : MAIL12.DAT   03-07-95  11613 Days Old\r\n"
+            "- Killed : MAIL13.DAT   12-31-99  9853 Days Old\r\n");
+  EXPECT_EQ(platform_.now_calls, 2);
+}
+
+TEST_F(PruningTest, AClockPastTheLastDayNumberAgesNothing) {
+  platform_.clock = ClockReading{2070, 1, 1, 12, 0, 0, 0};
+  platform_.AddFile("MAIL12.DAT", 1995, 3, 7);
+  ASSERT_EQ(Prune(1), 0);
+  EXPECT_TRUE(platform_.removed.empty());
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(PruningTest, DeletionNamesKeepTheListedCase) {
+  AddAged("mail8.dat", 40);
+  AddAged("MAIL1234.DAT", 40);
+  AddAged("MAIL.DAT", 40);
+  ASSERT_EQ(Prune(30), 0);
+  EXPECT_EQ(platform_.removed,
+            (std::vector<std::string>{"MAIL.DAT", "MAIL1234.DAT", "mail8.dat"}));
+  EXPECT_EQ(Log(),
+            "- Killed : MAIL.DAT     11-12-2026  40 Days Old\r\n"
+            "- Killed : MAIL1234.DAT 11-12-2026  40 Days Old\r\n"
+            "- Killed : mail8.dat    11-12-2026  40 Days Old\r\n");
+}
+
+TEST_F(PruningTest, FilesTheDeleteCannotTakeEndTheRun) {
+  static const struct {
+    const char* what;
+    EntryKind kind;
+    bool writable;
+    DosError remove_error;
+    int failure;
+  } kCases[] = {
+      {"read-only", EntryKind::kRegular, false, DosError::kNone, kPathFileAccessError},
+      {"directory", EntryKind::kDirectory, true, DosError::kNone, kFileNotFound},
+      {"special file", EntryKind::kOther, true, DosError::kNone, kFileNotFound},
+      {"unlink denied", EntryKind::kRegular, true, DosError::kAccessDenied,
+       kPathFileAccessError},
+      {"unlink refused", EntryKind::kRegular, true, DosError::kSharingViolation,
+       kFileNotFound},
+      {"vanished", EntryKind::kRegular, true, DosError::kFileNotFound, kFileNotFound},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    AddAged("MAIL1.DAT", 40);
+    AddAged("MAIL2.DAT", 40, c.kind).entry.owner_writable = c.writable;
+    AddAged("MAIL3.DAT", 40);
+    if (c.remove_error != DosError::kNone) platform_.remove_errors["MAIL2.DAT"] = c.remove_error;
+    EXPECT_EQ(Prune(30), c.failure) << c.what;
+    EXPECT_EQ(platform_.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.what;
+    EXPECT_EQ(Log(), "- Killed : MAIL1.DAT    11-12-2026  40 Days Old\r\n") << c.what;
+  }
+}
+
+TEST_F(PruningTest, AFileThatGoesAwayBetweenListingAndDeleteIsNotFound) {
+  AddAged("MAIL1.DAT", 40);
+  ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
+  platform_.directory.erase("MAIL1.DAT");
+  state_.RetentionDays = 30;
+  OpenRunLog(platform_, state_);
+  try {
+    PruneMailFiles(platform_, state_);
+    ADD_FAILURE();
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.failure, kFileNotFound);
+  }
+}
+
+TEST(DeletionName, BaseBeforeItsFirstBlankAndTheListedExtension) {
+  EXPECT_EQ(DeletionName("MAIL12  .DAT"), "MAIL12.DAT");
+  EXPECT_EQ(DeletionName("MAIL    .DAT"), "MAIL.DAT");
+  EXPECT_EQ(DeletionName("MAIL1234.DAT"), "MAIL1234.DAT");
+  EXPECT_EQ(DeletionName("mail8   .dat"), "mail8.dat");
+}
+
+TEST(ListedDateText, ShortAndLongForms) {
+  EXPECT_EQ(ListedDateText("MAIL12  .DAT    1234  03-07-95  14:05"), "03-07-95");
+  EXPECT_EQ(ListedDateText("MAIL7   .DAT      77  11-22-2026  12:00"), "11-22-2026");
+  EXPECT_EQ(ListedDateText("short"), "");
+}
+
+}  // namespace
+}  // namespace tidewell

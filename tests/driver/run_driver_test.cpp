@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "driver/run_driver.h"
+#include "fake_platform.h"
+
+namespace tidewell {
+namespace {
+
+const std::string kBanner =
+    "\r\n"
+    "Tidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
+    "K.Mirt 09 Sep 1995 \r\n"
+    "\r\n";
+
+TEST(RunDriver, AnEmptyDirectoryGivesTheSixScreenLines) {
+  FakePlatform platform;
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n");
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+            "* Maximum Days Before Deletion : 30 (default)\r\n"
+            "+ Total 0/0 deleted this run\r\n"
+            "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
+            "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n");
+  EXPECT_EQ(platform.open_handles, 0);
+}
+
+TEST(RunDriver, RetentionFromTheCommandTail) {
+  static const struct {
+    const char* tail;
+    const char* line;
+  } kCases[] = {
+      {"", "30 (default)"},
+      {"0", "30 (default)"},
+      {"-7", "30 (default)"},
+      {"abc", "30 (default)"},
+      {"45", "45 (from commandline)"},
+      {"45 days", "45 (from commandline)"},
+      {"1.5", "2 (from commandline)"},
+      {"2.5", "2 (from commandline)"},
+      {"3.5", "4 (from commandline)"},
+      {"0.4", "0 (from commandline)"},
+      {"0.5", "0 (from commandline)"},
+      {"&h1e", "30 (from commandline)"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.tail = c.tail;
+    EXPECT_EQ(RunDriver(platform), 0) << c.tail;
+    const std::string log = platform.Content("TideWell.Log");
+    EXPECT_NE(log.find("* Maximum Days Before Deletion : " + std::string(c.line) + "\r\n"),
+              std::string::npos)
+        << c.tail << "\n" << log;
+  }
+}
+
+TEST(RunDriver, ABadCommandTailStopsAfterTheBannerWithoutTouchingTheLog) {
+  static const struct {
+    const char* tail;
+    const char* report;
+  } kCases[] = {
+      {"3000000000", "Overflow in module TIDEWELL at address 1A04:0208"},
+      {"1E999", "Overflow in module TIDEWELL at address 1A04:0136"},
+      {"1.5%", "Type mismatch in module TIDEWELL at address 1A04:0112"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.tail = c.tail;
+    EXPECT_EQ(RunDriver(platform), 1) << c.tail;
+    EXPECT_EQ(platform.console, kBanner + "\r\n" + c.report + "\r\n") << c.tail;
+    EXPECT_TRUE(platform.directory.empty()) << c.tail;
+  }
+}
+
+TEST(RunDriver, ALogThatCannotBeOpenedStopsBeforeTheProgressLabel) {
+  FakePlatform platform;
+  platform.AddFile("TideWell.Log", 2026, 1, 1).entry.owner_writable = false;
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_EQ(platform.console,
+            kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n");
+}
+
+TEST(RunDriver, ANarrowConsoleCannotPlaceTheCount) {
+  FakePlatform platform;
+  platform.width = 20;
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_NE(platform.console.find("Illegal function call"), std::string::npos);
+  // The log keeps its header and retention lines, and nothing after them.
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+            "* Maximum Days Before Deletion : 30 (default)\r\n");
+}
+
+TEST(RunDriver, AFailedDeletionKeepsTheLinesBeforeItAndNoSummary) {
+  FakePlatform platform;
+  platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+  platform.AddFile("MAIL2.DAT", 1995, 3, 7).entry.owner_writable = false;
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_EQ(platform.console,
+            kBanner + "Analyzing Mail Files : 2 \r\n"
+                      "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n");
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+            "* Maximum Days Before Deletion : 30 (default)\r\n"
+            "- Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n");
+  EXPECT_EQ(platform.open_handles, 0);
+}
+
+TEST(RunDriver, AFullDiskAtTheSummaryStillReportsOnce) {
+  FakePlatform platform;
+  platform.failing_append = 3;  // header, retention, then the summary
+  platform.close_error = DosError::kDiskFull;
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n"
+                                        "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
+  EXPECT_EQ(platform.open_handles, 0);
+}
+
+}  // namespace
+}  // namespace tidewell

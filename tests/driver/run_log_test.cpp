@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "driver/run_log.h"
+#include "fake_platform.h"
+#include "text/fatal_stop.h"
+
+namespace tidewell {
+namespace {
+
+// The block's first line lands where the log says it should.
+std::string AfterOpeningAndOneLine(FakePlatform& platform) {
+  RunState state;
+  OpenRunLog(platform, state);
+  WriteSeparatorLine(platform, state);
+  CloseRunLog(platform, state);
+  return platform.Content("TideWell.Log");
+}
+
+const std::string kSeparator = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
+
+TEST(OpenRunLog, WritingPositionAndEndOfFileMarks) {
+  const std::string old_block(200, 'o');
+  static const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } kCases[] = {
+      {"empty log", "", kSeparator},
+      {"plain log", "old\r\n", "old\r\n" + kSeparator},
+      {"mark as last byte", "old\r\n\x1A", "old\r\n" + kSeparator},
+      {"two marks", "old\x1A mid\x1A", "old" + kSeparator},
+      {"mark with bytes behind it", "old\r\n\x1Astale bytes", "old\r\n" + kSeparator},
+      {"mark far back", "x\x1A" + old_block, "x\x1A" + old_block + kSeparator},
+      {"mark just inside the last 128", "x\x1A" + std::string(127, 'o'),
+       "x" + kSeparator},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.directory["TideWell.Log"].content = c.before;
+    EXPECT_EQ(AfterOpeningAndOneLine(platform), c.after) << c.what;
+  }
+}
+
+TEST(OpenRunLog, AMissingLogIsCreatedUnderItsOwnName) {
+  FakePlatform platform;
+  EXPECT_EQ(AfterOpeningAndOneLine(platform), kSeparator);
+  EXPECT_EQ(platform.open_handles, 0);
+}
+
+TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
+  FakePlatform platform;
+  platform.AddFile("TIDEWELL.LOG", 1995, 9, 9).content = "dos\r\n";
+  RunState state;
+  OpenRunLog(platform, state);
+  WriteSeparatorLine(platform, state);
+  CloseRunLog(platform, state);
+  EXPECT_EQ(platform.Content("TIDEWELL.LOG"), "dos\r\n" + kSeparator);
+  EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
+}
+
+TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
+  static const struct {
+    const char* what;
+    DosError open_error;    // on the open of the existing name
+    DosError create_error;  // when the log is missing
+    int failure;
+  } kCases[] = {
+      {"access denied", DosError::kAccessDenied, DosError::kNone, kPathFileAccessError},
+      {"sharing", DosError::kSharingViolation, DosError::kNone, kPermissionDenied},
+      {"lock", DosError::kLockViolation, DosError::kNone, kPermissionDenied},
+      {"path not found", DosError::kPathNotFound, DosError::kNone, kPathNotFound},
+      {"too many open", DosError::kTooManyOpenFiles, DosError::kNone, kPathFileAccessError},
+      {"create: directory full", DosError::kNone, DosError::kDirectoryFull, kTooManyFiles},
+      {"create: not found", DosError::kNone, DosError::kFileNotFound, kFileNotFound},
+      {"create: access denied", DosError::kNone, DosError::kAccessDenied, kPathFileAccessError},
+      {"create: path not found", DosError::kNone, DosError::kPathNotFound, kPathFileAccessError},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    if (c.open_error != DosError::kNone) {
+      platform.directory["TideWell.Log"].content = "keep";
+      platform.open_errors["TideWell.Log"] = c.open_error;
+    }
+    platform.create_error = c.create_error;
+    RunState state;
+    try {
+      OpenRunLog(platform, state);
+      ADD_FAILURE() << c.what;
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.failure, c.failure) << c.what;
+    }
+    EXPECT_FALSE(state.channels.log.open) << c.what;
+  }
+}
+
+TEST(RunLogLines, EveryLineInItsForm) {
+  FakePlatform platform;
+  platform.clock = ClockReading{1995, 9, 9, 14, 3, 27, 0};
+  RunState state;
+  state.RetentionDays = 30;
+  state.FoundCount = 4;
+  state.DeletedCount = 1;
+  OpenRunLog(platform, state);
+  WriteHeaderLine(platform, state);
+  WriteRetentionLine(platform, state);
+  WriteDeletionLine(platform, state, "MAIL12.DAT", "03-07-95", 186);
+  WriteDeletionLine(platform, state, "MAIL1234.DAT", "03-07-95", 0);
+  WriteDeletionLine(platform, state, "MAIL.DAT", "11-22-2026", 30);
+  WriteSummaryLine(platform, state);
+  platform.clock.second = 28;
+  WriteEndLine(platform, state);
+  WriteSeparatorLine(platform, state);
+  CloseRunLog(platform, state);
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "* TideWell Runtime : 09-09-1995 @ 14:03:27\r\n"
+            "* Maximum Days Before Deletion : 30 (default)\r\n"
+            "- Killed : MAIL12.DAT   03-07-95  186 Days Old\r\n"
+            "- Killed : MAIL1234.DAT 03-07-95  0 Days Old\r\n"
+            "- Killed : MAIL.DAT     11-22-2026  30 Days Old\r\n"
+            "+ Total 1/4 deleted this run\r\n"
+            "* TideWell Endtime : 09-09-1995 @ 14:03:28\r\n" +
+                kSeparator);
+}
+
+TEST(RunLogLines, RetentionFromTheCommandTail) {
+  for (int32_t days : {14, 0}) {
+    FakePlatform platform;
+    RunState state;
+    state.RetentionDays = days;
+    state.RetentionFromCommandTail = true;
+    OpenRunLog(platform, state);
+    WriteRetentionLine(platform, state);
+    CloseRunLog(platform, state);
+    EXPECT_EQ(platform.Content("TideWell.Log"),
+              "* Maximum Days Before Deletion : " + std::to_string(days) +
+                  " (from commandline)\r\n");
+  }
+}
+
+TEST(CloseRunLog, AFailedCloseIsReported) {
+  FakePlatform platform;
+  platform.close_error = DosError::kDiskFull;
+  RunState state;
+  OpenRunLog(platform, state);
+  try {
+    CloseRunLog(platform, state);
+    ADD_FAILURE();
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.failure, kDiskFull);
+  }
+  EXPECT_FALSE(state.channels.log.open);
+}
+
+}  // namespace
+}  // namespace tidewell

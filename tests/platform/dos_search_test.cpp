@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "platform/dos_search.h"
+
+namespace tidewell {
+namespace {
+
+std::string RecordName(const FindRecord& record) {
+  return std::string(reinterpret_cast<const char*>(record.bytes.data()) +
+                     FindRecord::kNameOffset);
+}
+
+TEST(DosWords, PackedAndClampedToTheirRange) {
+  static const struct {
+    LocalDateTime when;
+    uint16_t date_word;
+    uint16_t time_word;
+  } kCases[] = {
+      {{1995, 3, 7, 14, 5, 30}, (15 << 9) | (3 << 5) | 7, (14 << 11) | (5 << 5) | 15},
+      {{1980, 1, 1, 0, 0, 0}, (1 << 5) | 1, 0},
+      {{1979, 12, 31, 23, 59, 59}, (1 << 5) | 1, 0},
+      {{2107, 12, 31, 23, 59, 59}, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+      {{2108, 1, 1, 0, 0, 0}, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(DosDateWord(c.when), c.date_word) << c.when.year;
+    EXPECT_EQ(DosTimeWord(c.when), c.time_word) << c.when.year;
+  }
+}
+
+TEST(DosAttribute, FromTheKindOfEntry) {
+  DirectoryEntry entry;
+  EXPECT_EQ(DosAttribute(entry), 0);
+  entry.owner_writable = false;
+  EXPECT_EQ(DosAttribute(entry), kAttributeReadOnly);
+  entry.kind = EntryKind::kSymlink;
+  entry.owner_writable = true;
+  EXPECT_EQ(DosAttribute(entry), 0);
+  entry.kind = EntryKind::kDirectory;
+  EXPECT_EQ(DosAttribute(entry), kAttributeDirectory);
+  entry.kind = EntryKind::kOther;
+  EXPECT_EQ(DosAttribute(entry), kAttributeSystem);
+}
+
+TEST(FindFirst, SortedMatchesOfTheAttributesAskedFor) {
+  FakePlatform platform;
+  platform.AddFile("MAIL2.DAT", 1995, 1, 1);
+  platform.AddFile("MAIL1.DAT", 1995, 1, 1).entry.owner_writable = false;
+  platform.AddFile("MAIL3.DAT", 1995, 1, 1, EntryKind::kDirectory);
+  platform.AddFile("MAIL4.DAT", 1995, 1, 1, EntryKind::kOther);
+  platform.AddFile("NOTES.TXT", 1995, 1, 1);
+  platform.AddFile("MAILBOXES.DAT", 1995, 1, 1);
+
+  const struct {
+    uint16_t attributes;
+    std::vector<std::string> names;
+  } kCases[] = {
+      {0x3E, {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT"}},
+      {0x00, {"MAIL1.DAT", "MAIL2.DAT"}},
+      {0x10, {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}},
+  };
+  for (const auto& c : kCases) {
+    SearchState search;
+    FindRecord record;
+    std::vector<std::string> names;
+    for (uint16_t ax = FindFirst(platform, search, "MAIL*.DAT", c.attributes, record);
+         ax == 0; ax = FindNext(search, record)) {
+      names.push_back(RecordName(record));
+      record = FindRecord{};  // find next needs nothing from the record
+    }
+    EXPECT_EQ(names, c.names) << c.attributes;
+  }
+}
+
+TEST(FindFirst, NothingFoundAndUnreadableDirectory) {
+  FakePlatform platform;
+  platform.AddFile("NOTES.TXT", 1995, 1, 1);
+  SearchState search;
+  FindRecord record;
+  EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), 2);
+  platform.directory_readable = false;
+  EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), 3);
+  EXPECT_EQ(FindNext(search, record), 18);
+}
+
+TEST(FillFindRecord, SizeIsTheLowThirtyTwoBitsAndZeroForADirectory) {
+  DirectoryEntry entry;
+  entry.name = "MAIL.DAT";
+  entry.size = 0x1'8000'0001LL;
+  FindRecord record;
+  FillFindRecord(entry, record);
+  EXPECT_EQ(record.bytes[26], 0x01);
+  EXPECT_EQ(record.bytes[29], 0x80);
+  EXPECT_EQ(RecordName(record), "MAIL.DAT");
+  entry.kind = EntryKind::kDirectory;
+  FillFindRecord(entry, record);
+  EXPECT_EQ(record.bytes[26] | record.bytes[27] | record.bytes[28] | record.bytes[29], 0);
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,192 @@
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "e2e/scratch_dir.h"
+
+namespace tidewell {
+namespace {
+
+using testing::ScratchDir;
+
+// The platform takes the current directory at start, so each test makes a
+// fresh one its current directory first.
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
+
+  std::map<std::string, DirectoryEntry> ReadAll(PosixPlatform& platform) {
+    std::vector<DirectoryEntry> entries;
+    EXPECT_TRUE(platform.ReadDirectory(
+        [](std::string_view name) { return name != "." && name != ".."; }, entries));
+    std::map<std::string, DirectoryEntry> by_name;
+    for (const DirectoryEntry& e : entries) by_name[e.name] = e;
+    return by_name;
+  }
+
+  ScratchDir dir_;
+  char previous_[4096];
+};
+
+TEST(DosErrorFromErrno, OneMappingForEveryService) {
+  static const struct {
+    int error;
+    FileOperation operation;
+    DosError dos;
+  } kCases[] = {
+      {ENOENT, FileOperation::kOpen, DosError::kFileNotFound},
+      {ENOENT, FileOperation::kCreate, DosError::kPathNotFound},
+      {ENOTDIR, FileOperation::kOpen, DosError::kPathNotFound},
+      {EMFILE, FileOperation::kCreate, DosError::kTooManyOpenFiles},
+      {EACCES, FileOperation::kRemove, DosError::kAccessDenied},
+      {EPERM, FileOperation::kRemove, DosError::kAccessDenied},
+      {EROFS, FileOperation::kRemove, DosError::kAccessDenied},
+      {ENOSPC, FileOperation::kCreate, DosError::kDirectoryFull},
+      {EDQUOT, FileOperation::kCreate, DosError::kDirectoryFull},
+      {ENOSPC, FileOperation::kWrite, DosError::kDiskFull},
+      {EDQUOT, FileOperation::kWrite, DosError::kDiskFull},
+      {EFBIG, FileOperation::kWrite, DosError::kDiskFull},
+      {EAGAIN, FileOperation::kWrite, DosError::kLockViolation},
+      {ETXTBSY, FileOperation::kOpen, DosError::kSharingViolation},
+      {EIO, FileOperation::kWrite, DosError::kGeneralFailure},
+      {EISDIR, FileOperation::kOpen, DosError::kGeneralFailure},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(DosErrorFromErrno(c.error, c.operation), c.dos) << c.error;
+  }
+}
+
+TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
+  dir_.Write("MAIL1.DAT", "12345");
+  dir_.SetTime("MAIL1.DAT", testing::NoonDaysAgo(3));
+  dir_.Write("MAIL2.DAT");
+  ASSERT_EQ(chmod("MAIL2.DAT", 0444), 0);
+  ASSERT_EQ(mkdir("MAIL3.DAT", 0755), 0);
+  ASSERT_EQ(mkfifo("MAIL4.DAT", 0644), 0);
+  ASSERT_EQ(symlink("MAIL1.DAT", "MAIL5.DAT"), 0);
+  dir_.SetTime("MAIL5.DAT", testing::NoonDaysAgo(400));
+
+  PosixPlatform platform({});
+  auto entries = ReadAll(platform);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries["MAIL1.DAT"].kind, EntryKind::kRegular);
+  EXPECT_EQ(entries["MAIL1.DAT"].size, 5);
+  EXPECT_EQ(entries["MAIL1.DAT"].modified.hour, 12);
+  EXPECT_TRUE(entries["MAIL1.DAT"].owner_writable);
+  EXPECT_FALSE(entries["MAIL2.DAT"].owner_writable);
+  EXPECT_EQ(entries["MAIL3.DAT"].kind, EntryKind::kDirectory);
+  EXPECT_EQ(entries["MAIL4.DAT"].kind, EntryKind::kOther);
+  EXPECT_EQ(entries["MAIL5.DAT"].kind, EntryKind::kSymlink);
+  // The link's own date, not its target's.
+  const time_t link_time = testing::NoonDaysAgo(400);
+  struct tm parts {};
+  localtime_r(&link_time, &parts);
+  EXPECT_EQ(entries["MAIL5.DAT"].modified.year, parts.tm_year + 1900);
+  EXPECT_EQ(entries["MAIL5.DAT"].modified.day, parts.tm_mday);
+}
+
+TEST_F(PosixPlatformTest, FilterDecidesBeforeAnyLook) {
+  dir_.Write("KEEP");
+  dir_.Write("SKIP");
+  PosixPlatform platform({});
+  std::vector<DirectoryEntry> entries;
+  ASSERT_TRUE(platform.ReadDirectory(
+      [](std::string_view name) { return name == "KEEP"; }, entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "KEEP");
+}
+
+TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
+  PosixPlatform platform({});
+  int handle = -1;
+  EXPECT_EQ(platform.OpenFile("LOG", false, handle), DosError::kFileNotFound);
+  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  EXPECT_EQ(platform.Append(handle, "abc\x1A" "def"), DosError::kNone);
+  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+
+  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  int64_t size = 0;
+  EXPECT_EQ(platform.FileSize(handle, size), DosError::kNone);
+  EXPECT_EQ(size, 7);
+  char tail[8] = {};
+  size_t got = 0;
+  EXPECT_EQ(platform.ReadAt(handle, 2, std::span<char>(tail, sizeof tail), got),
+            DosError::kNone);
+  EXPECT_EQ(std::string(tail, got), "c\x1A" "def");
+  EXPECT_EQ(platform.Truncate(handle, 3), DosError::kNone);
+  EXPECT_EQ(platform.Append(handle, "!"), DosError::kNone);
+  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  EXPECT_EQ(dir_.Read("LOG"), "abc!");
+}
+
+TEST_F(PosixPlatformTest, ReadOnlyAndDirectoryLogsAreRefused) {
+  dir_.Write("RO", "x");
+  ASSERT_EQ(chmod("RO", 0444), 0);
+  ASSERT_EQ(mkdir("DIR", 0755), 0);
+  PosixPlatform platform({});
+  int handle = -1;
+  // Refused whoever runs the test, root included.
+  EXPECT_EQ(platform.OpenFile("RO", false, handle), DosError::kAccessDenied);
+  EXPECT_NE(platform.OpenFile("DIR", true, handle), DosError::kNone);
+  EXPECT_EQ(dir_.Read("RO"), "x");
+}
+
+TEST_F(PosixPlatformTest, RemovingALinkLeavesItsTarget) {
+  ScratchDir elsewhere;
+  elsewhere.Write("TARGET", "keep me");
+  ASSERT_EQ(symlink(elsewhere.At("TARGET").c_str(), "MAIL5.DAT"), 0);
+  PosixPlatform platform({});
+  DirectoryEntry entry;
+  ASSERT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kNone);
+  EXPECT_EQ(entry.kind, EntryKind::kSymlink);
+  EXPECT_EQ(platform.RemoveEntry("MAIL5.DAT"), DosError::kNone);
+  EXPECT_FALSE(dir_.Exists("MAIL5.DAT"));
+  EXPECT_EQ(elsewhere.Read("TARGET"), "keep me");
+  EXPECT_EQ(platform.RemoveEntry("MAIL5.DAT"), DosError::kFileNotFound);
+  EXPECT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kFileNotFound);
+}
+
+TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(chdir("sub"), 0);
+  PosixPlatform platform({});
+  ASSERT_EQ(chdir(".."), 0);
+  ASSERT_EQ(rename("sub", "moved"), 0);
+  ASSERT_EQ(mkdir("sub", 0755), 0);  // a new directory where the old one was
+  int handle = -1;
+  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  EXPECT_TRUE(dir_.Exists("moved/LOG"));
+  EXPECT_FALSE(dir_.Exists("sub/LOG"));
+}
+
+TEST_F(PosixPlatformTest, ARemovedDirectoryIsAPathNotFound) {
+  ASSERT_EQ(mkdir("gone", 0755), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  PosixPlatform platform({});
+  ASSERT_EQ(chdir(".."), 0);
+  ASSERT_EQ(rmdir("gone"), 0);
+  int handle = -1;
+  EXPECT_EQ(platform.OpenFile("LOG", false, handle), DosError::kPathNotFound);
+  EXPECT_EQ(platform.OpenFile("LOG", true, handle), DosError::kPathNotFound);
+}
+
+TEST_F(PosixPlatformTest, CommandTailIsTheArgumentsJoinedWithBlanks) {
+  PosixPlatform platform({"45", "days", ""});
+  EXPECT_EQ(platform.CommandTail(), "45 days ");
+  EXPECT_EQ(PosixPlatform({}).CommandTail(), "");
+}
+
+}  // namespace
+}  // namespace tidewell
