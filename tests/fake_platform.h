@@ -25,8 +25,9 @@ class FakePlatform : public Platform {
 
   ClockReading clock{2026, 12, 22, 9, 30, 0, 0};
   int now_calls = 0;
-  std::string tail;
+  std::vector<std::string> arguments;
   std::string console;
+  std::string errors;
   int width = 80;
   bool stdin_redirected = true;
   bool stdout_redirected = true;
@@ -47,8 +48,9 @@ class FakePlatform : public Platform {
   int open_handles = 0;
 
   ClockReading Now() override;
-  std::string CommandTail() override { return tail; }
+  std::vector<std::string> Arguments() override { return arguments; }
   void ConsoleWrite(std::string_view bytes) override { console += bytes; }
+  void ErrorWrite(std::string_view bytes) override { errors += bytes; }
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override { return width; }
   bool StdinRedirected() override { return stdin_redirected; }

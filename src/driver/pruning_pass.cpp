@@ -23,7 +23,8 @@ std::string DeletionName(std::string_view name_field) {
   return std::string(base) + std::string(extension);
 }
 
-void DeleteMailFile(Platform& platform, std::string_view deletion_name) {
+void DeleteMailFile(Platform& platform, std::string_view deletion_name,
+                    bool remove) {
   // A search with attribute mask 0 sees only ordinary and read-only files.
   DirectoryEntry entry;
   if (platform.LookUp(deletion_name, entry) != DosError::kNone ||
@@ -34,6 +35,7 @@ void DeleteMailFile(Platform& platform, std::string_view deletion_name) {
   if ((DosAttribute(entry) & kAttributeReadOnly) != 0) {
     RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove);
   }
+  if (!remove) return;
   const DosError error = platform.RemoveEntry(deletion_name);
   if (error == DosError::kAccessDenied) {
     RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove);
@@ -66,7 +68,7 @@ void PruneMailFiles(Platform& platform, RunState& state) {
 
     const std::string deletion_name = DeletionName(name_field);
     ++state.DeletedCount;
-    DeleteMailFile(platform, deletion_name);
+    DeleteMailFile(platform, deletion_name, !state.DryRun);
     WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
   }
 }

@@ -21,8 +21,10 @@ std::string DeletionName(std::string_view name_field);
 
 /// Deletes the one entry of exactly this name, as DOS deletes an ordinary
 /// file: a missing entry, a directory or a special file is "File not
-/// found", a read-only file "Path/File access error".
-void DeleteMailFile(Platform& platform, std::string_view deletion_name);
+/// found", a read-only file "Path/File access error". With `remove` false
+/// it only checks that the delete could go ahead.
+void DeleteMailFile(Platform& platform, std::string_view deletion_name,
+                    bool remove = true);
 
 /// Walks entries 1 to FoundCount once, in order.
 void PruneMailFiles(Platform& platform, RunState& state);

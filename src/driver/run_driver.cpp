@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/options.h"
 #include "driver/pruning_pass.h"
 #include "driver/run_log.h"
 #include "driver/run_state.h"
@@ -34,18 +35,19 @@ void PrintBanner(Platform& platform, RunState& state) {
   Say(platform, state, {});
 }
 
-void DecideRetention(Platform& platform, RunState& state) {
-  const double days = ReadNumber(NormalizeCommandTail(platform.CommandTail()));
+void DecideRetention(const std::string& command_tail, RunState& state) {
+  const double days = ReadNumber(NormalizeCommandTail(command_tail));
   state.RetentionFromCommandTail = days > 0.0;
   state.RetentionDays =
       state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
 }
 
-void Run(Platform& platform, RunState& state) {
+void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   PrintBanner(platform, state);
-  DecideRetention(platform, state);
+  DecideRetention(command_tail, state);
 
-  OpenRunLog(platform, state);
+  // A dry run never opens the log; its lines go to the screen.
+  if (!state.DryRun) OpenRunLog(platform, state);
   WriteHeaderLine(platform, state);
   WriteRetentionLine(platform, state);
 
@@ -66,10 +68,27 @@ void Run(Platform& platform, RunState& state) {
 }  // namespace
 
 int RunDriver(Platform& platform) {
+  const Options options = ParseOptions(platform.Arguments());
+  if (!options.unknown.empty()) {
+    platform.ErrorWrite("tidewell: unknown option '" + options.unknown +
+                        "'; see 'tidewell --help'\n");
+    return kExitUsage;
+  }
+  if (options.help) {
+    platform.ConsoleWrite(kUsageText);
+    return kExitNormal;
+  }
+  if (options.version) {
+    platform.ConsoleWrite(std::string(kProgramName) + " " + std::string(kVersion) + "\n");
+    return kExitNormal;
+  }
+
   RunState state;
+  state.DryRun = options.dry_run;
+  state.channels.log.to_console = options.dry_run;
   state.channels.console.width = platform.ConsoleWidth();
   try {
-    Run(platform, state);
+    Run(platform, options.tail, state);
   } catch (const FatalStop& stop) {
     return ReportFatalStop(platform, state.channels, stop);
   }

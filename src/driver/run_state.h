@@ -22,6 +22,8 @@ struct RunState {
   DayNumber DayNumberOutput = 0;
   int16_t StatusOutput = 0;
   OutputChannels channels;
+  // Shows what the run would delete and log, and changes nothing.
+  bool DryRun = false;
 };
 
 }  // namespace tidewell

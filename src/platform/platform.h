@@ -58,12 +58,13 @@ class Platform {
   /// The clock, read anew on every call.
   virtual ClockReading Now() = 0;
 
-  /// The command tail as the system hands it over: the program's arguments
-  /// joined with single blanks.
-  virtual std::string CommandTail() = 0;
+  /// The words on the command line after the program's name.
+  virtual std::vector<std::string> Arguments() = 0;
 
   /// Writes bytes at the console cursor; line ends are part of the bytes.
   virtual void ConsoleWrite(std::string_view bytes) = 0;
+  /// Writes bytes to standard error, for usage errors.
+  virtual void ErrorWrite(std::string_view bytes) = 0;
   /// Moves the cursor from column `from` to column `to` of the current row.
   virtual void ConsoleMoveToColumn(int from, int to) = 0;
   /// The console's column count, taken at start.

@@ -131,13 +131,8 @@ ClockReading PosixPlatform::Now() {
                       static_cast<int>(now.tv_nsec / 10000000)};
 }
 
-std::string PosixPlatform::CommandTail() {
-  std::string tail;
-  for (size_t i = 0; i < arguments_.size(); ++i) {
-    if (i > 0) tail += ' ';
-    tail += arguments_[i];
-  }
-  return tail;
+void PosixPlatform::ErrorWrite(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes);
 }
 
 void PosixPlatform::ConsoleWrite(std::string_view bytes) {

@@ -25,9 +25,10 @@ class PosixPlatform final : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   ClockReading Now() override;
-  std::string CommandTail() override;
+  std::vector<std::string> Arguments() override { return arguments_; }
 
   void ConsoleWrite(std::string_view bytes) override;
+  void ErrorWrite(std::string_view bytes) override;
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override;
   bool StdinRedirected() override;

@@ -12,6 +12,7 @@ namespace tidewell {
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFatalStop = 1;
+inline constexpr int kExitUsage = 2;
 
 /// Reports the failure, closes the log and returns the exit status. Nothing
 /// here raises again: a log that cannot be closed either is left as it is.

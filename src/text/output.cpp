@@ -37,7 +37,7 @@ Item::Item(int32_t number) : text(PrintNumberForm(number)) {}
 
 void Output(Platform& platform, OutputChannels& channels, Channel channel,
             std::initializer_list<Item> items, LineEnd end) {
-  if (channel == Channel::kConsole) {
+  if (channel == Channel::kConsole || channels.log.to_console) {
     for (const Item& item : items) {
       ConsoleItem(platform, channels.console, item.text);
     }

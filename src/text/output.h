@@ -22,6 +22,7 @@ struct ConsoleState {
 };
 
 struct LogChannel {
+  bool to_console = false;  // a dry run shows the log's lines instead
   bool open = false;
   int handle = -1;
   std::string pending;  // the open line, not yet in the file

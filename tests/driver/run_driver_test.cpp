@@ -45,7 +45,7 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
-    platform.tail = c.tail;
+    platform.arguments = {c.tail};
     EXPECT_EQ(RunDriver(platform), 0) << c.tail;
     const std::string log = platform.Content("TideWell.Log");
     EXPECT_NE(log.find("* Maximum Days Before Deletion : " + std::string(c.line) + "\r\n"),
@@ -65,7 +65,7 @@ TEST(RunDriver, ABadCommandTailStopsAfterTheBannerWithoutTouchingTheLog) {
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
-    platform.tail = c.tail;
+    platform.arguments = {c.tail};
     EXPECT_EQ(RunDriver(platform), 1) << c.tail;
     EXPECT_EQ(platform.console, kBanner + "\r\n" + c.report + "\r\n") << c.tail;
     EXPECT_TRUE(platform.directory.empty()) << c.tail;
@@ -114,6 +114,69 @@ TEST(RunDriver, AFullDiskAtTheSummaryStillReportsOnce) {
   EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n"
                                         "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
   EXPECT_EQ(platform.open_handles, 0);
+}
+
+}  // namespace
+}  // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
+  static const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* screen_starts;
+    const char* errors;
+  } kCases[] = {
+      {{"--help"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
+      {{"-h", "7"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
+      {{"--version"}, 0, "Tidewell .099-(\xE0)\n", ""},
+      {{"--bogus"}, 2, "", "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.arguments = c.arguments;
+    EXPECT_EQ(RunDriver(platform), c.status) << c.arguments[0];
+    EXPECT_EQ(platform.console.rfind(c.screen_starts, 0), 0u) << platform.console;
+    EXPECT_EQ(platform.errors, c.errors);
+    EXPECT_EQ(platform.directory.size(), 1u) << c.arguments[0];
+    EXPECT_TRUE(platform.removed.empty());
+  }
+}
+
+TEST(RunDriverOptions, ADryRunShowsTheBlockAndChangesNothing) {
+  FakePlatform platform;
+  platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+  platform.AddFile("MAIL2.DAT", 2026, 12, 20);
+  platform.AddFile("TideWell.Log", 2026, 1, 1).content = "old\r\n\x1A";
+  platform.arguments = {"--dry-run", "7"};
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_EQ(platform.console,
+            kBanner +
+                "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+                "* Maximum Days Before Deletion : 7 (from commandline)\r\n"
+                "Analyzing Mail Files : 2 \r\n"
+                "- Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
+                "Finis\r\n"
+                "+ Total 1/2 deleted this run\r\n"
+                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
+                "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n");
+  EXPECT_TRUE(platform.removed.empty());
+  EXPECT_EQ(platform.Content("TideWell.Log"), "old\r\n\x1A");
+  EXPECT_EQ(platform.open_handles, 0);
+  EXPECT_EQ(platform.appends, 0);
+}
+
+TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
+  FakePlatform platform;
+  platform.AddFile("MAIL1.DAT", 1995, 3, 7).entry.owner_writable = false;
+  platform.arguments = {"--dry-run"};
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_NE(platform.console.find("Path/File access error in module TIDEWELL"),
+            std::string::npos);
+  EXPECT_EQ(platform.directory.size(), 1u);
 }
 
 }  // namespace

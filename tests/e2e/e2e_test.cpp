@@ -293,3 +293,70 @@ TEST(EndToEnd, AgesAgreeWithGnuFind) {
 
 }  // namespace
 }  // namespace tidewell::testing
+
+namespace tidewell::testing {
+namespace {
+
+// A directory with an old and a young mail file and a log, to show that a
+// command does nothing to them.
+struct Untouched {
+  Untouched() {
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+    dir.Write("TideWell.Log", "earlier\r\n\x1A");
+    dir.SetTime("TideWell.Log", NoonDaysAgo(2));
+  }
+  void ExpectUnchanged() const {
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}));
+    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n\x1A");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.At("TideWell.Log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, NoonDaysAgo(2));
+  }
+  ScratchDir dir;
+};
+
+TEST(EndToEndOptions, HelpAndVersion) {
+  Untouched fixture;
+  for (const char* help : {"--help", "-h"}) {
+    const RunResult run = fixture.dir.Run({help});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: tidewell [OPTION]... [DAYS]\n", 0), 0u);
+    EXPECT_NE(run.out.find("--dry-run"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  const RunResult version = fixture.dir.Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Tidewell .099-(\xE0)\n");
+  fixture.ExpectUnchanged();
+}
+
+TEST(EndToEndOptions, AnUnknownOptionIsAUsageError) {
+  Untouched fixture;
+  const RunResult run = fixture.dir.Run({"--bogus", "7"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tidewell: unknown option '--bogus'; see 'tidewell --help'\n");
+  fixture.ExpectUnchanged();
+}
+
+TEST(EndToEndOptions, ADryRunShowsTheBlockAndLeavesEverythingAsItWas) {
+  Untouched fixture;
+  const RunResult run = fixture.dir.Run({"--dry-run", "7"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(MaskClock(run.out),
+            kBanner +
+                "* TideWell Runtime : <clock>\r\n"
+                "* Maximum Days Before Deletion : 7 (from commandline)\r\n"
+                "Analyzing Mail Files : 2 \r\n" +
+                Killed("MAIL1.DAT", 100) +
+                "Finis\r\n"
+                "+ Total 1/2 deleted this run\r\n"
+                "* TideWell Endtime : <clock>\r\n" +
+                kSeparator);
+  fixture.ExpectUnchanged();
+}
+
+}  // namespace
+}  // namespace tidewell::testing

@@ -21,6 +21,13 @@ std::string TwoDigits(int value) {
          static_cast<char>('0' + value % 10);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
 }  // namespace
 
 time_t NoonDaysAgo(int days_ago) {
@@ -79,10 +86,7 @@ void ScratchDir::SetTime(const std::string& name, time_t when) const {
 }
 
 std::string ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(At(name), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return ReadFile(At(name));
 }
 
 bool ScratchDir::Exists(const std::string& name) const {
@@ -101,13 +105,16 @@ std::vector<std::string> ScratchDir::Names() const {
 
 RunResult ScratchDir::Run(const std::vector<std::string>& arguments) const {
   char out_path[] = "/tmp/tidewell-out-XXXXXX";
+  char err_path[] = "/tmp/tidewell-err-XXXXXX";
   const int out = mkstemp(out_path);
-  if (out < 0) throw std::runtime_error("mkstemp");
+  const int err = mkstemp(err_path);
+  if (out < 0 || err < 0) throw std::runtime_error("mkstemp");
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
     if (chdir(path_.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     std::string program = TIDEWELL_BINARY;
@@ -121,12 +128,12 @@ RunResult ScratchDir::Run(const std::vector<std::string>& arguments) const {
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
   close(out);
+  close(err);
   RunResult result;
-  std::ifstream in(out_path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  result.out = content.str();
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
   unlink(out_path);
+  unlink(err_path);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return result;
 }

@@ -18,6 +18,7 @@ std::string ListedDate(time_t when);
 
 struct RunResult {
   std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
   int status = -1;  // exit status, or -1 when the process did not exit
 };
 

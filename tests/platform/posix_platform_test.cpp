@@ -182,11 +182,5 @@ TEST_F(PosixPlatformTest, ARemovedDirectoryIsAPathNotFound) {
   EXPECT_EQ(platform.OpenFile("LOG", true, handle), DosError::kPathNotFound);
 }
 
-TEST_F(PosixPlatformTest, CommandTailIsTheArgumentsJoinedWithBlanks) {
-  PosixPlatform platform({"45", "days", ""});
-  EXPECT_EQ(platform.CommandTail(), "45 days ");
-  EXPECT_EQ(PosixPlatform({}).CommandTail(), "");
-}
-
 }  // namespace
 }  // namespace tidewell
