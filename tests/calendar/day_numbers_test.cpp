@@ -47,6 +47,8 @@ TEST(DateTextToDayNumber, WorkedResults) {
       {"01x01x1980", 0, 2},
       {"01-01-8 ", -5844, 3},  // "8 " converts to 64: 1 January 1964
       {"00-00-80", kUnchanged, -1},
+      // Not digits, yet a real date: the year characters convert to 166.
+      {"1001--\xC8\xE6", 31691, 4},
   };
   for (const auto& c : kCases) {
     DayNumber day_number = kUnchanged;

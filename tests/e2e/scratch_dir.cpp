@@ -103,38 +103,94 @@ std::vector<std::string> ScratchDir::Names() const {
   return names;
 }
 
-RunResult ScratchDir::Run(const std::vector<std::string>& arguments) const {
+namespace {
+
+// In the child: the standard handles, the directory, then tidewell.
+[[noreturn]] void ExecTidewell(const std::string& dir, int out, int err,
+                               const std::vector<std::string>& arguments,
+                               bool remove_first) {
+  const int in = open("/dev/null", O_RDONLY);
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  if (err >= 0) dup2(err, STDERR_FILENO);
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (remove_first && rmdir(dir.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  std::string program = TIDEWELL_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int ExitStatus(pid_t child) {
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+}  // namespace
+
+RunResult ScratchDir::Run(const std::vector<std::string>& arguments,
+                          bool remove_first) const {
   char out_path[] = "/tmp/tidewell-out-XXXXXX";
   char err_path[] = "/tmp/tidewell-err-XXXXXX";
   const int out = mkstemp(out_path);
   const int err = mkstemp(err_path);
   if (out < 0 || err < 0) throw std::runtime_error("mkstemp");
   const pid_t child = fork();
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (chdir(path_.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    std::string program = TIDEWELL_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
+  if (child == 0) ExecTidewell(path_, out, err, arguments, remove_first);
+  RunResult result;
+  result.status = ExitStatus(child);
   close(out);
   close(err);
-  RunResult result;
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   unlink(out_path);
   unlink(err_path);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return result;
+}
+
+ScratchDir::Started ScratchDir::Start(const std::vector<std::string>& arguments,
+                                      size_t room) const {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+  size_t filler = 0;
+  if (room > 0) {
+    const int capacity = fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+    if (capacity < 0 || static_cast<size_t>(capacity) <= room) {
+      throw std::runtime_error("F_SETPIPE_SZ");
+    }
+    filler = static_cast<size_t>(capacity) - room;
+    const std::string bytes(filler, '#');
+    if (write(pipe_ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(filler)) {
+      throw std::runtime_error("filling the pipe");
+    }
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    ExecTidewell(path_, pipe_ends[1], -1, arguments, false);
+  }
+  close(pipe_ends[1]);
+  return Started{child, pipe_ends[0], filler};
+}
+
+RunResult Finish(ScratchDir::Started started, std::string out_so_far) {
+  RunResult result;
+  result.out = std::move(out_so_far);
+  // Whatever filler is still in the pipe comes first.
+  for (char c; started.filler > 0 && read(started.out, &c, 1) == 1;) --started.filler;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(started.out, buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.out.append(buffer, static_cast<size_t>(n));
+  }
+  close(started.out);
+  result.status = ExitStatus(started.pid);
   return result;
 }
 

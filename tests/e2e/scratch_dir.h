@@ -4,6 +4,8 @@
 #ifndef TIDEWELL_TESTS_E2E_SCRATCH_DIR_H_
 #define TIDEWELL_TESTS_E2E_SCRATCH_DIR_H_
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -41,12 +43,28 @@ class ScratchDir {
   std::vector<std::string> Names() const;
 
   /// Runs tidewell here with the arguments; stdin from /dev/null, stdout
-  /// into a file.
-  RunResult Run(const std::vector<std::string>& arguments = {}) const;
+  /// into a file. With `remove_first` the directory is removed after the
+  /// child has made it its current directory and before tidewell starts.
+  RunResult Run(const std::vector<std::string>& arguments = {},
+                bool remove_first = false) const;
+
+  /// Starts tidewell here with its standard output on a pipe, and returns
+  /// at once. With `room` set, the pipe holds only that many more bytes
+  /// until the test reads, so the run waits in its first write past them.
+  struct Started {
+    pid_t pid;
+    int out;         // read end of the pipe
+    size_t filler;   // bytes put in the pipe ahead of the run's output
+  };
+  Started Start(const std::vector<std::string>& arguments = {},
+                size_t room = 0) const;
 
  private:
   std::string path_;
 };
+
+/// Waits for a started run, reading the rest of its output.
+RunResult Finish(ScratchDir::Started started, std::string out_so_far = "");
 
 }  // namespace tidewell::testing
 

@@ -1,0 +1,49 @@
+// Whatever names a directory holds, the listing shows only DOS short names
+// that match MAIL*.DAT, and the name the pruning pass would delete is the
+// name on disk.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "driver/pruning_pass.h"
+#include "fake_platform.h"
+#include "listing/mail_listing.h"
+#include "platform/dos_names.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tidewell;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  // One name per line.
+  FakePlatform platform;
+  for (size_t start = 0; start <= input.size();) {
+    size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    const std::string name(input.substr(start, end - start));
+    if (name.find('\0') == std::string::npos) platform.AddFile(name, 1995, 3, 7);
+    start = end + 1;
+  }
+
+  ListingTable listing(kInitialListingSlots);
+  int16_t found = 0;
+  ListMailFiles(platform, listing, found, "MAIL*.DAT");
+
+  int16_t expected = 0;
+  for (const auto& [name, file] : platform.directory) {
+    if (IsDosShortName(name) && MatchesDosMask("MAIL*.DAT", name)) ++expected;
+  }
+  if (found != expected) std::abort();
+
+  for (int i = 1; i <= found; ++i) {
+    const std::string& entry = listing[i];
+    const std::string name = DeletionName(std::string_view(entry).substr(0, 12));
+    if (platform.directory.count(name) == 0) std::abort();
+    if (!IsDosShortName(name)) std::abort();
+    if (!EqualsIgnoringCase(name.substr(0, 4), "MAIL")) std::abort();
+    if (!EqualsIgnoringCase(name.substr(name.size() - 4), ".DAT")) std::abort();
+    if (ListedDateText(entry) != "03-07-95") std::abort();
+  }
+  return 0;
+}

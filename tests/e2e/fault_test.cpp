@@ -1,0 +1,147 @@
+// The real binary under failures that come from outside: a directory that
+// is gone, a file deleted by someone else mid-run, a run killed mid-pass.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e/scratch_dir.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string kBanner =
+    "\r\n"
+    "Tidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
+    "K.Mirt 09 Sep 1995 \r\n"
+    "\r\n";
+
+// Reads the run's output up to and including the found-count line, which
+// the run prints after the listing and before the first deletion.
+std::string ReadThroughCount(int out) {
+  std::string seen;
+  char c = 0;
+  while (read(out, &c, 1) == 1) {
+    seen += c;
+    if (seen.find("Analyzing Mail Files :") != std::string::npos &&
+        seen.size() >= 2 && seen.compare(seen.size() - 2, 2, "\r\n") == 0) {
+      break;
+    }
+  }
+  return seen;
+}
+
+std::vector<std::string> Lines(const std::string& log) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(log.substr(start, end - start));
+  }
+  if (start != log.size()) lines.push_back(log.substr(start));  // a partial line
+  return lines;
+}
+
+TEST(Faults, ARunInADirectoryThatIsGone) {
+  ScratchDir dir;
+  const RunResult run = dir.Run({}, /*remove_first=*/true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kBanner + "\r\nPath not found in module TIDEWELL at address 2B10:0030\r\n");
+}
+
+// True once the pipe is full and the process sleeps in a write to it.
+bool WaitsInWrite(pid_t pid, int pipe_out) {
+  for (int i = 0; i < 400; ++i) {
+    int queued = 0;
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (ioctl(pipe_out, FIONREAD, &queued) == 0 && queued == 4096 &&
+        syscall >> number && number == SYS_write) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(Faults, AMailFileDeletedBySomeoneElseMidRun) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+  // Room for the banner and the progress label only: the run lists, then
+  // waits to print the count, before it deletes anything.
+  const std::string before_count = kBanner + "Analyzing Mail Files :";
+  ScratchDir::Started run = dir.Start({}, before_count.size());
+  ASSERT_TRUE(WaitsInWrite(run.pid, run.out));
+  ASSERT_TRUE(dir.Exists("MAIL1.DAT"));
+  ASSERT_EQ(unlink(dir.At("MAIL2.DAT").c_str()), 0);
+  const RunResult result = Finish(run);
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, before_count +
+                            " 2 \r\n"
+                            "\r\nFile not found in module TIDEWELL at address 2C20:0058\r\n");
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  const std::vector<std::string> lines = Lines(dir.Read("TideWell.Log"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "* Maximum Days Before Deletion : 30 (default)");
+  EXPECT_EQ(lines[2].substr(0, 24), "- Killed : MAIL1.DAT    ");
+}
+
+// However the run is stopped, every file it deleted has its line, but for
+// at most the one it was deleting at that instant.
+TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {
+  constexpr int kFiles = 20000;
+  bool stopped_mid_pass = false;
+  for (int delay_ms : {40, 20, 10, 5, 2, 1, 0}) {
+    ScratchDir dir;
+    std::set<std::string> mail;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "MAIL" + std::to_string(i) + ".DAT";
+      dir.Write(name);
+      mail.insert(name);
+    }
+    // All old: set the time once per file by the run's own rule.
+    for (const std::string& name : mail) dir.SetTime(name, NoonDaysAgo(100));
+
+    ScratchDir::Started run = dir.Start();
+    ReadThroughCount(run.out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(run.pid, SIGKILL);
+    const RunResult result = Finish(run);
+    EXPECT_EQ(result.status, -1);
+
+    std::set<std::string> gone = mail;
+    for (const std::string& name : dir.Names()) gone.erase(name);
+    const std::string log = dir.Read("TideWell.Log");
+    const std::vector<std::string> lines = Lines(log);
+    std::set<std::string> logged;
+    for (size_t i = 2; i < lines.size(); ++i) {
+      if (lines[i].rfind("- Killed : ", 0) != 0) break;
+      const std::string name = lines[i].substr(11, lines[i].find(' ', 11) - 11);
+      EXPECT_EQ(gone.count(name), 1u) << "logged but still there: " << name;
+      logged.insert(name);
+    }
+    size_t unlogged = 0;
+    for (const std::string& name : gone) unlogged += logged.count(name) == 0 ? 1 : 0;
+    EXPECT_LE(unlogged, 1u) << "deleted without a line";
+    // Each line is written whole.
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+
+    if (!gone.empty() && gone.size() < mail.size()) {
+      stopped_mid_pass = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(stopped_mid_pass) << "no kill landed inside the pruning pass";
+}
+
+}  // namespace
+}  // namespace tidewell::testing
