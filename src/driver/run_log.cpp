@@ -43,6 +43,11 @@ constexpr int64_t kMarkSearchBytes = 128;
 // The name of an existing log of another case, such as TIDEWELL.LOG, or the
 // log's own name when there is none.
 std::string LogNameOnDisk(Platform& platform) {
+  // The forms a DOS disk shows first, before reading the whole directory.
+  for (const char* name : {"TIDEWELL.LOG", "tidewell.log"}) {
+    DirectoryEntry entry;
+    if (platform.LookUp(name, entry) == DosError::kNone) return name;
+  }
   std::vector<DirectoryEntry> same;
   platform.ReadDirectory(
       [](std::string_view name) { return EqualsIgnoringCase(name, kRunLogName); },

@@ -1,6 +1,7 @@
 #include "listing/mail_listing.h"
 
-#include "text/clock_text.h"
+#include <algorithm>
+
 #include "text/number_text.h"
 
 namespace tidewell {
@@ -15,53 +16,68 @@ uint16_t Word(const FindRecord& record, size_t offset) {
                                (record.bytes[offset + 1] << 8));
 }
 
-std::string DateText(uint16_t date_word) {
-  const int year_field = date_word >> 9;
-  const int month = (date_word >> 5) & 0x0F;
-  const int day = date_word & 0x1F;
-  // Two digits serve 1980 to 1999 only; later years keep all four, so that
-  // no file from this century reads as one from the last.
-  const std::string year = year_field < 20
-                               ? TrimmedNumberText(year_field + 80)
-                               : ZeroPadded(1980 + year_field, 4);
-  return ZeroPadded(month, 2) + "-" + ZeroPadded(day, 2) + "-" + year;
+void AppendTwoDigits(std::string& text, int value) {
+  text += static_cast<char>('0' + value / 10 % 10);
+  text += static_cast<char>('0' + value % 10);
 }
 
-std::string TimeText(uint16_t time_word) {
-  return ZeroPadded(time_word >> 11, 2) + ":" +
-         ZeroPadded((time_word >> 5) & 0x3F, 2);
+void AppendDateText(std::string& text, uint16_t date_word) {
+  const int year_field = date_word >> 9;
+  AppendTwoDigits(text, (date_word >> 5) & 0x0F);
+  text += '-';
+  AppendTwoDigits(text, date_word & 0x1F);
+  text += '-';
+  // Two digits serve 1980 to 1999 only; later years keep all four, so that
+  // no file from this century reads as one from the last.
+  if (year_field < 20) {
+    AppendTwoDigits(text, year_field + 80);
+  } else {
+    const int year = 1980 + year_field;
+    AppendTwoDigits(text, year / 100);
+    AppendTwoDigits(text, year % 100);
+  }
+}
+
+void AppendTimeText(std::string& text, uint16_t time_word) {
+  AppendTwoDigits(text, time_word >> 11);
+  text += ':';
+  AppendTwoDigits(text, (time_word >> 5) & 0x3F);
 }
 
 }  // namespace
 
 ListingEntry BuildListingEntry(const FindRecord& record) {
   // The name is the whole 13-byte field, zero byte and what follows it.
-  const std::string name(
+  const std::string_view name(
       reinterpret_cast<const char*>(record.bytes.data()) + FindRecord::kNameOffset,
       FindRecord::kNameLength);
-  size_t dot = name.find('.');
-  std::string base;
-  std::string extension;
-  if (dot == std::string::npos) {
-    // Not seen with a mask that has an extension; the base runs to the
-    // zero byte and the extension columns stay blank.
-    base = name.substr(0, name.find('\0'));
-    extension = "    ";
-  } else {
-    base = name.substr(0, dot);
-    extension = name.substr(dot, 4);
-  }
-  base = (base + std::string(12, ' ')).substr(0, kBaseNameWidth);
+  const size_t dot = name.find('.');
+  // Without a dot (not seen with a mask that has an extension) the base
+  // runs to the zero byte and the extension columns stay blank.
+  const std::string_view base =
+      dot == std::string_view::npos ? name.substr(0, name.find('\0')) : name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view("    ") : name.substr(dot, 4);
+
+  ListingEntry entry;
+  entry.reserve(40);
+  entry.append(base.substr(0, kBaseNameWidth));
+  entry.append(kBaseNameWidth - std::min(base.size(), kBaseNameWidth), ' ');
+  entry.append(extension);
 
   const auto size = static_cast<int32_t>(
       static_cast<uint32_t>(Word(record, FindRecord::kSizeOffset)) |
       (static_cast<uint32_t>(Word(record, FindRecord::kSizeOffset + 2)) << 16));
-  const std::string padded_size = std::string(8, ' ') + NumberText(size);
-  const std::string size_field = padded_size.substr(padded_size.size() - 8);
+  // The last 8 characters of 8 blanks and the number text.
+  const std::string size_text = NumberText(size);
+  if (size_text.size() < 8) entry.append(8 - size_text.size(), ' ');
+  entry.append(std::string_view(size_text).substr(size_text.size() > 8 ? size_text.size() - 8 : 0));
 
-  return base + extension + size_field + "  " +
-         DateText(Word(record, FindRecord::kDateOffset)) + "  " +
-         TimeText(Word(record, FindRecord::kTimeOffset));
+  entry += "  ";
+  AppendDateText(entry, Word(record, FindRecord::kDateOffset));
+  entry += "  ";
+  AppendTimeText(entry, Word(record, FindRecord::kTimeOffset));
+  return entry;
 }
 
 void ResetFindRecord(FindRecord& record) {
@@ -78,6 +94,8 @@ void ListMailFiles(Platform& platform, ListingTable& MailListing,
   SearchState search;
   uint16_t result =
       FindFirst(platform, search, mask, kListingAttributes, record);
+  const size_t slots = std::min<size_t>(FoundTotal(search), kMostListingEntries) + 1;
+  if (MailListing.size() < slots) MailListing.reserve(slots);
   while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {
     ListingEntry entry = BuildListingEntry(record);
     ++FoundCount;

@@ -3,6 +3,7 @@
 #ifndef TIDEWELL_PLATFORM_DOS_NAMES_H_
 #define TIDEWELL_PLATFORM_DOS_NAMES_H_
 
+#include <array>
 #include <string_view>
 
 namespace tidewell {
@@ -11,9 +12,16 @@ namespace tidewell {
 /// 1 to 3; no blank, no control character, none of " * + , / : ; < = > ? [ \ ] |.
 bool IsDosShortName(std::string_view name);
 
-/// Matches as DOS does: base and extension compared as blank-padded fields
-/// of 8 and 3 characters, "*" filling the rest of its field with "?", "?"
-/// matching any one character or the padding, a to z matching A to Z.
+/// A mask as the 8 + 3 blank-padded fields of a DOS directory entry, "*"
+/// having filled the rest of its field with "?". Made once per search.
+struct DosMask {
+  std::array<char, 11> fields;
+};
+DosMask MakeDosMask(std::string_view mask);
+
+/// Matches as DOS does: "?" matches any one character or the padding, and
+/// a to z match A to Z. A name too long for the fields never matches.
+bool MatchesDosMask(const DosMask& mask, std::string_view name);
 bool MatchesDosMask(std::string_view mask, std::string_view name);
 
 /// True when the names are the same but for the case of a to z.

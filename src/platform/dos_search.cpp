@@ -63,36 +63,56 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
                    std::string_view mask, uint16_t attribute_mask,
                    FindRecord& record) {
   search = SearchState{};
+  std::vector<DirectoryEntry> matches;
   const bool read = platform.ReadDirectory(
-      [mask](std::string_view name) {
-        return IsDosShortName(name) && MatchesDosMask(mask, name);
+      [compiled = MakeDosMask(mask)](std::string_view name) {
+        return MatchesDosMask(compiled, name) && IsDosShortName(name);
       },
-      search.matches);
+      matches);
   if (!read) return static_cast<uint16_t>(DosError::kPathNotFound);
 
   // Read-only and archive entries are always found; hidden, system and
   // directory entries only when the mask asks for them.
   constexpr uint8_t kSelective =
       kAttributeHidden | kAttributeSystem | kAttributeDirectory;
-  std::erase_if(search.matches, [attribute_mask](const DirectoryEntry& e) {
+  std::erase_if(matches, [attribute_mask](const DirectoryEntry& e) {
     return (DosAttribute(e) & kSelective & ~attribute_mask) != 0;
   });
-  std::sort(search.matches.begin(), search.matches.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) {
-              return a.name < b.name;
-            });
-  if (search.matches.empty()) {
+  search.found.reserve(matches.size());
+  for (const DirectoryEntry& entry : matches) {
+    FindRecord filled;
+    FillFindRecord(entry, filled);
+    FoundEntry& found = search.found.emplace_back();
+    std::copy_n(filled.bytes.begin() + FindRecord::kAttributeOffset,
+                found.fields.size(), found.fields.begin());
+    std::copy_n(filled.bytes.begin() + FindRecord::kNameOffset,
+                found.name.size(), found.name.begin());
+    found.name_length = static_cast<uint8_t>(
+        std::min(entry.name.size(), FindRecord::kNameLength - 1));
+  }
+  std::vector<DirectoryEntry>().swap(matches);
+  // Zero-padded names compare as the names do, byte by byte.
+  std::sort(search.found.begin(), search.found.end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  if (search.found.empty()) {
     return static_cast<uint16_t>(DosError::kFileNotFound);
   }
   return FindNext(search, record);
 }
 
 uint16_t FindNext(SearchState& search, FindRecord& record) {
-  if (search.next >= search.matches.size()) {
+  if (search.next >= search.found.size()) {
     return static_cast<uint16_t>(DosError::kNoMoreFiles);
   }
-  FillFindRecord(search.matches[search.next++], record);
+  const FoundEntry& found = search.found[search.next++];
+  std::copy(found.fields.begin(), found.fields.end(),
+            record.bytes.begin() + FindRecord::kAttributeOffset);
+  // The name and its zero byte; what lies behind it stays as it was.
+  std::copy_n(found.name.begin(), found.name_length + 1,
+              record.bytes.begin() + FindRecord::kNameOffset);
   return 0;
 }
+
+size_t FoundTotal(const SearchState& search) { return search.found.size(); }
 
 }  // namespace tidewell

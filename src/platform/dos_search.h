@@ -36,8 +36,17 @@ enum Attribute : uint8_t {
   kAttributeArchive = 0x20,
 };
 
+/// What find next writes into the record for one match: the bytes from the
+/// attribute to the name's zero byte, kept compact so that a directory of
+/// tens of thousands of mail files costs little memory.
+struct FoundEntry {
+  std::array<uint8_t, FindRecord::kNameOffset - FindRecord::kAttributeOffset> fields{};
+  std::array<uint8_t, FindRecord::kNameLength> name{};  // zero-padded
+  uint8_t name_length = 0;
+};
+
 struct SearchState {
-  std::vector<DirectoryEntry> matches;
+  std::vector<FoundEntry> found;  // in byte order of the names
   size_t next = 0;
 };
 
@@ -60,6 +69,9 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
                    std::string_view mask, uint16_t attribute_mask,
                    FindRecord& record);
 uint16_t FindNext(SearchState& search, FindRecord& record);
+
+/// How many entries the search found in all, so a caller can make room.
+size_t FoundTotal(const SearchState& search);
 
 }  // namespace tidewell
 

@@ -125,7 +125,13 @@ PosixPlatform::~PosixPlatform() {
 ClockReading PosixPlatform::Now() {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  const LocalDateTime local = LocalTimeOf(now.tv_sec);
+  // The pruning pass reads the clock for every entry; within one second
+  // the local time is the same, so the time zone is consulted once a second.
+  if (now.tv_sec != clock_second_) {
+    clock_second_ = now.tv_sec;
+    clock_local_ = LocalTimeOf(now.tv_sec);
+  }
+  const LocalDateTime& local = clock_local_;
   return ClockReading{local.year,   local.month,  local.day,
                       local.hour,   local.minute, local.second,
                       static_cast<int>(now.tv_nsec / 10000000)};
@@ -155,7 +161,9 @@ void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
   if (to > from) {
     WriteAll(STDOUT_FILENO, std::string(to - from, ' '));
   } else if (to < from) {
-    WriteAll(STDOUT_FILENO, "\r" + std::string(to - 1, ' '));
+    std::string restart(to, ' ');
+    restart[0] = '\r';
+    WriteAll(STDOUT_FILENO, restart);
   }
 }
 

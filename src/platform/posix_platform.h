@@ -57,6 +57,8 @@ class PosixPlatform final : public Platform {
   bool stdout_terminal_;
   bool utf8_terminal_ = false;
   int width_ = 80;
+  int64_t clock_second_ = -1;
+  LocalDateTime clock_local_;
 };
 
 }  // namespace tidewell

@@ -3,9 +3,17 @@
 namespace tidewell {
 
 std::string ZeroPadded(int value, int width) {
-  std::string text = std::to_string(value);
-  if (static_cast<int>(text.size()) < width) {
-    text.insert(0, width - text.size(), '0');
+  if (value < 0) return std::to_string(value);
+  // Written from the right: a wider value keeps all its digits.
+  std::string text(static_cast<size_t>(width), '0');
+  size_t at = text.size();
+  for (; value > 0 || at == text.size(); value /= 10) {
+    const char digit = static_cast<char>('0' + value % 10);
+    if (at > 0) {
+      text[--at] = digit;
+    } else {
+      text.insert(text.begin(), digit);
+    }
   }
   return text;
 }
