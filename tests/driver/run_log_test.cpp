@@ -48,14 +48,16 @@ TEST(OpenRunLog, AMissingLogIsCreatedUnderItsOwnName) {
 }
 
 TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
-  FakePlatform platform;
-  platform.AddFile("TIDEWELL.LOG", 1995, 9, 9).content = "dos\r\n";
-  RunState state;
-  OpenRunLog(platform, state);
-  WriteSeparatorLine(platform, state);
-  CloseRunLog(platform, state);
-  EXPECT_EQ(platform.Content("TIDEWELL.LOG"), "dos\r\n" + kSeparator);
-  EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
+  for (const char* name : {"TIDEWELL.LOG", "tidewell.log", "TideWELL.log"}) {
+    FakePlatform platform;
+    platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
+    RunState state;
+    OpenRunLog(platform, state);
+    WriteSeparatorLine(platform, state);
+    CloseRunLog(platform, state);
+    EXPECT_EQ(platform.Content(name), "dos\r\n" + kSeparator) << name;
+    EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u) << name;
+  }
 }
 
 TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
