@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
+
 #include "driver/run_driver.h"
 #include "fake_platform.h"
 
 namespace tidewell {
 namespace {
 
-const std::string kBanner =
-    "\r\n"
-    "Tidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
-    "K.Mirt 09 Sep 1995 \r\n"
-    "\r\n";
+const std::string& kBanner = expected::kBanner;
 
 TEST(RunDriver, AnEmptyDirectoryGivesTheSixScreenLines) {
   FakePlatform platform;
@@ -20,8 +18,8 @@ TEST(RunDriver, AnEmptyDirectoryGivesTheSixScreenLines) {
             "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
             "* Maximum Days Before Deletion : 30 (default)\r\n"
             "+ Total 0/0 deleted this run\r\n"
-            "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
-            "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n");
+            "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
+                expected::kSeparatorLine);
   EXPECT_EQ(platform.open_handles, 0);
 }
 
@@ -161,8 +159,8 @@ TEST(RunDriverOptions, ADryRunShowsTheBlockAndChangesNothing) {
                 "- Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
                 "Finis\r\n"
                 "+ Total 1/2 deleted this run\r\n"
-                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
-                "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n");
+                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
+                expected::kSeparatorLine);
   EXPECT_TRUE(platform.removed.empty());
   EXPECT_EQ(platform.Content("TideWell.Log"), "old\r\n\x1A");
   EXPECT_EQ(platform.open_handles, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
+
 #include "driver/run_log.h"
 #include "fake_platform.h"
 #include "text/fatal_stop.h"
@@ -16,7 +18,7 @@ std::string AfterOpeningAndOneLine(FakePlatform& platform) {
   return platform.Content("TideWell.Log");
 }
 
-const std::string kSeparator = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
+const std::string& kSeparator = expected::kSeparatorLine;
 
 TEST(OpenRunLog, WritingPositionAndEndOfFileMarks) {
   const std::string old_block(200, 'o');

@@ -10,17 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
+
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {
 namespace {
 
-const std::string kBanner =
-    "\r\n"
-    "Tidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
-    "K.Mirt 09 Sep 1995 \r\n"
-    "\r\n";
-const std::string kSeparator = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
+const std::string& kBanner = expected::kBanner;
+const std::string& kSeparator = expected::kSeparatorLine;
 
 std::string Screen(int found) {
   return kBanner + "Analyzing Mail Files : " + std::to_string(found) + " \r\nFinis\r\n";

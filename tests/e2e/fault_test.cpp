@@ -13,16 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
+
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {
 namespace {
 
-const std::string kBanner =
-    "\r\n"
-    "Tidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
-    "K.Mirt 09 Sep 1995 \r\n"
-    "\r\n";
+const std::string& kBanner = expected::kBanner;
 
 // Reads the run's output up to and including the found-count line, which
 // the run prints after the listing and before the first deletion.

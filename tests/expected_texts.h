@@ -1,0 +1,23 @@
+// The program's fixed texts as the tests expect them, byte for byte, written
+// out here rather than taken from the program so that a wrong text fails.
+#ifndef TIDEWELL_TESTS_EXPECTED_TEXTS_H_
+#define TIDEWELL_TESTS_EXPECTED_TEXTS_H_
+
+#include <string>
+
+namespace tidewell::expected {
+
+// The four banner lines as they reach a redirected standard output.
+inline const std::string kBanner =
+    "\r\n"
+    "Tidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
+    "K.Mirt 09 Sep 1995 \r\n"
+    "\r\n";
+
+// The log's separator line with its line end, in code page 437.
+inline const std::string kSeparatorLine =
+    "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
+
+}  // namespace tidewell::expected
+
+#endif  // TIDEWELL_TESTS_EXPECTED_TEXTS_H_
