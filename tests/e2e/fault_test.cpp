@@ -54,15 +54,21 @@ TEST(Faults, ARunInADirectoryThatIsGone) {
   EXPECT_EQ(run.out, kBanner + "\r\nPath not found in module TIDEWELL at address 2B10:0030\r\n");
 }
 
-// True once the pipe is full and the process sleeps in a write to it.
+// True once the pipe is full and the process sleeps in a write to it. Where
+// /proc does not show the system call, a pipe that stays full for a while
+// is taken as the sign.
 bool WaitsInWrite(pid_t pid, int pipe_out) {
+  int full_for = 0;
   for (int i = 0; i < 400; ++i) {
     int queued = 0;
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (ioctl(pipe_out, FIONREAD, &queued) == 0 && queued == 4096 &&
-        syscall >> number && number == SYS_write) {
-      return true;
+    if (ioctl(pipe_out, FIONREAD, &queued) == 0 && queued == 4096) {
+      std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+      long number = -1;
+      if (syscall >> number) {
+        if (number == SYS_write) return true;
+      } else if (++full_for >= 60) {
+        return true;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
