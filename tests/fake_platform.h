@@ -23,7 +23,7 @@ class FakePlatform : public Platform {
   File& AddFile(const std::string& name, int year, int month, int day,
                 EntryKind kind = EntryKind::kRegular);
 
-  ClockReading clock{2026, 12, 22, 9, 30, 0, 0};
+  ClockReading clock{{2026, 12, 22, 9, 30, 0}, 0};
   int now_calls = 0;
   std::vector<std::string> arguments;
   std::string console;

@@ -16,17 +16,6 @@
 
 namespace tidewell {
 
-/// The system date and time, as DOS get date and get time report them.
-struct ClockReading {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
-
 /// A local date and time of day, to the second.
 struct LocalDateTime {
   int year = 1980;
@@ -35,6 +24,12 @@ struct LocalDateTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+};
+
+/// The system date and time, as DOS get date and get time report them:
+/// with hundredths of a second.
+struct ClockReading : LocalDateTime {
+  int hundredths = 0;
 };
 
 enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };

@@ -131,10 +131,7 @@ ClockReading PosixPlatform::Now() {
     clock_second_ = now.tv_sec;
     clock_local_ = LocalTimeOf(now.tv_sec);
   }
-  const LocalDateTime& local = clock_local_;
-  return ClockReading{local.year,   local.month,  local.day,
-                      local.hour,   local.minute, local.second,
-                      static_cast<int>(now.tv_nsec / 10000000)};
+  return ClockReading{clock_local_, static_cast<int>(now.tv_nsec / 10000000)};
 }
 
 void PosixPlatform::ErrorWrite(std::string_view bytes) {

@@ -97,7 +97,7 @@ TEST_F(PruningTest, AgesFromTheLastCenturyAndTheClockReadPerEntry) {
 }
 
 TEST_F(PruningTest, AClockPastTheLastDayNumberAgesNothing) {
-  platform_.clock = ClockReading{2070, 1, 1, 12, 0, 0, 0};
+  platform_.clock = ClockReading{{2070, 1, 1, 12, 0, 0}, 0};
   platform_.AddFile("MAIL12.DAT", 1995, 3, 7);
   ASSERT_EQ(Prune(1), 0);
   EXPECT_TRUE(platform_.removed.empty());

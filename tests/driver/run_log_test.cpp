@@ -99,7 +99,7 @@ TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
 
 TEST(RunLogLines, EveryLineInItsForm) {
   FakePlatform platform;
-  platform.clock = ClockReading{1995, 9, 9, 14, 3, 27, 0};
+  platform.clock = ClockReading{{1995, 9, 9, 14, 3, 27}, 0};
   RunState state;
   state.RetentionDays = 30;
   state.FoundCount = 4;
