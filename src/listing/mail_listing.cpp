@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/clock_text.h"
 #include "text/number_text.h"
 
 namespace tidewell {
@@ -16,32 +17,25 @@ uint16_t Word(const FindRecord& record, size_t offset) {
                                (record.bytes[offset + 1] << 8));
 }
 
-void AppendTwoDigits(std::string& text, int value) {
-  text += static_cast<char>('0' + value / 10 % 10);
-  text += static_cast<char>('0' + value % 10);
-}
-
 void AppendDateText(std::string& text, uint16_t date_word) {
   const int year_field = date_word >> 9;
-  AppendTwoDigits(text, (date_word >> 5) & 0x0F);
+  AppendZeroPadded(text, (date_word >> 5) & 0x0F, 2);
   text += '-';
-  AppendTwoDigits(text, date_word & 0x1F);
+  AppendZeroPadded(text, date_word & 0x1F, 2);
   text += '-';
   // Two digits serve 1980 to 1999 only; later years keep all four, so that
   // no file from this century reads as one from the last.
   if (year_field < 20) {
-    AppendTwoDigits(text, year_field + 80);
+    AppendZeroPadded(text, year_field + 80, 2);
   } else {
-    const int year = 1980 + year_field;
-    AppendTwoDigits(text, year / 100);
-    AppendTwoDigits(text, year % 100);
+    AppendZeroPadded(text, 1980 + year_field, 4);
   }
 }
 
 void AppendTimeText(std::string& text, uint16_t time_word) {
-  AppendTwoDigits(text, time_word >> 11);
+  AppendZeroPadded(text, time_word >> 11, 2);
   text += ':';
-  AppendTwoDigits(text, (time_word >> 5) & 0x3F);
+  AppendZeroPadded(text, (time_word >> 5) & 0x3F, 2);
 }
 
 }  // namespace

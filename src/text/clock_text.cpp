@@ -2,25 +2,21 @@
 
 namespace tidewell {
 
-std::string ZeroPadded(int value, int width) {
-  if (value < 0) return std::to_string(value);
-  // Written from the right: a wider value keeps all its digits.
-  std::string text(static_cast<size_t>(width), '0');
-  size_t at = text.size();
-  for (; value > 0 || at == text.size(); value /= 10) {
-    const char digit = static_cast<char>('0' + value % 10);
-    if (at > 0) {
-      text[--at] = digit;
-    } else {
-      text.insert(text.begin(), digit);
-    }
+void AppendZeroPadded(std::string& text, int value, int width) {
+  text.append(static_cast<size_t>(width), '0');
+  for (size_t at = text.size(); value > 0 && width-- > 0; value /= 10) {
+    text[--at] = static_cast<char>('0' + value % 10);
   }
-  return text;
 }
 
 std::string ClockDateText(const ClockReading& clock) {
-  return ZeroPadded(clock.month, 2) + "-" + ZeroPadded(clock.day, 2) + "-" +
-         ZeroPadded(clock.year, 4);
+  std::string text;
+  AppendZeroPadded(text, clock.month, 2);
+  text += '-';
+  AppendZeroPadded(text, clock.day, 2);
+  text += '-';
+  AppendZeroPadded(text, clock.year, 4);
+  return text;
 }
 
 std::string ClockTimeText(const ClockReading& clock) {
@@ -40,8 +36,13 @@ std::string ClockTimeText(const ClockReading& clock) {
     minute = 59;
     second = 59;
   }
-  return ZeroPadded(hour, 2) + ":" + ZeroPadded(minute, 2) + ":" +
-         ZeroPadded(second, 2);
+  std::string text;
+  AppendZeroPadded(text, hour, 2);
+  text += ':';
+  AppendZeroPadded(text, minute, 2);
+  text += ':';
+  AppendZeroPadded(text, second, 2);
+  return text;
 }
 
 }  // namespace tidewell

@@ -16,8 +16,9 @@ std::string ClockDateText(const ClockReading& clock);
 /// stays at "23:59:59".
 std::string ClockTimeText(const ClockReading& clock);
 
-/// `value` as `width` digits with leading zeros.
-std::string ZeroPadded(int value, int width);
+/// Appends the last `width` digits of a value that is not negative, with
+/// leading zeros: every date and time field is written this way.
+void AppendZeroPadded(std::string& text, int value, int width);
 
 }  // namespace tidewell
 
