@@ -61,7 +61,7 @@ DosError FakePlatform::OpenFile(std::string_view name, bool create,
     found->second.entry.name = key;
   }
   const DirectoryEntry& entry = found->second.entry;
-  if (entry.kind == EntryKind::kDirectory || !entry.owner_writable) {
+  if (entry.kind != EntryKind::kRegular || !entry.owner_writable) {
     return DosError::kAccessDenied;
   }
   handle = next_handle_++;

@@ -45,6 +45,7 @@ class FakePlatform : public Platform {
   DosError append_error = DosError::kDiskFull;
   int appends = 0;
   DosError close_error = DosError::kNone;
+  int syncs = 0;
   int open_handles = 0;
 
   ClockReading Now() override;
@@ -68,6 +69,10 @@ class FakePlatform : public Platform {
                   size_t& got) override;
   DosError Truncate(int handle, int64_t size) override;
   DosError Append(int handle, std::string_view bytes) override;
+  DosError SyncFile(int) override {
+    ++syncs;
+    return DosError::kNone;
+  }
   DosError CloseFile(int handle) override;
 
   /// The content of a file of the directory, or "" when there is none.

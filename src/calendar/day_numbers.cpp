@@ -79,4 +79,25 @@ void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
                                           : (days + 65536) % 7);
 }
 
+std::optional<int32_t> DateTextOrder(std::string_view date_text) {
+  if (date_text.size() != 8 && date_text.size() != 10) return std::nullopt;
+  int32_t year_digits = 0;
+  int32_t month = 0;
+  int32_t day = 0;
+  const auto field = [&](size_t from, size_t width, int32_t& value) {
+    for (size_t i = from; i < from + width; ++i) {
+      const char c = date_text[i];
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return true;
+  };
+  if (!field(0, 2, month) || !field(3, 2, day) ||
+      !field(6, date_text.size() - 6, year_digits)) {
+    return std::nullopt;
+  }
+  const int32_t year = date_text.size() == 8 ? 1900 + year_digits : year_digits;
+  return (year * 100 + month) * 100 + day;
+}
+
 }  // namespace tidewell

@@ -4,6 +4,7 @@
 #define TIDEWELL_CALENDAR_DAY_NUMBERS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tidewell {
@@ -22,6 +23,12 @@ inline constexpr int16_t kStatusWrongLength = -2;
 /// good value after a failure.
 void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
                          int16_t& status);
+
+/// The calendar order of a date text of either form, as the number
+/// YYYYMMDD, read from its digits without any range check, so that dates
+/// past the last day number still compare; "MM-DD-YY" is 19YY as above.
+/// Nothing when a field holds anything but digits.
+std::optional<int32_t> DateTextOrder(std::string_view date_text);
 
 }  // namespace tidewell
 

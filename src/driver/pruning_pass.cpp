@@ -53,16 +53,20 @@ void PruneMailFiles(Platform& platform, RunState& state) {
 
     // Today first, then the file, through the one shared output: a file
     // date that does not convert leaves today's number there.
-    DateTextToDayNumber(ClockDateText(platform.Now()), state.DayNumberOutput,
-                        state.StatusOutput);
+    const std::string today_text = ClockDateText(platform.Now());
+    DateTextToDayNumber(today_text, state.DayNumberOutput, state.StatusOutput);
     const bool today_known = state.StatusOutput >= 0;
     const DayNumber today = state.DayNumberOutput;
     DateTextToDayNumber(date_text, state.DayNumberOutput, state.StatusOutput);
     const DayNumber file_day = state.DayNumberOutput;
 
-    // A clock past the last day number cannot age anything. A file dated
-    // after today is younger than any retention: a clock that was set back
-    // must not take every mail file with it.
+    // A file dated after today is younger than any retention: a clock that
+    // was set back must not take every mail file with it. The dates are
+    // compared as dates, which still holds where day numbers end (2069).
+    const std::optional<int32_t> file_order = DateTextOrder(date_text);
+    if (file_order && *file_order > DateTextOrder(today_text).value_or(0)) continue;
+
+    // A clock past the last day number cannot age anything.
     const int32_t FileAge = today_known ? int32_t{today} - file_day : 0;
     if (FileAge < 0 || FileAge < state.RetentionDays) continue;
 

@@ -52,9 +52,15 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   WriteRetentionLine(platform, state);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
-  ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask);
+  const size_t unlisted =
+      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask);
   PlaceConsoleColumn(platform, state.channels.console, kFoundCountColumn);
   Say(platform, state, {int32_t{state.FoundCount}});
+  if (unlisted > 0) {
+    platform.ErrorWrite("tidewell: " + std::to_string(unlisted) +
+                        " more mail files than one run can list; they are left "
+                        "for the next run\n");
+  }
 
   PruneMailFiles(platform, state);
 

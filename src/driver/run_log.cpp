@@ -60,12 +60,14 @@ std::string LogNameOnDisk(Platform& platform) {
       ->name;
 }
 
-void CutAtEndOfFileMark(Platform& platform, int handle) {
+// Cuts the log at its end-of-file mark, if any, and tells whether the text
+// that the block will follow stops in the middle of a line.
+bool CutAtEndOfFileMark(Platform& platform, int handle) {
   int64_t size = 0;
   if (platform.FileSize(handle, size) != DosError::kNone) {
     RaiseFatalStop(kPathFileAccessError, site::kLogPosition);
   }
-  if (size == 0) return;
+  if (size == 0) return false;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
   std::array<char, kMarkSearchBytes> tail{};
   size_t got = 0;
@@ -75,10 +77,15 @@ void CutAtEndOfFileMark(Platform& platform, int handle) {
     RaiseFatalStop(kPathFileAccessError, site::kLogPosition);
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
-  if (mark == tail.begin() + got) return;
+  if (mark == tail.begin() + got) {
+    // Torn by a power loss or an older crash. A line end of either kind
+    // counts: a log edited on Unix ends its lines with LF alone.
+    return got > 0 && tail[got - 1] != '\n';
+  }
   if (platform.Truncate(handle, start + (mark - tail.begin())) != DosError::kNone) {
     RaiseFatalStop(kPathFileAccessError, site::kLogPosition);
   }
+  return false;
 }
 
 void LogLine(Platform& platform, RunState& state,
@@ -110,7 +117,9 @@ void OpenRunLog(Platform& platform, RunState& state) {
 
   state.channels.log.open = true;
   state.channels.log.handle = handle;
-  CutAtEndOfFileMark(platform, handle);
+  // The line end goes out with the header, in the same write, so that the
+  // block's first line starts a line of its own.
+  if (CutAtEndOfFileMark(platform, handle)) state.channels.log.pending = kLineEnd;
 }
 
 void WriteHeaderLine(Platform& platform, RunState& state) {

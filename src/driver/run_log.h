@@ -17,8 +17,10 @@ inline constexpr std::string_view kSeparatorLine =
 
 /// Opens the log, creating it when missing, and finds where the block goes:
 /// at the first end-of-file mark (1Ah) of the last 128 bytes, which is cut
-/// off with everything behind it, or else at the end. A log of another case
-/// (TIDEWELL.LOG) is the log when no "TideWell.Log" exists.
+/// off with everything behind it, or else at the end, after a line end when
+/// the log stops in the middle of a line. A log of another case
+/// (TIDEWELL.LOG) is the log when no "TideWell.Log" exists. The log is held
+/// for this run alone from here to its close.
 void OpenRunLog(Platform& platform, RunState& state);
 
 void WriteHeaderLine(Platform& platform, RunState& state);

@@ -81,8 +81,8 @@ void ResetFindRecord(FindRecord& record) {
   }
 }
 
-void ListMailFiles(Platform& platform, ListingTable& MailListing,
-                   int16_t& FoundCount, std::string_view mask) {
+size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
+                     int16_t& FoundCount, std::string_view mask) {
   FoundCount = 0;
   FindRecord record;
   SearchState search;
@@ -100,6 +100,7 @@ void ListMailFiles(Platform& platform, ListingTable& MailListing,
     ResetFindRecord(record);
     result = FindNext(search, record);
   }
+  return FoundTotal(search) - static_cast<size_t>(FoundCount);
 }
 
 }  // namespace tidewell

@@ -41,9 +41,10 @@ ListingEntry BuildListingEntry(const FindRecord& record);
 void ResetFindRecord(FindRecord& record);
 
 /// Searches the run's directory for `mask` and stores an entry for each
-/// match. Reports nothing: an unreadable directory lists nothing.
-void ListMailFiles(Platform& platform, ListingTable& MailListing,
-                   int16_t& FoundCount, std::string_view mask);
+/// match, up to kMostListingEntries. Reports nothing: an unreadable
+/// directory lists nothing. Returns how many matches were left unlisted.
+size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
+                     int16_t& FoundCount, std::string_view mask);
 
 }  // namespace tidewell
 

@@ -81,9 +81,12 @@ class Platform {
   /// is removed, never its target.
   virtual DosError RemoveEntry(std::string_view name) = 0;
 
-  /// Opens a file of the run's directory for reading and appending, creating
-  /// it when `create` is set and it is missing; never truncates. A file whose
-  /// owner write bit is clear is refused as read-only.
+  /// Opens a file of the run's directory for reading and appending, for this
+  /// run alone, creating it when `create` is set and it is missing; never
+  /// truncates. Only a regular file of exactly this name is opened: a link is
+  /// never followed, and a link, directory, FIFO, device or socket, like a
+  /// file whose owner write bit is clear, is refused as access denied. A file
+  /// that another run holds is refused as a lock violation.
   virtual DosError OpenFile(std::string_view name, bool create,
                             int& handle) = 0;
   virtual DosError FileSize(int handle, int64_t& size) = 0;
@@ -92,7 +95,11 @@ class Platform {
                           size_t& got) = 0;
   virtual DosError Truncate(int handle, int64_t size) = 0;
   /// Appends all of `bytes` at the end of the file, continuing short writes.
+  /// Bytes go in whole or not at all: when the disk takes only part of them,
+  /// the file is cut back to where they began.
   virtual DosError Append(int handle, std::string_view bytes) = 0;
+  /// Puts what was written on the disk itself.
+  virtual DosError SyncFile(int handle) = 0;
   virtual DosError CloseFile(int handle) = 0;
 };
 

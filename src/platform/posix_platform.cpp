@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -18,13 +19,6 @@
 
 namespace tidewell {
 namespace {
-
-LocalDateTime LocalTimeOf(time_t seconds) {
-  struct tm parts {};
-  if (localtime_r(&seconds, &parts) == nullptr) return LocalDateTime{};
-  return LocalDateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                       parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
 
 DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st) {
   DirectoryEntry entry;
@@ -96,17 +90,50 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
   }
 }
 
+LocalDateTime LocalTimeOf(int64_t seconds) {
+  // Years beyond what the C library can express lie far after or far before
+  // any clock; they stand at the ends of the range a date can show.
+  static constexpr LocalDateTime kLatest{9999, 12, 31, 23, 59, 59};
+  static constexpr LocalDateTime kEarliest{0, 1, 1, 0, 0, 0};
+  const auto when = static_cast<time_t>(seconds);
+  struct tm parts {};
+  if (static_cast<int64_t>(when) != seconds || localtime_r(&when, &parts) == nullptr) {
+    return seconds > 0 ? kLatest : kEarliest;
+  }
+  const int64_t year = int64_t{parts.tm_year} + 1900;
+  if (year > kLatest.year) return kLatest;
+  if (year < kEarliest.year) return kEarliest;
+  return LocalDateTime{static_cast<int>(year), parts.tm_mon + 1, parts.tm_mday,
+                       parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+void OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free descriptor, which is this one.
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) close(null);
+  }
+}
+
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
-    : arguments_(std::move(arguments)),
-      directory_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      stdin_terminal_(isatty(STDIN_FILENO) == 1),
-      stdout_terminal_(isatty(STDOUT_FILENO) == 1) {
+    : arguments_(std::move(arguments)) {
+  // Before anything is opened: a closed standard descriptor would otherwise
+  // be handed to the directory or the log, and the screen text would go
+  // into the log.
+  OpenMissingStandardDescriptors();
+  directory_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  stdin_terminal_ = isatty(STDIN_FILENO) == 1;
+  stdout_terminal_ = isatty(STDOUT_FILENO) == 1;
   // A directory we may search but not list still has its files.
   if (directory_ < 0) directory_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory_ < 0) directory_ = AT_FDCWD;
   // A reader that goes away must not kill the run between a deletion and
   // its log line.
   std::signal(SIGPIPE, SIG_IGN);
+  // A log past the file-size limit is a full disk, reported as such, not a
+  // silent death between a deletion and its line.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (stdout_terminal_) {
     struct winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
@@ -233,20 +260,46 @@ bool PosixPlatform::DirectoryRemoved() const {
 DosError PosixPlatform::OpenFile(std::string_view name, bool create,
                                  int& handle) {
   const std::string path(name);
-  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
-  const int fd = openat(directory_, path.c_str(), flags, 0666);
+  // Everyone who can write the directory chooses what stands under this
+  // name: never follow a link, never wait on a FIFO, never take a terminal
+  // as the controlling one.
+  constexpr int kFlags =
+      O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  if (create) {
+    fd = openat(directory_, path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    // Somebody made it meanwhile: open what is there, by the same rules.
+    if (fd < 0 && errno == EEXIST) create = false;
+  }
+  if (!create) fd = openat(directory_, path.c_str(), kFlags);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT && DirectoryRemoved()) return DosError::kPathNotFound;
+    // The last name is a symbolic link.
+    if (error == ELOOP) return DosError::kAccessDenied;
     return DosErrorFromErrno(error, create ? FileOperation::kCreate
                                            : FileOperation::kOpen);
   }
-  // DOS refuses to open a read-only file for writing, whoever asks; the
-  // owner write bit is that attribute here.
+  // Only a regular file is a log. DOS refuses to open a read-only file for
+  // writing, whoever asks; the owner write bit is that attribute here.
   struct stat st {};
-  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
     close(fd);
     return DosError::kAccessDenied;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    close(fd);
+    return DosErrorFromErrno(error, FileOperation::kOpen);
+  }
+  // One run at a time: the lock is held until the file is closed.
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    close(fd);
+    return error == EWOULDBLOCK ? DosError::kLockViolation
+                                : DosErrorFromErrno(error, FileOperation::kOpen);
   }
   handle = fd;
   return DosError::kNone;
@@ -281,13 +334,32 @@ DosError PosixPlatform::Truncate(int handle, int64_t size) {
 }
 
 DosError PosixPlatform::Append(int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(handle, bytes.data(), bytes.size());
+  const off_t start = lseek(handle, 0, SEEK_END);
+  if (start < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+  size_t written = 0;
+  DosError error = DosError::kNone;
+  while (written < bytes.size()) {
+    const ssize_t n = write(handle, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+    if (n < 0) {
+      error = DosErrorFromErrno(errno, FileOperation::kWrite);
+      break;
+    }
     // A write that takes nothing has found no room.
-    if (n == 0) return DosError::kDiskFull;
-    bytes.remove_prefix(static_cast<size_t>(n));
+    if (n == 0) {
+      error = DosError::kDiskFull;
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+  // Half a line would run into the next run's first one.
+  if (error != DosError::kNone && written > 0) (void)ftruncate(handle, start);
+  return error;
+}
+
+DosError PosixPlatform::SyncFile(int handle) {
+  while (fdatasync(handle) != 0) {
+    if (errno != EINTR) return DosErrorFromErrno(errno, FileOperation::kWrite);
   }
   return DosError::kNone;
 }

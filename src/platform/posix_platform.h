@@ -17,6 +17,12 @@ enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemo
 /// The one place where errno becomes a DOS error.
 DosError DosErrorFromErrno(int error, FileOperation operation);
 
+/// The local time of a count of seconds since 1970. A time whose year the
+/// C library cannot express, or past 9999, reads as the last second of 9999
+/// (before year 0: the first second of year 0), so that it still sorts on
+/// its own side of every real date.
+LocalDateTime LocalTimeOf(int64_t seconds);
+
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform(std::vector<std::string> arguments);
@@ -46,15 +52,16 @@ class PosixPlatform final : public Platform {
                   size_t& got) override;
   DosError Truncate(int handle, int64_t size) override;
   DosError Append(int handle, std::string_view bytes) override;
+  DosError SyncFile(int handle) override;
   DosError CloseFile(int handle) override;
 
  private:
   bool DirectoryRemoved() const;
 
   std::vector<std::string> arguments_;
-  int directory_;
-  bool stdin_terminal_;
-  bool stdout_terminal_;
+  int directory_ = -1;
+  bool stdin_terminal_ = false;
+  bool stdout_terminal_ = false;
   bool utf8_terminal_ = false;
   int width_ = 80;
   int64_t clock_second_ = -1;

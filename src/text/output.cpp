@@ -74,9 +74,13 @@ DosError CloseLogChannel(Platform& platform, LogChannel& log) {
   if (!log.pending.empty()) error = platform.Append(log.handle, log.pending);
   log.pending.clear();
   log.open = false;
+  // Once a run, not once a line: what the run did is on the disk before it
+  // says it has ended.
+  const DosError synced = platform.SyncFile(log.handle);
   const DosError closed = platform.CloseFile(log.handle);
   log.handle = -1;
-  return error != DosError::kNone ? error : closed;
+  if (error != DosError::kNone) return error;
+  return synced != DosError::kNone ? synced : closed;
 }
 
 }  // namespace tidewell

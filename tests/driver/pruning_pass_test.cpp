@@ -104,6 +104,32 @@ TEST_F(PruningTest, AClockPastTheLastDayNumberAgesNothing) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(PruningTest, PastTheLastDayNumberTheFutureStillStays) {
+  static const struct {
+    ClockReading clock;
+    int file_year, file_month, file_day;
+    bool goes;  // with a retention of 0
+  } kCases[] = {
+      {{{2026, 12, 22, 12, 0, 0}, 0}, 2069, 9, 18, false},
+      {{{2026, 12, 22, 12, 0, 0}, 0}, 2107, 12, 31, false},
+      {{{2070, 6, 1, 12, 0, 0}, 0}, 2071, 1, 1, false},
+      {{{2070, 6, 1, 12, 0, 0}, 0}, 2070, 6, 2, false},
+      {{{2070, 6, 1, 12, 0, 0}, 0}, 2070, 6, 1, true},
+      {{{2070, 6, 1, 12, 0, 0}, 0}, 2070, 1, 1, true},
+      {{{2070, 6, 1, 12, 0, 0}, 0}, 1995, 3, 7, true},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    platform_.clock = c.clock;
+    platform_.AddFile("MAIL1.DAT", c.file_year, c.file_month, c.file_day);
+    ASSERT_EQ(Prune(0), 0);
+    EXPECT_EQ(platform_.removed.size(), c.goes ? 1u : 0u)
+        << c.file_year << "-" << c.file_month << "-" << c.file_day << " on "
+        << c.clock.year << "-" << c.clock.month << "-" << c.clock.day;
+  }
+}
+
 TEST_F(PruningTest, DeletionNamesKeepTheListedCase) {
   AddAged("mail8.dat", 40);
   AddAged("MAIL1234.DAT", 40);

@@ -104,6 +104,34 @@ TEST(RunDriver, AFailedDeletionKeepsTheLinesBeforeItAndNoSummary) {
   EXPECT_EQ(platform.open_handles, 0);
 }
 
+TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
+  FakePlatform platform;
+  // Short names only: MAIL and four more letters or digits.
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int i = 0; i < 32767 + 3; ++i) {
+    std::string name = "MAIL";
+    for (int n = i, place = 0; place < 4; ++place, n /= 36) name += kDigits[n % 36];
+    platform.AddFile(name + ".DAT", 2026, 12, 22);
+  }
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 32767 \r\nFinis\r\n");
+  EXPECT_EQ(platform.errors,
+            "tidewell: 3 more mail files than one run can list; they are left for the "
+            "next run\n");
+}
+
+TEST(RunDriver, TheLogIsOnTheDiskBeforeTheRunEndsEitherWay) {
+  FakePlatform normal;
+  EXPECT_EQ(RunDriver(normal), 0);
+  EXPECT_EQ(normal.syncs, 1);
+
+  FakePlatform stopped;
+  stopped.AddFile("MAIL2.DAT", 1995, 3, 7).entry.owner_writable = false;
+  EXPECT_EQ(RunDriver(stopped), 1);
+  EXPECT_EQ(stopped.syncs, 1);
+  EXPECT_EQ(stopped.open_handles, 0);
+}
+
 TEST(RunDriver, AFullDiskAtTheSummaryStillReportsOnce) {
   FakePlatform platform;
   platform.failing_append = 3;  // header, retention, then the summary

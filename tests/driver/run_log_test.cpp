@@ -32,7 +32,12 @@ TEST(OpenRunLog, WritingPositionAndEndOfFileMarks) {
       {"mark as last byte", "old\r\n\x1A", "old\r\n" + kSeparator},
       {"two marks", "old\x1A mid\x1A", "old" + kSeparator},
       {"mark with bytes behind it", "old\r\n\x1Astale bytes", "old\r\n" + kSeparator},
-      {"mark far back", "x\x1A" + old_block, "x\x1A" + old_block + kSeparator},
+      {"mark far back", "x\x1A" + old_block + "\r\n", "x\x1A" + old_block + "\r\n" + kSeparator},
+      {"torn last line", "old\r\n- Kil", "old\r\n- Kil\r\n" + kSeparator},
+      {"no line end at all", "x\x1A" + old_block, "x\x1A" + old_block + "\r\n" + kSeparator},
+      {"unix line end", "old\n", "old\n" + kSeparator},
+      {"carriage return alone", "old\r", "old\r\r\n" + kSeparator},
+      {"text before a mark stays as it is", "old\x1A", "old" + kSeparator},
       {"mark just inside the last 128", "x\x1A" + std::string(127, 'o'),
        "x" + kSeparator},
   };
@@ -139,6 +144,18 @@ TEST(RunLogLines, RetentionFromTheCommandTail) {
               "* Maximum Days Before Deletion : " + std::to_string(days) +
                   " (from commandline)\r\n");
   }
+}
+
+TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
+  FakePlatform platform;
+  RunState state;
+  OpenRunLog(platform, state);
+  WriteHeaderLine(platform, state);
+  WriteRetentionLine(platform, state);
+  WriteSeparatorLine(platform, state);
+  EXPECT_EQ(platform.syncs, 0);
+  CloseRunLog(platform, state);
+  EXPECT_EQ(platform.syncs, 1);
 }
 
 TEST(CloseRunLog, AFailedCloseIsReported) {

@@ -12,6 +12,7 @@
 
 #include "expected_texts.h"
 
+#include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {
@@ -19,30 +20,6 @@ namespace {
 
 const std::string& kBanner = expected::kBanner;
 const std::string& kSeparator = expected::kSeparatorLine;
-
-std::string Screen(int found) {
-  return kBanner + "Analyzing Mail Files : " + std::to_string(found) + " \r\nFinis\r\n";
-}
-
-// The clock lines hold the moment of the run; everything else is exact.
-std::string MaskClock(const std::string& log) {
-  static const std::regex kClock(
-      R"((\* TideWell (Runtime|Endtime) : )\d\d-\d\d-\d\d\d\d @ \d\d:\d\d:\d\d\r\n)");
-  return std::regex_replace(log, kClock, "$1<clock>\r\n");
-}
-
-std::string Block(const std::string& retention, const std::string& deletions,
-                  const std::string& summary) {
-  return "* TideWell Runtime : <clock>\r\n"
-         "* Maximum Days Before Deletion : " + retention + "\r\n" + deletions +
-         summary + "\r\n* TideWell Endtime : <clock>\r\n" + kSeparator;
-}
-
-std::string Killed(const std::string& name, int days_ago) {
-  return "- Killed : " + name + std::string(13 - name.size(), ' ') +
-         ListedDate(NoonDaysAgo(days_ago)) + "  " + std::to_string(days_ago) +
-         " Days Old\r\n";
-}
 
 TEST(EndToEnd, AnEmptyDirectory) {
   ScratchDir dir;
@@ -180,21 +157,24 @@ TEST(EndToEnd, LogsThatCannotBeWritten) {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     const std::string what = c.what;
+    ScratchDir::RunOptions options;
     if (what == "read-only") {
       dir.Write("TideWell.Log", "kept\r\n");
       ASSERT_EQ(chmod(dir.At("TideWell.Log").c_str(), 0444), 0);
     } else if (what == "directory") {
       ASSERT_EQ(mkdir(dir.At("TideWell.Log").c_str(), 0755), 0);
     } else {
-      ASSERT_EQ(symlink("/dev/full", dir.At("TideWell.Log").c_str()), 0);
+      // No room for a single byte more than the log already holds.
+      dir.Write("TideWell.Log", "kept\r\n");
+      options.file_size_limit = 6;
     }
-    const RunResult run = dir.Run();
+    const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out, kBanner + "\r\n" + c.report + "\r\n") << c.what;
     // Nothing is pruned when the run cannot be logged.
     EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
-    if (what == "read-only") {
-      EXPECT_EQ(dir.Read("TideWell.Log"), "kept\r\n");
+    if (what != "directory") {
+      EXPECT_EQ(dir.Read("TideWell.Log"), "kept\r\n") << c.what;
     }
   }
 }

@@ -1,6 +1,9 @@
 #include "e2e/scratch_dir.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,29 +108,54 @@ std::vector<std::string> ScratchDir::Names() const {
 
 namespace {
 
-// In the child: the standard handles, the directory, then tidewell.
+// In the child: the environment, the standard handles, the directory, then
+// tidewell.
 [[noreturn]] void ExecTidewell(const std::string& dir, int out, int err,
-                               const std::vector<std::string>& arguments,
-                               bool remove_first) {
+                               const ScratchDir::RunOptions& options) {
+  setenv("LC_ALL", "C", 1);
+  for (const auto& [name, value] : options.environment) {
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  if (options.file_size_limit >= 0) {
+    const struct rlimit limit {
+      static_cast<rlim_t>(options.file_size_limit),
+          static_cast<rlim_t>(options.file_size_limit)
+    };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
   const int in = open("/dev/null", O_RDONLY);
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   if (err >= 0) dup2(err, STDERR_FILENO);
   if (chdir(dir.c_str()) != 0) _exit(127);
-  if (remove_first && rmdir(dir.c_str()) != 0) _exit(126);
+  if (options.remove_first && rmdir(dir.c_str()) != 0) _exit(126);
+  if (options.close_stdin) close(STDIN_FILENO);
+  if (options.close_stdout) close(STDOUT_FILENO);
   std::vector<char*> argv;
   std::string program = TIDEWELL_BINARY;
   argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
+  std::vector<std::string> copies = options.arguments;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   execv(program.c_str(), argv.data());
   _exit(127);
 }
 
+// The exit status, or -1 for a child that did not exit by itself: killed by
+// a signal, or still running after 30 seconds.
 int ExitStatus(pid_t child) {
   int wait_status = 0;
-  waitpid(child, &wait_status, 0);
+  for (int waited_ms = 0;; waited_ms += 10) {
+    const pid_t done = waitpid(child, &wait_status, WNOHANG);
+    if (done == child) break;
+    if (done < 0) return -1;
+    if (waited_ms >= 30000) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
@@ -135,21 +163,49 @@ int ExitStatus(pid_t child) {
 
 RunResult ScratchDir::Run(const std::vector<std::string>& arguments,
                           bool remove_first) const {
-  char out_path[] = "/tmp/tidewell-out-XXXXXX";
-  char err_path[] = "/tmp/tidewell-err-XXXXXX";
-  const int out = mkstemp(out_path);
-  const int err = mkstemp(err_path);
-  if (out < 0 || err < 0) throw std::runtime_error("mkstemp");
+  RunOptions options;
+  options.arguments = arguments;
+  options.remove_first = remove_first;
+  return Run(options);
+}
+
+RunResult ScratchDir::Run(const RunOptions& options) const {
+  // Pipes rather than files, so that a file-size limit set for the run
+  // holds for its log alone.
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
-  if (child == 0) ExecTidewell(path_, out, err, arguments, remove_first);
+  if (child == 0) {
+    close(out[0]);
+    close(err[0]);
+    ExecTidewell(path_, out[1], err[1], options);
+  }
+  close(out[1]);
+  close(err[1]);
   RunResult result;
+  struct pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&result.out, &result.err};
+  for (int open_ends = 2; open_ends > 0;) {
+    // A run that hangs ends the wait after 30 seconds; ExitStatus kills it.
+    if (poll(ends, 2, 30000) <= 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(ends[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(ends[i].fd);
+        ends[i].fd = -1;
+        --open_ends;
+      }
+    }
+  }
   result.status = ExitStatus(child);
-  close(out);
-  close(err);
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
-  unlink(out_path);
-  unlink(err_path);
+  for (const struct pollfd& end : ends) {
+    if (end.fd >= 0) close(end.fd);
+  }
   return result;
 }
 
@@ -172,7 +228,9 @@ ScratchDir::Started ScratchDir::Start(const std::vector<std::string>& arguments,
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_ends[0]);
-    ExecTidewell(path_, pipe_ends[1], -1, arguments, false);
+    RunOptions options;
+    options.arguments = arguments;
+    ExecTidewell(path_, pipe_ends[1], -1, options);
   }
   close(pipe_ends[1]);
   return Started{child, pipe_ends[0], filler};

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidewell::testing {
@@ -42,11 +43,28 @@ class ScratchDir {
   /// Names in the directory, sorted.
   std::vector<std::string> Names() const;
 
+  /// How the child that runs tidewell is set up.
+  struct RunOptions {
+    std::vector<std::string> arguments;
+    /// Remove the directory after the child has made it its current
+    /// directory and before tidewell starts.
+    bool remove_first = false;
+    /// RLIMIT_FSIZE in bytes, when not negative.
+    long file_size_limit = -1;
+    /// Start tidewell with these standard descriptors closed.
+    bool close_stdin = false;
+    bool close_stdout = false;
+    /// Set in the child's environment after LC_ALL=C, which every run gets
+    /// so that the screen bytes are the raw code page 437 ones.
+    std::vector<std::pair<std::string, std::string>> environment;
+  };
+
   /// Runs tidewell here with the arguments; stdin from /dev/null, stdout
-  /// into a file. With `remove_first` the directory is removed after the
-  /// child has made it its current directory and before tidewell starts.
+  /// and stderr into files. A run that has not ended after 30 seconds is
+  /// killed and reported with status -1.
   RunResult Run(const std::vector<std::string>& arguments = {},
                 bool remove_first = false) const;
+  RunResult Run(const RunOptions& options) const;
 
   /// Starts tidewell here with its standard output on a pipe, and returns
   /// at once. With `room` set, the pipe holds only that many more bytes

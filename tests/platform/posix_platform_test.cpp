@@ -182,5 +182,74 @@ TEST_F(PosixPlatformTest, ARemovedDirectoryIsAPathNotFound) {
   EXPECT_EQ(platform.OpenFile("LOG", true, handle), DosError::kPathNotFound);
 }
 
+TEST(LocalTimeOf, TimesTheLibraryCannotShowStayOnTheirSide) {
+  static const struct {
+    int64_t seconds;
+    int year;
+  } kCases[] = {
+      {INT64_MAX, 9999},
+      {INT64_MIN, 0},
+      // localtime gives a year in int that 1900 more would overflow.
+      {int64_t{2147483000} * 31556952, 9999},
+      {int64_t{400000} * 31556952, 9999},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(LocalTimeOf(c.seconds).year, c.year) << c.seconds;
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const LocalDateTime noon = LocalTimeOf(1766404800);  // 22 December 2025 12:00 UTC
+  unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(noon.year, 2025);
+  EXPECT_EQ(noon.month, 12);
+  EXPECT_EQ(noon.day, 22);
+  EXPECT_EQ(noon.hour, 12);
+}
+
+TEST_F(PosixPlatformTest, OnlyARegularFileIsOpenedAndNoLinkIsFollowed) {
+  ScratchDir elsewhere;
+  elsewhere.Write("TARGET", "theirs");
+  ASSERT_EQ(symlink(elsewhere.At("TARGET").c_str(), "LINK"), 0);
+  ASSERT_EQ(symlink(elsewhere.At("NEW").c_str(), "DANGLING"), 0);
+  ASSERT_EQ(mkfifo("FIFO", 0666), 0);
+  PosixPlatform platform({});
+  for (const char* name : {"LINK", "DANGLING", "FIFO"}) {
+    for (bool create : {false, true}) {
+      int handle = -1;
+      EXPECT_EQ(platform.OpenFile(name, create, handle), DosError::kAccessDenied)
+          << name << (create ? " (create)" : "");
+    }
+  }
+  EXPECT_EQ(elsewhere.Read("TARGET"), "theirs");
+  EXPECT_FALSE(elsewhere.Exists("NEW"));
+}
+
+TEST_F(PosixPlatformTest, ANewLogIsMadeForTheOwnerToWriteAndOthersToRead) {
+  const mode_t previous = umask(022);
+  PosixPlatform platform({});
+  int handle = -1;
+  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  umask(previous);
+  struct stat st {};
+  ASSERT_EQ(stat("LOG", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(PosixPlatformTest, AFileHeldByOneOpenIsRefusedToTheNext) {
+  dir_.Write("LOG", "x");
+  PosixPlatform platform({});
+  int first = -1;
+  int second = -1;
+  ASSERT_EQ(platform.OpenFile("LOG", false, first), DosError::kNone);
+  EXPECT_EQ(platform.OpenFile("LOG", false, second), DosError::kLockViolation);
+  EXPECT_EQ(platform.OpenFile("LOG", true, second), DosError::kLockViolation);
+  EXPECT_EQ(platform.CloseFile(first), DosError::kNone);
+  ASSERT_EQ(platform.OpenFile("LOG", false, second), DosError::kNone);
+  EXPECT_EQ(platform.SyncFile(second), DosError::kNone);
+  EXPECT_EQ(platform.CloseFile(second), DosError::kNone);
+}
+
 }  // namespace
 }  // namespace tidewell
