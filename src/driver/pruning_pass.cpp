@@ -5,6 +5,7 @@
 #include "platform/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
+#include "text/number_text.h"
 
 namespace tidewell {
 
@@ -25,22 +26,36 @@ std::string DeletionName(std::string_view name_field) {
 
 void DeleteMailFile(Platform& platform, std::string_view deletion_name,
                     bool remove) {
+  const std::string name(deletion_name);
   // A search with attribute mask 0 sees only ordinary and read-only files.
   DirectoryEntry entry;
-  if (platform.LookUp(deletion_name, entry) != DosError::kNone ||
-      (DosAttribute(entry) &
-       (kAttributeHidden | kAttributeSystem | kAttributeDirectory)) != 0) {
-    RaiseFatalStop(kFileNotFound, site::kDeleteFind);
+  if (platform.LookUp(deletion_name, entry) != DosError::kNone) {
+    RaiseFatalStop(kFileNotFound, site::kDeleteFind, name, "no longer there, not removed");
   }
-  if ((DosAttribute(entry) & kAttributeReadOnly) != 0) {
-    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove);
+  const uint8_t attribute = DosAttribute(entry);
+  if ((attribute & kAttributeDirectory) != 0) {
+    RaiseFatalStop(kFileNotFound, site::kDeleteFind, name, "is a directory, not removed");
+  }
+  if ((attribute & (kAttributeHidden | kAttributeSystem)) != 0) {
+    RaiseFatalStop(kFileNotFound, site::kDeleteFind, name,
+                   "is not a regular file (a FIFO, device or socket), not removed");
+  }
+  if ((attribute & kAttributeReadOnly) != 0) {
+    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove, name,
+                   "read-only, not removed");
   }
   if (!remove) return;
   const DosError error = platform.RemoveEntry(deletion_name);
   if (error == DosError::kAccessDenied) {
-    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove);
+    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove, name,
+                   "cannot be removed, access denied");
   }
-  if (error != DosError::kNone) RaiseFatalStop(kFileNotFound, site::kDeleteRemove);
+  if (error == DosError::kFileNotFound) {
+    RaiseFatalStop(kFileNotFound, site::kDeleteRemove, name, "no longer there, not removed");
+  }
+  if (error != DosError::kNone) {
+    RaiseFatalStop(kFileNotFound, site::kDeleteRemove, name, "cannot be removed");
+  }
 }
 
 void PruneMailFiles(Platform& platform, RunState& state) {
@@ -73,6 +88,12 @@ void PruneMailFiles(Platform& platform, RunState& state) {
     const std::string deletion_name = DeletionName(name_field);
     ++state.DeletedCount;
     DeleteMailFile(platform, deletion_name, !state.DryRun);
+    if (state.DryRun) {
+      Output(platform, state.channels, Channel::kConsole,
+             {"Would delete ", deletion_name, ", ", TrimmedNumberText(FileAge),
+              FileAge == 1 ? " day old" : " days old"},
+             LineEnd::kEnd);
+    }
     WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
   }
 }

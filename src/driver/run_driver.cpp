@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include <functional>
 #include <string>
 
 #include "driver/options.h"
@@ -22,6 +23,8 @@ constexpr std::string_view kProgressLabel = "Analyzing Mail Files :";
 constexpr std::string_view kMailMask = "MAIL*.DAT";
 constexpr int kFoundCountColumn = 23;
 constexpr int32_t kDefaultRetentionDays = 30;
+// The package's version, as --version shows it before the banner's.
+constexpr std::string_view kPackageVersion = TIDEWELL_VERSION;
 
 void Say(Platform& platform, RunState& state, std::initializer_list<Item> items,
          LineEnd end = LineEnd::kEnd) {
@@ -36,17 +39,40 @@ void PrintBanner(Platform& platform, RunState& state) {
 }
 
 void DecideRetention(const std::string& command_tail, RunState& state) {
-  const double days = ReadNumber(NormalizeCommandTail(command_tail));
-  state.RetentionFromCommandTail = days > 0.0;
-  state.RetentionDays =
-      state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
+  try {
+    const double days = ReadNumber(NormalizeCommandTail(command_tail));
+    state.RetentionFromCommandTail = days > 0.0;
+    state.RetentionDays =
+        state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
+  } catch (FatalStop& stop) {
+    stop.subject = "command line \"" + command_tail + "\"";
+    throw;
+  }
+}
+
+// A dry run says so first and last, and shows the block that a real run
+// would append, set off from the screen's own lines.
+constexpr std::string_view kDryRunFirstLine =
+    "Dry run: no mail file is deleted and TideWell.Log is not written.";
+constexpr std::string_view kDryRunLastLine =
+    "Dry run: nothing was deleted and nothing was logged.";
+
+void ShowDryRunEnd(Platform& platform, RunState& state) {
+  Say(platform, state, {"The log would get:"});
+  std::string_view block = state.channels.log.collected;
+  for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
+       block.remove_prefix(end + kLineEnd.size())) {
+    Say(platform, state, {"  | ", block.substr(0, end)});
+  }
+  Say(platform, state, {kDryRunLastLine});
 }
 
 void Run(Platform& platform, const std::string& command_tail, RunState& state) {
+  if (state.DryRun) Say(platform, state, {kDryRunFirstLine});
   PrintBanner(platform, state);
   DecideRetention(command_tail, state);
 
-  // A dry run never opens the log; its lines go to the screen.
+  // A dry run never opens the log, and so takes no lock on it.
   if (!state.DryRun) OpenRunLog(platform, state);
   WriteHeaderLine(platform, state);
   WriteRetentionLine(platform, state);
@@ -69,6 +95,7 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   WriteEndLine(platform, state);
   WriteSeparatorLine(platform, state);
   CloseRunLog(platform, state);
+  if (state.DryRun) ShowDryRunEnd(platform, state);
 }
 
 }  // namespace
@@ -85,18 +112,22 @@ int RunDriver(Platform& platform) {
     return kExitNormal;
   }
   if (options.version) {
-    platform.ConsoleWrite(std::string(kProgramName) + " " + std::string(kVersion) + "\n");
+    platform.ConsoleWrite("tidewell " + std::string(kPackageVersion) + "\n" +
+                          std::string(kProgramName) + " " + std::string(kVersion) + " " +
+                          std::string(kTitle) + "\n");
     return kExitNormal;
   }
 
   RunState state;
   state.DryRun = options.dry_run;
-  state.channels.log.to_console = options.dry_run;
+  state.channels.log.collect = options.dry_run;
   state.channels.console.width = platform.ConsoleWidth();
   try {
     Run(platform, options.tail, state);
   } catch (const FatalStop& stop) {
-    return ReportFatalStop(platform, state.channels, stop);
+    std::function<void()> dry_run_end;
+    if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
+    return ReportFatalStop(platform, state.channels, stop, dry_run_end);
   }
   return kExitNormal;
 }

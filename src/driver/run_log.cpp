@@ -16,27 +16,53 @@ namespace {
 constexpr char kEndOfFileMark = '\x1A';
 constexpr int64_t kMarkSearchBytes = 128;
 
-[[noreturn]] void RaiseOpenFailure(DosError error) {
+// Why an existing log was refused, in plain words, from what stands under
+// its name.
+std::string RefusalCause(Platform& platform, const std::string& name) {
+  DirectoryEntry entry;
+  if (platform.LookUp(name, entry) != DosError::kNone) return "cannot be opened";
+  switch (entry.kind) {
+    case EntryKind::kSymlink:
+      return "is a symbolic link, not followed";
+    case EntryKind::kDirectory:
+      return "is a directory, not a log";
+    case EntryKind::kOther:
+      return "is not a regular file (a FIFO, device or socket), not opened";
+    case EntryKind::kRegular:
+      break;
+  }
+  return entry.owner_writable ? "access denied" : "read-only, cannot append";
+}
+
+[[noreturn]] void RaiseOpenFailure(Platform& platform, const std::string& name,
+                                   DosError error) {
   switch (error) {
     case DosError::kPathNotFound:
-      RaiseFatalStop(kPathNotFound, site::kLogOpen);
+      RaiseFatalStop(kPathNotFound, site::kLogOpen, name,
+                     "the run's directory is gone");
     case DosError::kSharingViolation:
     case DosError::kLockViolation:
-      RaiseFatalStop(kPermissionDenied, site::kLogOpen);
+      RaiseFatalStop(kPermissionDenied, site::kLogOpen, name,
+                     "in use by another run, which holds its lock");
     default:
       // A read-only log among them.
-      RaiseFatalStop(kPathFileAccessError, site::kLogOpen);
+      RaiseFatalStop(kPathFileAccessError, site::kLogOpen, name,
+                     RefusalCause(platform, name));
   }
 }
 
-[[noreturn]] void RaiseCreateFailure(DosError error) {
+[[noreturn]] void RaiseCreateFailure(const std::string& name, DosError error) {
   switch (error) {
     case DosError::kDirectoryFull:
-      RaiseFatalStop(kTooManyFiles, site::kLogCreate);
+      RaiseFatalStop(kTooManyFiles, site::kLogCreate, name,
+                     "cannot be created, no room in the directory");
     case DosError::kFileNotFound:
-      RaiseFatalStop(kFileNotFound, site::kLogCreate);
+      RaiseFatalStop(kFileNotFound, site::kLogCreate, name, "cannot be created");
+    case DosError::kAccessDenied:
+      RaiseFatalStop(kPathFileAccessError, site::kLogCreate, name,
+                     "cannot be created, access denied");
     default:
-      RaiseFatalStop(kPathFileAccessError, site::kLogCreate);
+      RaiseFatalStop(kPathFileAccessError, site::kLogCreate, name, "cannot be created");
   }
 }
 
@@ -62,10 +88,15 @@ std::string LogNameOnDisk(Platform& platform) {
 
 // Cuts the log at its end-of-file mark, if any, and tells whether the text
 // that the block will follow stops in the middle of a line.
-bool CutAtEndOfFileMark(Platform& platform, int handle) {
+bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
+  const int handle = log.handle;
+  const auto refuse = [&log] {
+    RaiseFatalStop(kPathFileAccessError, site::kLogPosition, log.name,
+                   "cannot be read or cut at its end-of-file mark");
+  };
   int64_t size = 0;
   if (platform.FileSize(handle, size) != DosError::kNone) {
-    RaiseFatalStop(kPathFileAccessError, site::kLogPosition);
+    refuse();
   }
   if (size == 0) return false;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
@@ -74,7 +105,7 @@ bool CutAtEndOfFileMark(Platform& platform, int handle) {
   const auto wanted = static_cast<size_t>(size - start);
   if (platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got) !=
       DosError::kNone) {
-    RaiseFatalStop(kPathFileAccessError, site::kLogPosition);
+    refuse();
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
   if (mark == tail.begin() + got) {
@@ -83,7 +114,7 @@ bool CutAtEndOfFileMark(Platform& platform, int handle) {
     return got > 0 && tail[got - 1] != '\n';
   }
   if (platform.Truncate(handle, start + (mark - tail.begin())) != DosError::kNone) {
-    RaiseFatalStop(kPathFileAccessError, site::kLogPosition);
+    refuse();
   }
   return false;
 }
@@ -103,23 +134,27 @@ void ClockLine(Platform& platform, RunState& state, std::string_view label) {
 
 void OpenRunLog(Platform& platform, RunState& state) {
   int handle = -1;
-  DosError error = platform.OpenFile(kRunLogName, false, handle);
+  std::string name(kRunLogName);
+  DosError error = platform.OpenFile(name, false, handle);
   if (error == DosError::kFileNotFound) {
-    const std::string name = LogNameOnDisk(platform);
+    name = LogNameOnDisk(platform);
     if (name != kRunLogName) error = platform.OpenFile(name, false, handle);
     if (error == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.
-      error = platform.OpenFile(kRunLogName, true, handle);
-      if (error != DosError::kNone) RaiseCreateFailure(error);
+      name = kRunLogName;
+      error = platform.OpenFile(name, true, handle);
+      if (error != DosError::kNone) RaiseCreateFailure(name, error);
     }
   }
-  if (error != DosError::kNone) RaiseOpenFailure(error);
+  if (error != DosError::kNone) RaiseOpenFailure(platform, name, error);
 
-  state.channels.log.open = true;
-  state.channels.log.handle = handle;
+  LogChannel& log = state.channels.log;
+  log.open = true;
+  log.handle = handle;
+  log.name = name;
   // The line end goes out with the header, in the same write, so that the
   // block's first line starts a line of its own.
-  if (CutAtEndOfFileMark(platform, handle)) state.channels.log.pending = kLineEnd;
+  if (CutAtEndOfFileMark(platform, log)) log.pending = kLineEnd;
 }
 
 void WriteHeaderLine(Platform& platform, RunState& state) {
@@ -159,10 +194,15 @@ void WriteSeparatorLine(Platform& platform, RunState& state) {
 }
 
 void CloseRunLog(Platform& platform, RunState& state) {
+  const std::string name = state.channels.log.name;
   const DosError error = CloseLogChannel(platform, state.channels.log);
-  if (error == DosError::kDiskFull) RaiseFatalStop(kDiskFull, site::kLogClose);
+  if (error == DosError::kDiskFull) {
+    RaiseFatalStop(kDiskFull, site::kLogClose, name,
+                   "disk full, the last lines may not be on the disk");
+  }
   if (error != DosError::kNone) {
-    RaiseFatalStop(kPathFileAccessError, site::kLogClose);
+    RaiseFatalStop(kPathFileAccessError, site::kLogClose, name,
+                   "cannot be written out and closed");
   }
 }
 

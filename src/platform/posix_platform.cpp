@@ -12,8 +12,13 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -47,6 +52,73 @@ void WriteAll(int fd, std::string_view bytes) {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+bool NamesUtf8(std::string_view locale) {
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// The screen's encoding follows the locale, whatever standard output is: a
+// terminal, a pipe, a file or the journal. A UTF-8 locale that is named but
+// not installed still means UTF-8 to whoever reads the text.
+bool LocaleIsUtf8() {
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  } else {
+    // The first of these that is set decides, as it would for setlocale.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        utf8 = NamesUtf8(value);
+        break;
+      }
+    }
+  }
+  // Nothing else in the program may depend on the locale.
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
+// Cursor escapes go only to a terminal that the terminfo database knows:
+// not to TERM=dumb, and not to a name that nothing describes.
+bool TerminalKnown(const char* term) {
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 ||
+      std::strchr(term, '/') != nullptr) {
+    return false;
+  }
+  std::vector<std::string> places;
+  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') {
+    places.emplace_back(own);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    places.push_back(std::string(home) + "/.terminfo");
+  }
+  if (const char* dirs = std::getenv("TERMINFO_DIRS"); dirs != nullptr) {
+    for (std::string_view list = dirs;;) {
+      const size_t colon = list.find(':');
+      const std::string_view one = list.substr(0, colon);
+      if (!one.empty()) places.emplace_back(one);
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
+  }
+  for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
+                             "/usr/lib/terminfo"}) {
+    places.emplace_back(system);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto first = static_cast<unsigned char>(term[0]);
+  const std::string hex{kHex[first >> 4], kHex[first & 0xF]};
+  for (const std::string& place : places) {
+    for (const std::string& letter : {std::string(1, term[0]), hex}) {
+      const std::string path = place + "/" + letter + "/" + term;
+      if (access(path.c_str(), R_OK) == 0) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -139,10 +211,9 @@ PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
       width_ = size.ws_col;
     }
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-      utf8_terminal_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    }
+    cursor_moves_ = TerminalKnown(std::getenv("TERM"));
   }
+  utf8_console_ = LocaleIsUtf8();
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -166,7 +237,7 @@ void PosixPlatform::ErrorWrite(std::string_view bytes) {
 }
 
 void PosixPlatform::ConsoleWrite(std::string_view bytes) {
-  if (utf8_terminal_) {
+  if (utf8_console_) {
     WriteAll(STDOUT_FILENO, Cp437ToUtf8(bytes));
   } else {
     WriteAll(STDOUT_FILENO, bytes);
@@ -174,14 +245,15 @@ void PosixPlatform::ConsoleWrite(std::string_view bytes) {
 }
 
 void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
-  if (stdout_terminal_) {
+  if (cursor_moves_) {
     std::string move = "\r";
     if (to > 1) move += "\x1b[" + std::to_string(to - 1) + "C";
     WriteAll(STDOUT_FILENO, move);
     return;
   }
-  // In a file the cursor can only go forward, by blanks; going back starts
-  // the line over, as a teletype would.
+  // In a file, or on a terminal whose escapes are not known, the cursor can
+  // only go forward, by blanks; going back starts the line over, as a
+  // teletype would.
   if (to > from) {
     WriteAll(STDOUT_FILENO, std::string(to - from, ' '));
   } else if (to < from) {
@@ -195,22 +267,91 @@ int PosixPlatform::ConsoleWidth() { return width_; }
 bool PosixPlatform::StdinRedirected() { return !stdin_terminal_; }
 bool PosixPlatform::StdoutRedirected() { return !stdout_terminal_; }
 
+namespace {
+
+// What the key wait's signal handlers need: the settings to give back, and
+// the ones of the wait, to take up again after a stop.
+struct termios g_saved_terminal;
+struct termios g_waiting_terminal;
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// A signal that ends the program during the wait: the terminal is given
+// back, the prompt gets its line end, and the program dies of the same
+// signal, so the shell sees it (130 for SIGINT, 143 for SIGTERM).
+extern "C" void EndRestoringTerminal(int signal_number) {
+  const int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_terminal);
+  const ssize_t written = write(STDOUT_FILENO, "\r\n", 2);
+  (void)written;
+  // SA_RESETHAND has put back the default action, and SA_NODEFER leaves
+  // the signal unblocked, so this ends the process here.
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+// A stop (Ctrl-Z) gives the terminal back while the program is stopped and
+// takes up the wait again when it continues.
+extern "C" void StopRestoringTerminal(int) {
+  const int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  sigaction(SIGTSTP, &ours, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_waiting_terminal);
+  errno = saved_errno;
+}
+
+}  // namespace
+
 void PosixPlatform::WaitForKey() {
   const struct timespec pause {0, 250000000};
   nanosleep(&pause, nullptr);
-  struct termios saved {};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  struct termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  if (tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) return;
+  g_waiting_terminal = g_saved_terminal;
+  g_waiting_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  g_waiting_terminal.c_cc[VMIN] = 1;
+  g_waiting_terminal.c_cc[VTIME] = 0;
+
+  // The handlers are in place before the terminal changes, so that no
+  // signal can leave it changed.
+  struct sigaction ending {};
+  ending.sa_handler = EndRestoringTerminal;
+  ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&ending.sa_mask);
+  struct sigaction previous[std::size(kEndingSignals)] = {};
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &ending, &previous[i]);
+  }
+  struct sigaction stopping {};
+  stopping.sa_handler = StopRestoringTerminal;
+  sigemptyset(&stopping.sa_mask);
+  struct sigaction previous_stop {};
+  sigaction(SIGTSTP, &stopping, &previous_stop);
+
   tcflush(STDIN_FILENO, TCIFLUSH);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &g_waiting_terminal) == 0) {
     char key = 0;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  // TCSAFLUSH drops what the key sent beyond its first byte (the rest of an
+  // arrow key's sequence, or of a UTF-8 letter), so none of it reaches the
+  // shell as a command.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_terminal);
+
+  sigaction(SIGTSTP, &previous_stop, nullptr);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &previous[i], nullptr);
+  }
 }
 
 bool PosixPlatform::ReadDirectory(const NameFilter& wanted,

@@ -62,7 +62,8 @@ class PosixPlatform final : public Platform {
   int directory_ = -1;
   bool stdin_terminal_ = false;
   bool stdout_terminal_ = false;
-  bool utf8_terminal_ = false;
+  bool utf8_console_ = false;
+  bool cursor_moves_ = false;  // a terminal that takes cursor escapes
   int width_ = 80;
   int64_t clock_second_ = -1;
   LocalDateTime clock_local_;

@@ -28,7 +28,9 @@ void CheckTypeSuffix(std::string_view text, size_t at, bool integer_form,
   const bool fits32 =
       integer_form && value >= -2147483648.0 && value <= 2147483647.0;
   if ((text[at] == '%' && !fits16) || (text[at] == '&' && !fits32)) {
-    RaiseFatalStop(kTypeMismatch, site::kNumberSuffix);
+    RaiseFatalStop(kTypeMismatch, site::kNumberSuffix, {},
+                   std::string("the number does not fit the type that its \"") +
+                       text[at] + "\" asks for");
   }
 }
 
@@ -54,7 +56,9 @@ double ReadRadixNumber(std::string_view text, size_t at) {
   uint64_t value = 0;
   for (; at < text.size() && DigitValue(text[at], base) >= 0; ++at) {
     value = value * base + DigitValue(text[at], base);
-    if (value > 0xFFFFFFFFu) RaiseFatalStop(kOverflow, site::kNumberTooLarge);
+    if (value > 0xFFFFFFFFu) {
+      RaiseFatalStop(kOverflow, site::kNumberTooLarge, {}, "number too large");
+    }
   }
   // Up to FFFFh the digits are a 16-bit pattern, beyond it a 32-bit one.
   const double result =
@@ -135,7 +139,9 @@ double ReadDecimalNumber(std::string_view text, size_t at) {
         canonical.data(), canonical.data() + canonical.size(), value);
     (void)end;
     if (error == std::errc::result_out_of_range) {
-      if (exponent > 0) RaiseFatalStop(kOverflow, site::kNumberTooLarge);
+      if (exponent > 0) {
+        RaiseFatalStop(kOverflow, site::kNumberTooLarge, {}, "number too large");
+      }
       value = 0.0;
     }
     if (negative) value = -value;
@@ -170,7 +176,7 @@ int32_t RoundToWhole(double value) {
   // The default rounding mode is to nearest, ties to even.
   const double rounded = std::nearbyint(value);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-    RaiseFatalStop(kOverflow, site::kRounding);
+    RaiseFatalStop(kOverflow, site::kRounding, {}, "retention out of range");
   }
   return static_cast<int32_t>(rounded);
 }

@@ -4,6 +4,9 @@
 #ifndef TIDEWELL_TEXT_FATAL_REPORT_H_
 #define TIDEWELL_TEXT_FATAL_REPORT_H_
 
+#include <functional>
+#include <string>
+
 #include "platform/platform.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
@@ -14,10 +17,18 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFatalStop = 1;
 inline constexpr int kExitUsage = 2;
 
-/// Reports the failure, closes the log and returns the exit status. Nothing
-/// here raises again: a log that cannot be closed either is left as it is.
+/// Reports the failure, closes the log and returns the exit status. When
+/// standard output is not a terminal, the failure is also told on standard
+/// error in one line that names the file and the cause, for whoever reads a
+/// scheduler's mail or journal. `before_prompt` writes what the screen still
+/// owes before the key prompt. Nothing here raises again: a log that cannot
+/// be closed either is left as it is.
 int ReportFatalStop(Platform& platform, OutputChannels& channels,
-                    const FatalStop& stop);
+                    const FatalStop& stop,
+                    const std::function<void()>& before_prompt = {});
+
+/// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)".
+std::string FailureErrorLine(const FatalStop& stop);
 
 }  // namespace tidewell
 

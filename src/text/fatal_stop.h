@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tidewell {
 
@@ -45,13 +46,20 @@ inline constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
 inline constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
 }  // namespace site
 
+/// A failure on its way to the run's entry point. Besides the DOS report,
+/// it carries for the person who reads cron's mail what failed (a file's
+/// name, or the command line) and why, in plain words.
 struct FatalStop {
   int failure;
   FailureSite where;
+  std::string subject;
+  std::string cause;
 };
 
-[[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where) {
-  throw FatalStop{failure, where};
+[[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where,
+                                        std::string subject = {},
+                                        std::string cause = {}) {
+  throw FatalStop{failure, where, std::move(subject), std::move(cause)};
 }
 
 /// The message of a failure number, or "Unprintable error".

@@ -19,15 +19,17 @@ void ConsoleItem(Platform& platform, ConsoleState& console,
   console.column = used <= console.width ? used + 1 : used % console.width + 1;
 }
 
-[[noreturn]] void RaiseLogWriteFailure(DosError error) {
+[[noreturn]] void RaiseLogWriteFailure(const LogChannel& log, DosError error) {
   switch (error) {
     case DosError::kDiskFull:
-      RaiseFatalStop(kDiskFull, site::kLogWrite);
+      RaiseFatalStop(kDiskFull, site::kLogWrite, log.name, "disk full, line not written");
     case DosError::kSharingViolation:
     case DosError::kLockViolation:
-      RaiseFatalStop(kPermissionDenied, site::kLogWrite);
+      RaiseFatalStop(kPermissionDenied, site::kLogWrite, log.name,
+                     "locked, line not written");
     default:
-      RaiseFatalStop(kPathFileAccessError, site::kLogWrite);
+      RaiseFatalStop(kPathFileAccessError, site::kLogWrite, log.name,
+                     "cannot be written, line not written");
   }
 }
 
@@ -37,7 +39,7 @@ Item::Item(int32_t number) : text(PrintNumberForm(number)) {}
 
 void Output(Platform& platform, OutputChannels& channels, Channel channel,
             std::initializer_list<Item> items, LineEnd end) {
-  if (channel == Channel::kConsole || channels.log.to_console) {
+  if (channel == Channel::kConsole) {
     for (const Item& item : items) {
       ConsoleItem(platform, channels.console, item.text);
     }
@@ -52,17 +54,24 @@ void Output(Platform& platform, OutputChannels& channels, Channel channel,
   for (const Item& item : items) log.pending += item.text;
   if (end == LineEnd::kOpen) return;
   log.pending += kLineEnd;
+  if (log.collect) {
+    log.collected += log.pending;
+    log.pending.clear();
+    return;
+  }
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind if it can help it.
   const DosError error = platform.Append(log.handle, log.pending);
   log.pending.clear();
-  if (error != DosError::kNone) RaiseLogWriteFailure(error);
+  if (error != DosError::kNone) RaiseLogWriteFailure(log, error);
 }
 
 void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
                         int column) {
   if (column < 1 || column > console.width) {
-    RaiseFatalStop(kIllegalFunctionCall, site::kColumnPlacement);
+    RaiseFatalStop(kIllegalFunctionCall, site::kColumnPlacement, "screen",
+                   "column " + std::to_string(column) + " is outside the screen's " +
+                       std::to_string(console.width) + " columns");
   }
   platform.ConsoleMoveToColumn(console.column, column);
   console.column = column;

@@ -22,9 +22,12 @@ struct ConsoleState {
 };
 
 struct LogChannel {
-  bool to_console = false;  // a dry run shows the log's lines instead
+  // A dry run keeps the log's lines here, to show them, and opens no file.
+  bool collect = false;
+  std::string collected;
   bool open = false;
   int handle = -1;
+  std::string name;  // as it stands in the directory, for failure reports
   std::string pending;  // the open line, not yet in the file
 };
 

@@ -157,8 +157,11 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
   } kCases[] = {
       {{"--help"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
       {{"-h", "7"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
-      {{"--version"}, 0, "Tidewell .099-(\xE0)\n", ""},
+      {{"--version"}, 0,
+       "tidewell 0.99.0\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n", ""},
+      {{"7", "-V"}, 0, "tidewell 0.99.0\n", ""},
       {{"--bogus"}, 2, "", "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
+      {{"14", "-x"}, 2, "", "tidewell: unknown option '-x'; see 'tidewell --help'\n"},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
@@ -172,37 +175,56 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
   }
 }
 
-TEST(RunDriverOptions, ADryRunShowsTheBlockAndChangesNothing) {
-  FakePlatform platform;
-  platform.AddFile("MAIL1.DAT", 1995, 3, 7);
-  platform.AddFile("MAIL2.DAT", 2026, 12, 20);
-  platform.AddFile("TideWell.Log", 2026, 1, 1).content = "old\r\n\x1A";
-  platform.arguments = {"--dry-run", "7"};
-  EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.console,
-            kBanner +
-                "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-                "* Maximum Days Before Deletion : 7 (from commandline)\r\n"
-                "Analyzing Mail Files : 2 \r\n"
-                "- Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
-                "Finis\r\n"
-                "+ Total 1/2 deleted this run\r\n"
-                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
-                expected::kSeparatorLine);
-  EXPECT_TRUE(platform.removed.empty());
-  EXPECT_EQ(platform.Content("TideWell.Log"), "old\r\n\x1A");
-  EXPECT_EQ(platform.open_handles, 0);
-  EXPECT_EQ(platform.appends, 0);
+TEST(RunDriverOptions, ADryRunSaysSoAndShowsTheBlockAndChangesNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--dry-run", "7"}, {"7", "--dry-run"}, {"-n", "7"}, {"7", "-n"}}) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.AddFile("MAIL2.DAT", 2026, 12, 20);
+    platform.AddFile("MAIL3.DAT", 2026, 12, 21);
+    platform.AddFile("TideWell.Log", 2026, 1, 1).content = "old\r\n\x1A";
+    platform.arguments = arguments;
+    EXPECT_EQ(RunDriver(platform), 0);
+    EXPECT_EQ(platform.console,
+              "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+                  "Analyzing Mail Files : 3 \r\n"
+                  "Would delete MAIL1.DAT, 11613 days old\r\n"
+                  "Finis\r\n"
+                  "The log would get:\r\n"
+                  "  | * TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
+                  "  | - Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
+                  "  | + Total 1/3 deleted this run\r\n"
+                  "  | * TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
+                  "  | \xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n"
+                  "Dry run: nothing was deleted and nothing was logged.\r\n")
+        << arguments[0];
+    EXPECT_TRUE(platform.removed.empty());
+    EXPECT_EQ(platform.Content("TideWell.Log"), "old\r\n\x1A");
+    EXPECT_EQ(platform.open_handles, 0);
+    EXPECT_EQ(platform.appends, 0);
+  }
 }
 
 TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
   FakePlatform platform;
-  platform.AddFile("MAIL1.DAT", 1995, 3, 7).entry.owner_writable = false;
+  platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+  platform.AddFile("MAIL2.DAT", 1995, 3, 7).entry.owner_writable = false;
   platform.arguments = {"--dry-run"};
   EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_NE(platform.console.find("Path/File access error in module TIDEWELL"),
-            std::string::npos);
-  EXPECT_EQ(platform.directory.size(), 1u);
+  EXPECT_EQ(platform.console,
+            "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+                "Analyzing Mail Files : 2 \r\n"
+                "Would delete MAIL1.DAT, 11613 days old\r\n"
+                "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n"
+                "The log would get:\r\n"
+                "  | * TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+                "  | * Maximum Days Before Deletion : 30 (default)\r\n"
+                "  | - Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
+                "Dry run: nothing was deleted and nothing was logged.\r\n");
+  EXPECT_EQ(platform.errors,
+            "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
+  EXPECT_EQ(platform.directory.size(), 2u);
 }
 
 }  // namespace

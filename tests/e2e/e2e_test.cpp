@@ -306,7 +306,8 @@ TEST(EndToEndOptions, HelpAndVersion) {
   }
   const RunResult version = fixture.dir.Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Tidewell .099-(\xE0)\n");
+  EXPECT_EQ(version.out,
+            "tidewell 0.99.0\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n");
   fixture.ExpectUnchanged();
 }
 
@@ -319,21 +320,41 @@ TEST(EndToEndOptions, AnUnknownOptionIsAUsageError) {
   fixture.ExpectUnchanged();
 }
 
-TEST(EndToEndOptions, ADryRunShowsTheBlockAndLeavesEverythingAsItWas) {
-  Untouched fixture;
-  const RunResult run = fixture.dir.Run({"--dry-run", "7"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(MaskClock(run.out),
-            kBanner +
-                "* TideWell Runtime : <clock>\r\n"
-                "* Maximum Days Before Deletion : 7 (from commandline)\r\n"
-                "Analyzing Mail Files : 2 \r\n" +
-                Killed("MAIL1.DAT", 100) +
-                "Finis\r\n"
-                "+ Total 1/2 deleted this run\r\n"
-                "* TideWell Endtime : <clock>\r\n" +
-                kSeparator);
-  fixture.ExpectUnchanged();
+TEST(EndToEndOptions, ADryRunWhereverItsOptionStandsChangesNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--dry-run", "7"}, {"7", "--dry-run"}, {"-n", "7"}, {"7", "-n"}}) {
+    Untouched fixture;
+    const RunResult run = fixture.dir.Run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(MaskClock(run.out),
+              "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+                  "Analyzing Mail Files : 2 \r\n"
+                  "Would delete MAIL1.DAT, 100 days old\r\n"
+                  "Finis\r\n"
+                  "The log would get:\r\n"
+                  "  | * TideWell Runtime : <clock>\r\n"
+                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
+                  "  | " +
+                  Killed("MAIL1.DAT", 100) +
+                  "  | + Total 1/2 deleted this run\r\n"
+                  "  | * TideWell Endtime : <clock>\r\n"
+                  "  | " +
+                  kSeparator + "Dry run: nothing was deleted and nothing was logged.\r\n")
+        << arguments[0];
+    fixture.ExpectUnchanged();
+  }
+}
+
+TEST(EndToEndOptions, AnUnknownOptionAnywhereDoesNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"14", "-x"}, {"-nx", "14"}, {"14", "--dryrun"}}) {
+    Untouched fixture;
+    const RunResult run = fixture.dir.Run(arguments);
+    EXPECT_EQ(run.status, 2) << arguments[1];
+    EXPECT_EQ(run.out, "") << arguments[1];
+    EXPECT_NE(run.err.find("unknown option"), std::string::npos) << arguments[1];
+    fixture.ExpectUnchanged();
+  }
 }
 
 }  // namespace

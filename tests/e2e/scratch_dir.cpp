@@ -129,6 +129,10 @@ namespace {
   if (err >= 0) dup2(err, STDERR_FILENO);
   if (chdir(dir.c_str()) != 0) _exit(127);
   if (options.remove_first && rmdir(dir.c_str()) != 0) _exit(126);
+  if (options.stdout_to_null) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+  }
   if (options.close_stdin) close(STDIN_FILENO);
   if (options.close_stdout) close(STDOUT_FILENO);
   std::vector<char*> argv;

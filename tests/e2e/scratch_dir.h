@@ -54,6 +54,8 @@ class ScratchDir {
     /// Start tidewell with these standard descriptors closed.
     bool close_stdin = false;
     bool close_stdout = false;
+    /// Standard output to /dev/null, as in a crontab line; `out` stays empty.
+    bool stdout_to_null = false;
     /// Set in the child's environment after LC_ALL=C, which every run gets
     /// so that the screen bytes are the raw code page 437 ones.
     std::vector<std::pair<std::string, std::string>> environment;

@@ -98,14 +98,22 @@ TEST(FatalReport, ReportLineOnAFreshLineThenPromptOnlyAtAConsole) {
     platform.stdin_redirected = redirected;
     OutputChannels channels;
     Output(platform, channels, Channel::kConsole, {"Working :"}, LineEnd::kOpen);
-    const int status =
-        ReportFatalStop(platform, channels, FatalStop{kFileNotFound, {0x0F2A, 0x03AF}});
+    const int status = ReportFatalStop(
+        platform, channels,
+        FatalStop{kFileNotFound, {0x0F2A, 0x03AF}, "MAIL99.DAT", "is a directory, not removed"},
+        [&platform] { platform.console += "<before the prompt>"; });
     EXPECT_EQ(status, kExitFatalStop);
     std::string expected =
-        "Working :\r\nFile not found in module TIDEWELL at address 0F2A:03AF\r\n";
+        "Working :\r\nFile not found in module TIDEWELL at address 0F2A:03AF\r\n"
+        "<before the prompt>";
     if (!redirected) expected += "\r\nHit any key to return to system\r\n";
     EXPECT_EQ(platform.console, expected) << redirected;
     EXPECT_EQ(platform.keys_waited, redirected ? 0 : 1);
+    // Told on standard error too, unless a person reads the screen.
+    EXPECT_EQ(platform.errors,
+              redirected ? "tidewell: MAIL99.DAT: is a directory, not removed (File not found)\n"
+                         : "")
+        << redirected;
   }
 }
 

@@ -1,0 +1,104 @@
+// The real binary as a scheduler runs it: failures told on standard error
+// when nobody watches the screen, and the screen's text in the encoding of
+// the locale.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+TEST(Scheduled, AFailureUnderDevNullIsToldOnStandardError) {
+  static const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* error_line;
+  } kCases[] = {
+      {"directory named like mail", {}, "tidewell: MAIL99.DAT: is a directory, not removed (File not found)\n"},
+      {"read-only mail file", {}, "tidewell: MAIL99.DAT: read-only, not removed (Path/File access error)\n"},
+      {"read-only log", {}, "tidewell: TideWell.Log: read-only, cannot append (Path/File access error)\n"},
+      {"linked log", {}, "tidewell: TideWell.Log: is a symbolic link, not followed (Path/File access error)\n"},
+      {"retention too large", {"3000000000"},
+       "tidewell: command line \"3000000000\": retention out of range (Overflow)\n"},
+      {"number too large", {"1E999"}, "tidewell: command line \"1E999\": number too large (Overflow)\n"},
+      {"suffix", {"1.5%"},
+       "tidewell: command line \"1.5%\": the number does not fit the type that its \"%\" asks "
+       "for (Type mismatch)\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    const std::string what = c.what;
+    if (what == "directory named like mail") {
+      ASSERT_EQ(mkdir(dir.At("MAIL99.DAT").c_str(), 0755), 0);
+      dir.SetTime("MAIL99.DAT", NoonDaysAgo(100));
+    } else if (what == "read-only mail file") {
+      dir.WriteDatedDaysAgo("MAIL99.DAT", 100);
+      ASSERT_EQ(chmod(dir.At("MAIL99.DAT").c_str(), 0444), 0);
+    } else if (what == "read-only log") {
+      dir.Write("TideWell.Log");
+      ASSERT_EQ(chmod(dir.At("TideWell.Log").c_str(), 0444), 0);
+    } else if (what == "linked log") {
+      ASSERT_EQ(symlink("/etc/passwd", dir.At("TideWell.Log").c_str()), 0);
+    }
+    ScratchDir::RunOptions options;
+    options.arguments = c.arguments;
+    options.stdout_to_null = true;
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err, c.error_line) << c.what;
+  }
+}
+
+TEST(Scheduled, ANormalRunSaysNothingOnStandardError) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  ScratchDir::RunOptions options;
+  options.stdout_to_null = true;
+  const RunResult run = dir.Run(options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) {
+  static const struct {
+    std::vector<std::pair<std::string, std::string>> environment;
+    const char* alpha;  // how the banner's alpha reaches standard output
+  } kCases[] = {
+      {{{"LC_ALL", "C"}}, "\xE0"},
+      {{{"LC_ALL", "POSIX"}}, "\xE0"},
+      {{{"LC_ALL", "C.UTF-8"}}, "\xCE\xB1"},
+      // Named but not installed: still a UTF-8 reader.
+      {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "xx_YY.UTF-8"}}, "\xCE\xB1"},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "xx_YY.utf8"}, {"LANG", "C"}}, "\xCE\xB1"},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}}, "\xE0"},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = ::testing::PrintToString(c.environment);
+    ScratchDir dir;
+    ScratchDir::RunOptions options;
+    options.environment = c.environment;
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.out, "\r\nTidewell .099-(" + std::string(c.alpha) +
+                           ") Brix Character Mail Packing Facilities\r\n"
+                           "K.Mirt 09 Sep 1995 \r\n\r\n"
+                           "Analyzing Mail Files : 0 \r\nFinis\r\n")
+        << what;
+    const std::string log = dir.Read("TideWell.Log");
+    EXPECT_EQ(log.substr(log.size() - expected::kSeparatorLine.size()), expected::kSeparatorLine)
+        << what;
+
+    options.arguments = {"--version"};
+    EXPECT_EQ(dir.Run(options).out, "tidewell 0.99.0\nTidewell .099-(" + std::string(c.alpha) +
+                                        ") Brix Character Mail Packing Facilities\n")
+        << what;
+  }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
