@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs into a scratch prefix and builds the Debian package, checking that
-# both hold the program and its manual page.
+# both hold the program, its manual page and its documents, and, where
+# lintian is installed, that the package passes it without an error or a
+# warning.
 set -eu
 build=$1
 scratch=$(mktemp -d)
@@ -8,11 +10,34 @@ trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 test -x "$scratch/prefix/bin/tidewell"
-test -f "$scratch/prefix/share/man/man1/tidewell.1"
+test -f "$scratch/prefix/share/man/man1/tidewell.1.gz"
+test -f "$scratch/prefix/share/doc/tidewell/copyright"
+test -f "$scratch/prefix/share/doc/tidewell/examples/tidewell.timer"
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 package=$(ls "$scratch"/package/*.deb)
 contents=$(dpkg-deb -c "$package")
-echo "$contents" | grep -q '\./usr/bin/tidewell$'
-echo "$contents" | grep -q '\./usr/share/man/man1/tidewell\.1$'
+for file in usr/bin/tidewell usr/share/man/man1/tidewell.1.gz \
+            usr/share/doc/tidewell/copyright usr/share/doc/tidewell/changelog.gz \
+            usr/share/doc/tidewell/examples/tidewell.cron \
+            usr/share/doc/tidewell/examples/tidewell.service \
+            usr/share/doc/tidewell/examples/tidewell.timer; do
+  if ! echo "$contents" | grep -q "\./$file\$"; then
+    echo "$package: $file is missing"
+    exit 1
+  fi
+done
+
+if command -v lintian >/dev/null 2>&1; then
+  # Errors and warnings only; lintian's notes on running as root go too.
+  findings=$(lintian --tag-display-limit 0 "$package" 2>&1 |
+             grep -E '^(E|W): ' || true)
+  if [ -n "$findings" ]; then
+    echo "$findings"
+    exit 1
+  fi
+  echo "$package: lintian clean"
+else
+  echo "$package: lintian is not installed; not checked"
+fi
 echo "$package: ok"

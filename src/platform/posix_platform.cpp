@@ -114,7 +114,8 @@ bool TerminalKnown(const char* term) {
   const std::string hex{kHex[first >> 4], kHex[first & 0xF]};
   for (const std::string& place : places) {
     for (const std::string& letter : {std::string(1, term[0]), hex}) {
-      const std::string path = place + "/" + letter + "/" + term;
+      std::string path = place;
+      path.append("/").append(letter).append("/").append(term);
       if (access(path.c_str(), R_OK) == 0) return true;
     }
   }
@@ -493,8 +494,11 @@ DosError PosixPlatform::Append(int handle, std::string_view bytes) {
     }
     written += static_cast<size_t>(n);
   }
-  // Half a line would run into the next run's first one.
-  if (error != DosError::kNone && written > 0) (void)ftruncate(handle, start);
+  // Half a line would run into the next run's first one. A cut that fails
+  // too leaves nothing better to do; the failure of the write is reported.
+  if (error != DosError::kNone && written > 0 && ftruncate(handle, start) != 0) {
+    return error;
+  }
   return error;
 }
 
