@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tidewell {
@@ -46,6 +47,32 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     text += static_cast<char>(0x80 | (point & 0x3F));
   }
   return text;
+}
+
+std::u16string Cp437ToUtf16(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte < 0x80 ? static_cast<char16_t>(byte) : kUpperHalf[byte - 0x80];
+  }
+  return text;
+}
+
+bool Utf16ToCp437(std::u16string_view text, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(text.size());
+  for (char16_t unit : text) {
+    if (unit < 0x80) {
+      bytes += static_cast<char>(unit);
+      continue;
+    }
+    const char16_t* const end = kUpperHalf + 128;
+    const char16_t* const found = std::find(kUpperHalf, end, unit);
+    if (found == end) return false;
+    bytes += static_cast<char>(0x80 + (found - kUpperHalf));
+  }
+  return true;
 }
 
 }  // namespace tidewell

@@ -1,4 +1,5 @@
-// Code page 437 shown on a UTF-8 terminal.
+// Code page 437 in Unicode: for a UTF-8 screen, and for the UTF-16 of
+// Windows' consoles, names and command lines.
 #ifndef TIDEWELL_PLATFORM_CP437_H_
 #define TIDEWELL_PLATFORM_CP437_H_
 
@@ -10,6 +11,13 @@ namespace tidewell {
 /// Each byte from 80h up becomes the UTF-8 form of its code page 437
 /// character; lower bytes stay as they are.
 std::string Cp437ToUtf8(std::string_view bytes);
+
+/// Each byte as the UTF-16 code unit of its code page 437 character.
+std::u16string Cp437ToUtf16(std::string_view bytes);
+
+/// The code page 437 bytes of a UTF-16 text; false when a character has
+/// none, and `bytes` is then not to be used.
+bool Utf16ToCp437(std::u16string_view text, std::string& bytes);
 
 }  // namespace tidewell
 

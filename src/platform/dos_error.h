@@ -23,6 +23,10 @@ enum class DosError : uint8_t {
   kGeneralFailure = 0x1F,
 };
 
+/// The file service that failed: a system error can mean one DOS error for
+/// one service and another for the next.
+enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemove };
+
 }  // namespace tidewell
 
 #endif  // TIDEWELL_PLATFORM_DOS_ERROR_H_

@@ -21,16 +21,19 @@ LocalDateTime Clamped(const LocalDateTime& when) {
 }  // namespace
 
 uint8_t DosAttribute(const DirectoryEntry& entry) {
+  uint8_t kept = 0;
+  if (entry.hidden) kept |= kAttributeHidden;
+  if (entry.system) kept |= kAttributeSystem;
   switch (entry.kind) {
     case EntryKind::kDirectory:
-      return kAttributeDirectory;
+      return kept | kAttributeDirectory;
     case EntryKind::kRegular:
     case EntryKind::kSymlink:
-      return entry.owner_writable ? 0 : kAttributeReadOnly;
+      return kept | (entry.owner_writable ? 0 : kAttributeReadOnly);
     case EntryKind::kOther:
       break;
   }
-  return kAttributeSystem;
+  return kept | kAttributeSystem;
 }
 
 uint16_t DosTimeWord(const LocalDateTime& when) {

@@ -34,11 +34,15 @@ struct ClockReading : LocalDateTime {
 
 enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
 
-/// One directory entry as lstat sees it: never the target of a link.
+/// One directory entry as the system shows the entry itself: never the
+/// target of a link.
 struct DirectoryEntry {
   std::string name;
   EntryKind kind = EntryKind::kRegular;
-  bool owner_writable = true;
+  bool owner_writable = true;  // false: the read-only attribute
+  // The DOS attributes of a system that keeps them (Windows); POSIX has none.
+  bool hidden = false;
+  bool system = false;
   LocalDateTime modified;
   int64_t size = 0;
 };

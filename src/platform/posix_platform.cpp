@@ -20,7 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/column_text.h"
 #include "platform/cp437.h"
+#include "platform/system_platform.h"
 
 namespace tidewell {
 namespace {
@@ -252,16 +254,7 @@ void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
     WriteAll(STDOUT_FILENO, move);
     return;
   }
-  // In a file, or on a terminal whose escapes are not known, the cursor can
-  // only go forward, by blanks; going back starts the line over, as a
-  // teletype would.
-  if (to > from) {
-    WriteAll(STDOUT_FILENO, std::string(to - from, ' '));
-  } else if (to < from) {
-    std::string restart(to, ' ');
-    restart[0] = '\r';
-    WriteAll(STDOUT_FILENO, restart);
-  }
+  WriteAll(STDOUT_FILENO, ColumnMoveAsText(from, to));
 }
 
 int PosixPlatform::ConsoleWidth() { return width_; }
@@ -515,6 +508,11 @@ DosError PosixPlatform::CloseFile(int handle) {
     return DosErrorFromErrno(errno, FileOperation::kClose);
   }
   return DosError::kNone;
+}
+
+std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
+  return std::make_unique<PosixPlatform>(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
 
 }  // namespace tidewell

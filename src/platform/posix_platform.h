@@ -12,8 +12,6 @@
 
 namespace tidewell {
 
-enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemove };
-
 /// The one place where errno becomes a DOS error.
 DosError DosErrorFromErrno(int error, FileOperation operation);
 

@@ -19,11 +19,6 @@
 namespace tidewell::testing {
 namespace {
 
-std::string TwoDigits(int value) {
-  return std::string(1, static_cast<char>('0' + value / 10)) +
-         static_cast<char>('0' + value % 10);
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
@@ -32,26 +27,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace
-
-time_t NoonDaysAgo(int days_ago) {
-  const time_t now = time(nullptr);
-  struct tm parts {};
-  localtime_r(&now, &parts);
-  parts.tm_mday -= days_ago;
-  parts.tm_hour = 12;
-  parts.tm_min = 0;
-  parts.tm_sec = 0;
-  parts.tm_isdst = -1;
-  return mktime(&parts);
-}
-
-std::string ListedDate(time_t when) {
-  struct tm parts {};
-  localtime_r(&when, &parts);
-  const int year = parts.tm_year + 1900;
-  return TwoDigits(parts.tm_mon + 1) + "-" + TwoDigits(parts.tm_mday) + "-" +
-         (year < 2000 ? TwoDigits(year - 1900) : std::to_string(year));
-}
 
 ScratchDir::ScratchDir() {
   std::string pattern =

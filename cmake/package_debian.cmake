@@ -1,0 +1,45 @@
+# Installing on a POSIX system, and the Debian package.
+include(GNUInstallDirs)
+install(TARGETS tidewell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page and the changelog go out compressed, without a time stamp,
+# as Debian's policy asks.
+foreach(doc tidewell.1 changelog)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${doc}.gz
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/doc/${doc} > ${CMAKE_BINARY_DIR}/${doc}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${doc}
+    VERBATIM)
+endforeach()
+add_custom_target(compressed_docs ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/tidewell.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/tidewell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz doc/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/examples/tidewell.cron doc/examples/tidewell.service
+              doc/examples/tidewell.timer
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+set(TIDEWELL_MAINTAINER "tidewell maintainers <tidewell@brix.example.org>"
+    CACHE STRING "The maintainer named in the Debian package")
+set(CPACK_PACKAGE_NAME tidewell)
+set(CPACK_PACKAGE_CONTACT "${TIDEWELL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prune old Brix character mail and log each run")
+set(CPACK_PACKAGE_DESCRIPTION
+"tidewell is run, typically every night from cron or a systemd timer, in the
+directory where Brix keeps its character mail. It works out how many days
+old each mail file (MAIL*.DAT) is from its directory entry, deletes every
+one at least as old as the retention given on the command line (30 days by
+default), and appends a report of the run to TideWell.Log in that directory.
+.
+It is made to run as root in a directory that other accounts can write: it
+never follows a symbolic link, never opens anything but a regular file as
+its log, holds the log for one run at a time, and writes each log line whole
+or not at all.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

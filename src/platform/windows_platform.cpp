@@ -1,0 +1,460 @@
+#include "platform/windows_platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/column_text.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/system_platform.h"
+
+namespace tidewell {
+namespace {
+
+std::wstring Wide(std::string_view cp437) {
+  const std::u16string units = Cp437ToUtf16(cp437);
+  return std::wstring(units.begin(), units.end());
+}
+
+// False for a name that code page 437 cannot write: no DOS program could
+// have made it, nor name it.
+bool Narrow(const wchar_t* text, std::string& cp437) {
+  const std::wstring_view wide = text;
+  const std::u16string units(wide.begin(), wide.end());
+  return Utf16ToCp437(units, cp437);
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         GetConsoleMode(handle, &mode) != 0;
+}
+
+void WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    // The screen is a courtesy; a closed or full standard output must not
+    // stop the run half way through its work.
+    if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                  nullptr) == 0 ||
+        written == 0) {
+      return;
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+// Console text is UTF-16 from the code page 437 bytes, so that it shows
+// right whatever code page the console has.
+void WriteToConsole(HANDLE console, std::string_view bytes) {
+  const std::wstring text = Wide(bytes);
+  DWORD written = 0;
+  WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+DirectoryEntry EntryFromData(std::string name, const WIN32_FIND_DATAW& data) {
+  DirectoryEntry entry;
+  entry.name = std::move(name);
+  const DWORD attributes = data.dwFileAttributes;
+  // A reparse point (symbolic link, junction) is what it is, never the
+  // entry it leads to.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    entry.kind = EntryKind::kSymlink;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    entry.kind = EntryKind::kDirectory;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    entry.kind = EntryKind::kOther;
+  }
+  // A link to a directory is a directory to a DOS search.
+  if (entry.kind == EntryKind::kSymlink && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    entry.kind = EntryKind::kDirectory;
+  }
+  entry.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  entry.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  entry.modified = LocalTimeOfFileTime(Ticks(data.ftLastWriteTime));
+  entry.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                    data.nFileSizeLow);
+  return entry;
+}
+
+// What the key wait's console control handler needs.
+HANDLE g_key_input = INVALID_HANDLE_VALUE;
+DWORD g_saved_input_mode = 0;
+
+// Ctrl-C, Ctrl-Break or a closing console during the wait: the console's
+// input mode is given back, then the default handler ends the program.
+BOOL WINAPI RestoreInputMode(DWORD) {
+  SetConsoleMode(g_key_input, g_saved_input_mode);
+  return FALSE;
+}
+
+bool IsModifierKey(WORD key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
+         key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
+}
+
+}  // namespace
+
+DosError DosErrorFromWin32(uint32_t error, FileOperation operation) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return DosError::kNone;
+    case ERROR_FILE_NOT_FOUND:
+      return DosError::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+      return DosError::kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return DosError::kTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CANT_ACCESS_FILE:
+      return DosError::kAccessDenied;
+    case ERROR_INVALID_HANDLE:
+      return DosError::kInvalidHandle;
+    case ERROR_SHARING_VIOLATION:
+      return DosError::kSharingViolation;
+    case ERROR_LOCK_VIOLATION:
+      return DosError::kLockViolation;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return operation == FileOperation::kCreate ? DosError::kDirectoryFull
+                                                 : DosError::kDiskFull;
+    case ERROR_CANNOT_MAKE:
+      return DosError::kDirectoryFull;
+    default:
+      return DosError::kGeneralFailure;
+  }
+}
+
+LocalDateTime LocalTimeOfFileTime(uint64_t ticks) {
+  static constexpr LocalDateTime kLatest{30827, 12, 31, 23, 59, 59};
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  if (FileTimeToSystemTime(&time, &utc) == 0) return kLatest;
+  if (SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) == 0) local = utc;
+  return LocalDateTime{local.wYear, local.wMonth, local.wDay,
+                       local.wHour, local.wMinute, local.wSecond};
+}
+
+std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line) {
+  std::vector<std::string> words;
+  int count = 0;
+  wchar_t** split = CommandLineToArgvW(command_line, &count);
+  if (split == nullptr) return words;
+  for (int i = 1; i < count; ++i) {
+    std::string word;
+    if (!Narrow(split[i], word)) {
+      // Kept, with "?" where code page 437 has no character, so that an
+      // option written with one is still named as unknown.
+      word.clear();
+      for (const wchar_t* c = split[i]; *c != L'\0'; ++c) {
+        std::string one;
+        const wchar_t pair[2] = {*c, L'\0'};
+        word += Narrow(pair, one) ? one : "?";
+      }
+    }
+    words.push_back(word == "/?" ? "--help" : word);
+  }
+  LocalFree(split);
+  return words;
+}
+
+WindowsPlatform::WindowsPlatform()
+    : arguments_(ArgumentsOfCommandLine(GetCommandLineW())),
+      directory_handle_(INVALID_HANDLE_VALUE) {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  std::wstring directory(length, L'\0');
+  const DWORD got = GetCurrentDirectoryW(length, directory.data());
+  directory.resize(got);
+  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
+  directory_ = directory;
+  // Held without FILE_SHARE_DELETE: the directory cannot be renamed or
+  // removed under the run.
+  directory_handle_ = CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+  stdin_console_ = IsConsole(GetStdHandle(STD_INPUT_HANDLE));
+  stdout_console_ = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  stderr_console_ = IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (stdout_console_ &&
+      GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen) != 0 &&
+      screen.dwSize.X > 0) {
+    width_ = screen.dwSize.X;
+  }
+}
+
+WindowsPlatform::~WindowsPlatform() {
+  for (void* file : files_) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  if (directory_handle_ != INVALID_HANDLE_VALUE) CloseHandle(directory_handle_);
+}
+
+ClockReading WindowsPlatform::Now() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return ClockReading{{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond},
+                      now.wMilliseconds / 10};
+}
+
+void WindowsPlatform::ConsoleWrite(std::string_view bytes) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (stdout_console_) {
+    WriteToConsole(out, bytes);
+  } else {
+    WriteAll(out, bytes);
+  }
+}
+
+void WindowsPlatform::ErrorWrite(std::string_view bytes) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (stderr_console_) {
+    WriteToConsole(err, bytes);
+  } else {
+    WriteAll(err, bytes);
+  }
+}
+
+void WindowsPlatform::ConsoleMoveToColumn(int from, int to) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (stdout_console_ && GetConsoleScreenBufferInfo(out, &screen) != 0) {
+    COORD place = screen.dwCursorPosition;
+    place.X = static_cast<SHORT>(to - 1);
+    SetConsoleCursorPosition(out, place);
+    return;
+  }
+  WriteAll(out, ColumnMoveAsText(from, to));
+}
+
+void WindowsPlatform::WaitForKey() {
+  Sleep(250);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (GetConsoleMode(input, &saved) == 0) return;
+  g_key_input = input;
+  g_saved_input_mode = saved;
+  // The handler is in place before the mode changes, so that Ctrl-C cannot
+  // leave the console without its line input and echo.
+  SetConsoleCtrlHandler(RestoreInputMode, TRUE);
+  FlushConsoleInputBuffer(input);
+  SetConsoleMode(input, (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
+                            ENABLE_PROCESSED_INPUT);
+  INPUT_RECORD record;
+  DWORD got = 0;
+  while (ReadConsoleInputW(input, &record, 1, &got) != 0) {
+    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
+      break;
+    }
+  }
+  // What the key left behind (its release, the rest of a pasted text) is
+  // not for the next program.
+  FlushConsoleInputBuffer(input);
+  SetConsoleMode(input, saved);
+  SetConsoleCtrlHandler(RestoreInputMode, FALSE);
+}
+
+std::wstring WindowsPlatform::PathOf(std::string_view name) const {
+  return directory_ + Wide(name);
+}
+
+bool WindowsPlatform::ReadDirectory(const NameFilter& wanted,
+                                    std::vector<DirectoryEntry>& entries) {
+  WIN32_FIND_DATAW data;
+  const std::wstring pattern = directory_ + L"*";
+  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // An empty directory has no entries but is still readable.
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    // The entry's own name only: never the 8.3 alias of a long name, so a
+    // long name stays invisible here as it does on every system.
+    std::string name;
+    if (!Narrow(data.cFileName, name) || !wanted(name)) continue;
+    entries.push_back(EntryFromData(std::move(name), data));
+  } while (FindNextFileW(search, &data) != 0);
+  FindClose(search);
+  return true;
+}
+
+DosError WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  WIN32_FIND_DATAW data;
+  const std::wstring path = PathOf(name);
+  const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kLookUp);
+  }
+  FindClose(search);
+  std::string found;
+  // Found through the 8.3 alias of a longer name: not this entry.
+  if (!Narrow(data.cFileName, found) || !EqualsIgnoringCase(found, name)) {
+    return DosError::kFileNotFound;
+  }
+  entry = EntryFromData(found, data);
+  return DosError::kNone;
+}
+
+DosError WindowsPlatform::RemoveEntry(std::string_view name) {
+  // DeleteFile removes a symbolic link itself, never its target, and
+  // refuses a read-only file with error 5, as DOS does.
+  if (DeleteFileW(PathOf(name).c_str()) == 0) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kRemove);
+  }
+  return DosError::kNone;
+}
+
+void* WindowsPlatform::HandleOf(int handle) const {
+  if (handle < 0 || static_cast<size_t>(handle) >= files_.size()) return INVALID_HANDLE_VALUE;
+  return files_[static_cast<size_t>(handle)];
+}
+
+DosError WindowsPlatform::OpenFile(std::string_view name, bool create, int& handle) {
+  const std::wstring path = PathOf(name);
+  // Readers may look in while the run writes; a second writer, such as a
+  // second run, is refused with a sharing violation. A reparse point is
+  // opened as itself, so that it can be seen and refused, never followed.
+  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+  constexpr DWORD kShare = FILE_SHARE_READ;
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (create) {
+    file = CreateFileW(path.c_str(), kAccess, kShare, nullptr, CREATE_NEW, kFlags, nullptr);
+    // Somebody made it meanwhile: open what is there, by the same rules.
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) create = false;
+  }
+  if (!create) {
+    file = CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    return DosErrorFromWin32(GetLastError(),
+                             create ? FileOperation::kCreate : FileOperation::kOpen);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      GetFileInformationByHandle(file, &information) == 0 ||
+      (information.dwFileAttributes &
+       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    CloseHandle(file);
+    return DosError::kAccessDenied;
+  }
+  files_.push_back(file);
+  handle = static_cast<int>(files_.size() - 1);
+  return DosError::kNone;
+}
+
+DosError WindowsPlatform::FileSize(int handle, int64_t& size) {
+  LARGE_INTEGER bytes;
+  if (GetFileSizeEx(HandleOf(handle), &bytes) == 0) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kRead);
+  }
+  size = bytes.QuadPart;
+  return DosError::kNone;
+}
+
+DosError WindowsPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
+                                 size_t& got) {
+  got = 0;
+  const HANDLE file = HandleOf(handle);
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kRead);
+  }
+  while (got < into.size()) {
+    DWORD read = 0;
+    if (ReadFile(file, into.data() + got, static_cast<DWORD>(into.size() - got), &read,
+                 nullptr) == 0) {
+      return DosErrorFromWin32(GetLastError(), FileOperation::kRead);
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return DosError::kNone;
+}
+
+DosError WindowsPlatform::Truncate(int handle, int64_t size) {
+  const HANDLE file = HandleOf(handle);
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+  }
+  return DosError::kNone;
+}
+
+DosError WindowsPlatform::Append(int handle, std::string_view bytes) {
+  const HANDLE file = HandleOf(handle);
+  LARGE_INTEGER start;
+  const LARGE_INTEGER zero{};
+  if (SetFilePointerEx(file, zero, &start, FILE_END) == 0) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+  }
+  size_t written = 0;
+  DosError error = DosError::kNone;
+  while (written < bytes.size()) {
+    DWORD n = 0;
+    if (WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &n,
+                  nullptr) == 0) {
+      error = DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+      break;
+    }
+    // A write that takes nothing has found no room.
+    if (n == 0) {
+      error = DosError::kDiskFull;
+      break;
+    }
+    written += n;
+  }
+  // Half a line would run into the next run's first one.
+  if (error != DosError::kNone && written > 0) {
+    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+  }
+  return error;
+}
+
+DosError WindowsPlatform::SyncFile(int handle) {
+  if (FlushFileBuffers(HandleOf(handle)) == 0) {
+    return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+  }
+  return DosError::kNone;
+}
+
+DosError WindowsPlatform::CloseFile(int handle) {
+  const HANDLE file = HandleOf(handle);
+  if (file == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
+  files_[static_cast<size_t>(handle)] = INVALID_HANDLE_VALUE;
+  if (CloseHandle(file) == 0) return DosErrorFromWin32(GetLastError(), FileOperation::kClose);
+  return DosError::kNone;
+}
+
+std::unique_ptr<Platform> MakeSystemPlatform(int, char**) {
+  // Windows hands over the command line as one UTF-16 text; main's words
+  // would have been through the ANSI code page already.
+  return std::make_unique<WindowsPlatform>();
+}
+
+}  // namespace tidewell
