@@ -6,9 +6,13 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TIDEWELL_MINGW x86_64-w64-mingw32)
 # The POSIX thread model, where Debian has it, for GoogleTest's sake.
+# GoogleTest's project asks for C as well.
 find_program(TIDEWELL_MINGW_CXX NAMES ${TIDEWELL_MINGW}-g++-posix ${TIDEWELL_MINGW}-g++
              REQUIRED)
+find_program(TIDEWELL_MINGW_CC NAMES ${TIDEWELL_MINGW}-gcc-posix ${TIDEWELL_MINGW}-gcc
+             REQUIRED)
 set(CMAKE_CXX_COMPILER ${TIDEWELL_MINGW_CXX})
+set(CMAKE_C_COMPILER ${TIDEWELL_MINGW_CC})
 set(CMAKE_RC_COMPILER ${TIDEWELL_MINGW}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TIDEWELL_MINGW})

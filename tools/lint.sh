@@ -8,7 +8,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/default}
 cd "$top"
 status=0
-output=$(find src -name '*.cpp' | sort |
+# The Windows platform is built, and so checked, only for Windows.
+output=$(find src -name '*.cpp' ! -name 'windows_*' | sort |
          xargs -P 4 -n 1 clang-tidy -p "$build" --quiet 2>&1) || status=$?
 findings=$(printf '%s\n' "$output" |
            grep -v -E '^[0-9]+ (warning|error)s? (and [0-9]+ (warning|error)s? )?(generated|treated as errors?)\.?$|^$' || true)

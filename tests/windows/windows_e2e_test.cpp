@@ -1,0 +1,158 @@
+// The real tidewell.exe on Windows (or Wine) in fresh temporary folders: the
+// exact screen and log bytes of a normal run, the attributes that DOS knows
+// (hidden, system, read-only, directory), the log's sharing and a link
+// named like the log.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+
+TEST(WindowsEndToEnd, ANormalRunByteForByte) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+  dir.WriteDatedDaysAgo("MAIL1234.DAT", 30);
+  dir.WriteDatedDaysAgo("mail8.dat", 60);
+  dir.WriteDatedDaysAgo("MAILBOXES.DAT", 400);  // a long name: never listed
+  dir.WriteDatedDaysAgo("NOTES.TXT", 400);
+  const std::string earlier = "earlier\r\n\x1A";
+  dir.Write("TideWell.Log", earlier);
+
+  const RunResult run = dir.Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Screen(4));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            "earlier\r\n" + Block("30 (default)",
+                                  Killed("MAIL1.DAT", 100) + Killed("MAIL1234.DAT", 30) +
+                                      Killed("mail8.dat", 60),
+                                  "+ Total 3/4 deleted this run"));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAILBOXES.DAT", "NOTES.TXT",
+                                                   "TideWell.Log"}));
+}
+
+TEST(WindowsEndToEnd, AMissingLogIsCreatedAndTheOptionsAreAsOnLinux) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 10);
+  const RunResult run = dir.Run({"7", "--dry-run"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Would delete MAIL1.DAT, 10 days old\r\n"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("TideWell.Log"));
+
+  const RunResult help = dir.Run({"/?"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tidewell [OPTION]... [DAYS]\n", 0), 0u);
+
+  ASSERT_EQ(dir.Run({"7"}).status, 0);
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            Block("7 (from commandline)", Killed("MAIL1.DAT", 10), "+ Total 1/1 deleted this run"));
+}
+
+TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
+  static const struct {
+    const char* what;
+    DWORD attributes;  // given to MAIL9.DAT, or 0 for a directory
+    const char* report;
+    const char* error_line;
+  } kCases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed "
+       "(File not found)\n"},
+      {"system", FILE_ATTRIBUTE_SYSTEM, "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed "
+       "(File not found)\n"},
+      {"read-only", FILE_ATTRIBUTE_READONLY,
+       "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+      {"directory", 0, "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    if (c.attributes == 0) {
+      ASSERT_NE(CreateDirectoryA(dir.At("MAIL9.DAT").c_str(), nullptr), 0) << c.what;
+      dir.SetTime("MAIL9.DAT", NoonDaysAgo(100));
+    } else {
+      dir.WriteDatedDaysAgo("MAIL9.DAT", 100);
+      ASSERT_NE(SetFileAttributesA(dir.At("MAIL9.DAT").c_str(), c.attributes), 0) << c.what;
+    }
+    const RunResult run = dir.Run();
+    EXPECT_EQ(run.status, 1) << c.what;
+    // Listed like any other file, then not found by the delete's search.
+    EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n")
+        << c.what;
+    EXPECT_EQ(run.err, c.error_line) << c.what;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+    EXPECT_TRUE(dir.Exists("MAIL9.DAT")) << c.what;
+  }
+}
+
+TEST(WindowsEndToEnd, TheLogLetsReadersInAndRefusesASecondWriter) {
+  for (const bool writer : {false, true}) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.Write("TideWell.Log", "earlier\r\n");
+    const HANDLE held =
+        CreateFileA(dir.At("TideWell.Log").c_str(), writer ? GENERIC_WRITE : GENERIC_READ,
+                    writer ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const RunResult run = dir.Run();
+    CloseHandle(held);
+    if (writer) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out,
+                kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n");
+      EXPECT_EQ(run.err,
+                "tidewell: TideWell.Log: in use by another run, which holds its lock "
+                "(Permission denied)\n");
+      EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+      EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n");
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+    }
+  }
+}
+
+TEST(WindowsEndToEnd, ALinkNamedLikeTheLogIsRefused) {
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  elsewhere.Write("secret", "theirs\r\n");
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const std::string link = dir.At("TideWell.Log");
+  if (CreateSymbolicLinkA(link.c_str(), elsewhere.At("secret").c_str(), kUnprivileged) == 0) {
+    CreateSymbolicLinkA(link.c_str(), elsewhere.At("secret").c_str(), 0);
+  }
+  // Windows makes the link only with developer mode or the right to make
+  // links; Wine 8 reports success and makes nothing, and shows the links of
+  // a Unix file system as the files they point to.
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "no symbolic link could be made here (Wine 8 cannot make one; on "
+                    "Windows it takes developer mode or SeCreateSymbolicLinkPrivilege)";
+  }
+  const RunResult run = dir.Run();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n");
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(elsewhere.Read("secret"), "theirs\r\n");
+}
+
+}  // namespace
+}  // namespace tidewell::testing
