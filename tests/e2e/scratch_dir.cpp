@@ -12,21 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace tidewell::testing {
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
   std::string pattern =
@@ -47,24 +35,11 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& content) const {
-  std::ofstream(At(name), std::ios::binary) << content;
-}
-
-void ScratchDir::WriteDatedDaysAgo(const std::string& name, int days_ago) const {
-  Write(name);
-  SetTime(name, NoonDaysAgo(days_ago));
-}
-
 void ScratchDir::SetTime(const std::string& name, time_t when) const {
   const struct timespec times[2] = {{when, 0}, {when, 0}};
   if (utimensat(AT_FDCWD, At(name).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
     throw std::runtime_error("utimensat " + name);
   }
-}
-
-std::string ScratchDir::Read(const std::string& name) const {
-  return ReadFile(At(name));
 }
 
 bool ScratchDir::Exists(const std::string& name) const {
@@ -139,14 +114,6 @@ int ExitStatus(pid_t child) {
 }
 
 }  // namespace
-
-RunResult ScratchDir::Run(const std::vector<std::string>& arguments,
-                          bool remove_first) const {
-  RunOptions options;
-  options.arguments = arguments;
-  options.remove_first = remove_first;
-  return Run(options);
-}
 
 RunResult ScratchDir::Run(const RunOptions& options) const {
   // Pipes rather than files, so that a file-size limit set for the run

@@ -19,6 +19,9 @@ time_t NoonDaysAgo(int days_ago);
 /// "MM-DD-YYYY" (or "MM-DD-YY" before 2000) of a time, as the listing shows it.
 std::string ListedDate(time_t when);
 
+/// The bytes of a file, or "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error

@@ -9,21 +9,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // tidewell.exe stands beside the test program.
 std::string ProgramPath() {
@@ -72,15 +63,6 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& content) const {
-  std::ofstream(At(name), std::ios::binary) << content;
-}
-
-void ScratchDir::WriteDatedDaysAgo(const std::string& name, int days_ago) const {
-  Write(name);
-  SetTime(name, NoonDaysAgo(days_ago));
-}
-
 void ScratchDir::SetTime(const std::string& name, time_t when) const {
   const HANDLE entry = CreateFileA(At(name).c_str(), FILE_WRITE_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -95,8 +77,6 @@ void ScratchDir::SetTime(const std::string& name, time_t when) const {
   CloseHandle(entry);
   if (set == 0) throw std::runtime_error("SetFileTime " + name);
 }
-
-std::string ScratchDir::Read(const std::string& name) const { return ReadFile(At(name)); }
 
 bool ScratchDir::Exists(const std::string& name) const {
   return GetFileAttributesA(At(name).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -114,12 +94,6 @@ std::vector<std::string> ScratchDir::Names() const {
   FindClose(search);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-RunResult ScratchDir::Run(const std::vector<std::string>& arguments, bool) const {
-  RunOptions options;
-  options.arguments = arguments;
-  return Run(options);
 }
 
 RunResult ScratchDir::Run(const RunOptions& options) const {
@@ -158,8 +132,8 @@ RunResult ScratchDir::Run(const RunOptions& options) const {
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
+  result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
   DeleteFileA(out_path.c_str());
   DeleteFileA(err_path.c_str());
   return result;

@@ -1,0 +1,63 @@
+// What the scratch directory does the same way on every system: the dates
+// it gives its files, and writing and reading them.
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/scratch_dir.h"
+
+namespace tidewell::testing {
+namespace {
+
+std::string TwoDigits(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+time_t NoonDaysAgo(int days_ago) {
+  const time_t now = time(nullptr);
+  struct tm parts = *std::localtime(&now);
+  parts.tm_mday -= days_ago;
+  parts.tm_hour = 12;
+  parts.tm_min = 0;
+  parts.tm_sec = 0;
+  parts.tm_isdst = -1;
+  return mktime(&parts);
+}
+
+std::string ListedDate(time_t when) {
+  const struct tm parts = *std::localtime(&when);
+  const int year = parts.tm_year + 1900;
+  return TwoDigits(parts.tm_mon + 1) + "-" + TwoDigits(parts.tm_mday) + "-" +
+         (year < 2000 ? TwoDigits(year - 1900) : std::to_string(year));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& content) const {
+  std::ofstream(At(name), std::ios::binary) << content;
+}
+
+void ScratchDir::WriteDatedDaysAgo(const std::string& name, int days_ago) const {
+  Write(name);
+  SetTime(name, NoonDaysAgo(days_ago));
+}
+
+std::string ScratchDir::Read(const std::string& name) const { return ReadWholeFile(At(name)); }
+
+RunResult ScratchDir::Run(const std::vector<std::string>& arguments, bool remove_first) const {
+  RunOptions options;
+  options.arguments = arguments;
+  options.remove_first = remove_first;
+  return Run(options);
+}
+
+}  // namespace tidewell::testing

@@ -1,0 +1,50 @@
+#!/bin/sh
+# tidewell.exe on a console: Wine gives a program a console when it runs on a
+# terminal, so the program is run here on the pseudo-terminal of script(1).
+# Checks the banner written as UTF-16 (shown in UTF-8 here, alpha and all),
+# the count line, and the key wait of a fatal stop, which must end at a key.
+# Usage: check_windows_console.sh WINE-COMMAND... -- TIDEWELL.EXE
+set -eu
+wine=""
+while [ "$1" != "--" ]; do wine="$wine '$1'"; shift; done
+shift
+program=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The screen as text: the console's own escape sequences and carriage
+# returns taken out, its one-column moves (for blanks) made blanks again.
+plain() {
+  sed -e 's/\x1b\[1\{0,1\}C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' \
+      -e 's/\x1b\][^\x07]*\x07//g' | tr -d '\r'
+}
+
+on_console() {
+  # Keys now and then, so that one reaches the wait whenever it starts.
+  (for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+     sleep 1; printf k; done) |
+    LC_ALL=C.UTF-8 timeout 60 script -qfec "cd '$1' && $wine '$program'; echo \"status \$?\"" \
+      /dev/null | plain
+}
+
+mkdir "$scratch/normal"
+touch "$scratch/normal/MAIL1.DAT" "$scratch/normal/MAIL2.DAT"
+screen=$(on_console "$scratch/normal")
+for line in "Tidewell .099-(α) Brix Character Mail Packing Facilities" \
+            "Analyzing Mail Files : 2" "Finis" "status 0"; do
+  if ! printf '%s\n' "$screen" | grep -qF "$line"; then
+    printf 'missing "%s" in:\n%s\n' "$line" "$screen"
+    exit 1
+  fi
+done
+
+mkdir -p "$scratch/stopping/TideWell.Log"
+screen=$(on_console "$scratch/stopping")
+for line in "Path/File access error in module TIDEWELL at address 2B10:0030" \
+            "Hit any key to return to system" "status 1"; do
+  if ! printf '%s\n' "$screen" | grep -qF "$line"; then
+    printf 'missing "%s" in:\n%s\n' "$line" "$screen"
+    exit 1
+  fi
+done
+echo "tidewell.exe on a console: ok"
