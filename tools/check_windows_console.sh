@@ -21,9 +21,8 @@ plain() {
 
 on_console() {
   # Keys now and then, so that one reaches the wait whenever it starts.
-  (for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-     sleep 1; printf k; done) |
-    LC_ALL=C.UTF-8 timeout 60 script -qfec "cd '$1' && $wine '$program'; echo \"status \$?\"" \
+  (i=0; while [ $i -lt 45 ]; do sleep 1; printf k; i=$((i + 1)); done) |
+    LC_ALL=C.UTF-8 timeout 90 script -qfec "cd '$1' && $wine '$program'; echo \"status \$?\"" \
       /dev/null | plain
 }
 
