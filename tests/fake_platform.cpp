@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/column_text.h"
+
 namespace tidewell {
 
 FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year,
@@ -19,8 +21,7 @@ ClockReading FakePlatform::Now() {
 }
 
 void FakePlatform::ConsoleMoveToColumn(int from, int to) {
-  if (to > from) console += std::string(to - from, ' ');
-  if (to < from) console += "\r" + std::string(to - 1, ' ');
+  console += ColumnMoveAsText(from, to);
 }
 
 bool FakePlatform::ReadDirectory(const NameFilter& wanted,
@@ -91,7 +92,10 @@ DosError FakePlatform::Truncate(int handle, int64_t size) {
 
 DosError FakePlatform::Append(int handle, std::string_view bytes) {
   ++appends;
-  if (appends == failing_append) return append_error;
+  if (appends == failing_append) {
+    directory.at(handles_.at(handle)).content += bytes.substr(0, failing_append_takes);
+    return append_error;
+  }
   directory.at(handles_.at(handle)).content += bytes;
   return DosError::kNone;
 }

@@ -43,6 +43,7 @@ class FakePlatform : public Platform {
   // The write that fails, counted from 1 over all appends; 0 for none.
   int failing_append = 0;
   DosError append_error = DosError::kDiskFull;
+  size_t failing_append_takes = 0;  // bytes the failing write still puts in
   int appends = 0;
   DosError close_error = DosError::kNone;
   int syncs = 0;

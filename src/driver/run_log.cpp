@@ -194,7 +194,7 @@ void WriteSeparatorLine(Platform& platform, RunState& state) {
 }
 
 void CloseRunLog(Platform& platform, RunState& state) {
-  const std::string name = state.channels.log.name;
+  const std::string& name = state.channels.log.name;
   const DosError error = CloseLogChannel(platform, state.channels.log);
   if (error == DosError::kDiskFull) {
     RaiseFatalStop(kDiskFull, site::kLogClose, name,

@@ -98,9 +98,8 @@ class Platform {
   virtual DosError ReadAt(int handle, int64_t offset, std::span<char> into,
                           size_t& got) = 0;
   virtual DosError Truncate(int handle, int64_t size) = 0;
-  /// Appends all of `bytes` at the end of the file, continuing short writes.
-  /// Bytes go in whole or not at all: when the disk takes only part of them,
-  /// the file is cut back to where they began.
+  /// Appends all of `bytes` at the end of the file, continuing short writes;
+  /// on a failure, what was taken stays for the caller to cut back.
   virtual DosError Append(int handle, std::string_view bytes) = 0;
   /// Puts what was written on the disk itself.
   virtual DosError SyncFile(int handle) = 0;

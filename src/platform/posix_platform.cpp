@@ -469,30 +469,15 @@ DosError PosixPlatform::Truncate(int handle, int64_t size) {
 }
 
 DosError PosixPlatform::Append(int handle, std::string_view bytes) {
-  const off_t start = lseek(handle, 0, SEEK_END);
-  if (start < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
-  size_t written = 0;
-  DosError error = DosError::kNone;
-  while (written < bytes.size()) {
-    const ssize_t n = write(handle, bytes.data() + written, bytes.size() - written);
+  while (!bytes.empty()) {
+    const ssize_t n = write(handle, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = DosErrorFromErrno(errno, FileOperation::kWrite);
-      break;
-    }
+    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
     // A write that takes nothing has found no room.
-    if (n == 0) {
-      error = DosError::kDiskFull;
-      break;
-    }
-    written += static_cast<size_t>(n);
+    if (n == 0) return DosError::kDiskFull;
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  // Half a line would run into the next run's first one. A cut that fails
-  // too leaves nothing better to do; the failure of the write is reported.
-  if (error != DosError::kNone && written > 0 && ftruncate(handle, start) != 0) {
-    return error;
-  }
-  return error;
+  return DosError::kNone;
 }
 
 DosError PosixPlatform::SyncFile(int handle) {

@@ -159,16 +159,12 @@ std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line) {
   wchar_t** split = CommandLineToArgvW(command_line, &count);
   if (split == nullptr) return words;
   for (int i = 1; i < count; ++i) {
+    // "?" where code page 437 has no character, so that an option written
+    // with one is still named as unknown.
     std::string word;
-    if (!Narrow(split[i], word)) {
-      // Kept, with "?" where code page 437 has no character, so that an
-      // option written with one is still named as unknown.
-      word.clear();
-      for (const wchar_t* c = split[i]; *c != L'\0'; ++c) {
-        std::string one;
-        const wchar_t pair[2] = {*c, L'\0'};
-        word += Narrow(pair, one) ? one : "?";
-      }
+    for (const wchar_t* c = split[i]; *c != L'\0'; ++c) {
+      std::string one;
+      word += Utf16ToCp437(std::u16string(1, static_cast<char16_t>(*c)), one) ? one : "?";
     }
     words.push_back(word == "/?" ? "--help" : word);
   }
@@ -407,33 +403,20 @@ DosError WindowsPlatform::Truncate(int handle, int64_t size) {
 
 DosError WindowsPlatform::Append(int handle, std::string_view bytes) {
   const HANDLE file = HandleOf(handle);
-  LARGE_INTEGER start;
   const LARGE_INTEGER zero{};
-  if (SetFilePointerEx(file, zero, &start, FILE_END) == 0) {
+  if (SetFilePointerEx(file, zero, nullptr, FILE_END) == 0) {
     return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
   }
-  size_t written = 0;
-  DosError error = DosError::kNone;
-  while (written < bytes.size()) {
+  while (!bytes.empty()) {
     DWORD n = 0;
-    if (WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &n,
-                  nullptr) == 0) {
-      error = DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
-      break;
+    if (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) == 0) {
+      return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
     }
     // A write that takes nothing has found no room.
-    if (n == 0) {
-      error = DosError::kDiskFull;
-      break;
-    }
-    written += n;
+    if (n == 0) return DosError::kDiskFull;
+    bytes.remove_prefix(n);
   }
-  // Half a line would run into the next run's first one.
-  if (error != DosError::kNone && written > 0) {
-    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-    SetEndOfFile(file);
-  }
-  return error;
+  return DosError::kNone;
 }
 
 DosError WindowsPlatform::SyncFile(int handle) {

@@ -33,6 +33,17 @@ void ConsoleItem(Platform& platform, ConsoleState& console,
   }
 }
 
+// Appends the bytes whole or not at all: half a line would run into the
+// next run's first one, so a write that the disk takes only in part is cut
+// back off to where it began.
+DosError AppendWhole(Platform& platform, const LogChannel& log, std::string_view bytes) {
+  int64_t start = 0;
+  const bool sized = platform.FileSize(log.handle, start) == DosError::kNone;
+  const DosError error = platform.Append(log.handle, bytes);
+  if (error != DosError::kNone && sized) (void)platform.Truncate(log.handle, start);
+  return error;
+}
+
 }  // namespace
 
 Item::Item(int32_t number) : text(PrintNumberForm(number)) {}
@@ -60,8 +71,8 @@ void Output(Platform& platform, OutputChannels& channels, Channel channel,
     return;
   }
   // One write per complete line: a run that is stopped short keeps every
-  // line it finished, and never leaves half of one behind if it can help it.
-  const DosError error = platform.Append(log.handle, log.pending);
+  // line it finished, and never leaves half of one behind.
+  const DosError error = AppendWhole(platform, log, log.pending);
   log.pending.clear();
   if (error != DosError::kNone) RaiseLogWriteFailure(log, error);
 }
@@ -80,7 +91,7 @@ void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
 DosError CloseLogChannel(Platform& platform, LogChannel& log) {
   if (!log.open) return DosError::kNone;
   DosError error = DosError::kNone;
-  if (!log.pending.empty()) error = platform.Append(log.handle, log.pending);
+  if (!log.pending.empty()) error = AppendWhole(platform, log, log.pending);
   log.pending.clear();
   log.open = false;
   // Once a run, not once a line: what the run did is on the disk before it

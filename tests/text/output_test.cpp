@@ -91,6 +91,20 @@ TEST(LogOutput, RefusedWritesRaiseTheirFailures) {
   }
 }
 
+TEST(LogOutput, ALineTheDiskTakesOnlyInPartIsCutBackOff) {
+  FakePlatform platform;
+  platform.directory["LOG"].content = "earlier\r\n";
+  OutputChannels channels;
+  ASSERT_EQ(platform.OpenFile("LOG", false, channels.log.handle), DosError::kNone);
+  channels.log.open = true;
+  platform.failing_append = 1;
+  platform.failing_append_takes = 5;
+  EXPECT_THROW(Output(platform, channels, Channel::kRunLog, {"- Killed : MAIL1.DAT"},
+                      LineEnd::kEnd),
+               FatalStop);
+  EXPECT_EQ(platform.Content("LOG"), "earlier\r\n");
+}
+
 TEST(FatalReport, ReportLineOnAFreshLineThenPromptOnlyAtAConsole) {
   for (bool redirected : {true, false}) {
     FakePlatform platform;
