@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/column_text.h"
+#include "platform/dos_names.h"
 
 namespace tidewell {
 
@@ -15,6 +16,19 @@ FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year,
   return file;
 }
 
+const FakePlatform::Failure* FakePlatform::Injected(Call call) {
+  const auto found = failures.find({call, ++calls[call]});
+  if (found == failures.end()) return nullptr;
+  last_error_text_ = found->second.text;
+  return &found->second;
+}
+
+std::map<std::string, FakePlatform::File>::iterator FakePlatform::Find(std::string_view name) {
+  if (names_match_case) return directory.find(std::string(name));
+  return std::find_if(directory.begin(), directory.end(),
+                      [name](const auto& file) { return EqualsIgnoringCase(file.first, name); });
+}
+
 ClockReading FakePlatform::Now() {
   ++now_calls;
   return clock;
@@ -24,37 +38,50 @@ void FakePlatform::ConsoleMoveToColumn(int from, int to) {
   console += ColumnMoveAsText(from, to);
 }
 
-bool FakePlatform::ReadDirectory(const NameFilter& wanted,
-                                 std::vector<DirectoryEntry>& entries) {
+DosError FakePlatform::ReadDirectory(const NameFilter& wanted,
+                                     std::vector<DirectoryEntry>& entries,
+                                     std::string& failed_entry) {
   ++directory_reads;
-  if (!directory_readable) return false;
+  failed_entry.clear();
+  const Failure* failure = Injected(Call::kReadDirectory);
+  if (failure != nullptr && failure->entry.empty()) return failure->error;
   for (const auto& [name, file] : directory) {
-    if (wanted(name)) entries.push_back(file.entry);
+    if (!wanted(name)) continue;
+    if (failure != nullptr && name == failure->entry) {
+      failed_entry = name;
+      return failure->error;
+    }
+    entries.push_back(file.entry);
   }
-  return true;
+  return DosError::kNone;
 }
 
 DosError FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
-  const auto found = directory.find(std::string(name));
+  if (const Failure* failure = Injected(Call::kLookUp)) return failure->error;
+  const auto found = Find(name);
   if (found == directory.end()) return DosError::kFileNotFound;
   entry = found->second.entry;
   return DosError::kNone;
 }
 
 DosError FakePlatform::RemoveEntry(std::string_view name) {
+  if (const Failure* failure = Injected(Call::kRemoveEntry)) return failure->error;
   const auto error = remove_errors.find(std::string(name));
   if (error != remove_errors.end()) return error->second;
-  if (directory.erase(std::string(name)) == 0) return DosError::kFileNotFound;
-  removed.emplace_back(name);
+  const auto found = Find(name);
+  if (found == directory.end()) return DosError::kFileNotFound;
+  removed.push_back(found->first);
+  directory.erase(found);
   return DosError::kNone;
 }
 
 DosError FakePlatform::OpenFile(std::string_view name, bool create,
                                 int& handle) {
+  if (const Failure* failure = Injected(Call::kOpenFile)) return failure->error;
   const std::string key(name);
   const auto error = open_errors.find(key);
   if (error != open_errors.end()) return error->second;
-  auto found = directory.find(key);
+  auto found = Find(name);
   if (found == directory.end()) {
     if (!create) return DosError::kFileNotFound;
     if (create_error != DosError::kNone) return create_error;
@@ -62,22 +89,25 @@ DosError FakePlatform::OpenFile(std::string_view name, bool create,
     found->second.entry.name = key;
   }
   const DirectoryEntry& entry = found->second.entry;
-  if (entry.kind != EntryKind::kRegular || !entry.owner_writable) {
+  if (entry.kind != EntryKind::kRegular || !entry.owner_writable || entry.links > 1) {
     return DosError::kAccessDenied;
   }
   handle = next_handle_++;
-  handles_[handle] = key;
+  handles_[handle] = found->first;
   ++open_handles;
   return DosError::kNone;
 }
 
 DosError FakePlatform::FileSize(int handle, int64_t& size) {
+  if (const Failure* failure = Injected(Call::kFileSize)) return failure->error;
   size = static_cast<int64_t>(directory.at(handles_.at(handle)).content.size());
   return DosError::kNone;
 }
 
 DosError FakePlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
                               size_t& got) {
+  got = 0;
+  if (const Failure* failure = Injected(Call::kReadAt)) return failure->error;
   const std::string& content = directory.at(handles_.at(handle)).content;
   const size_t start = std::min(content.size(), static_cast<size_t>(offset));
   got = std::min(into.size(), content.size() - start);
@@ -86,24 +116,35 @@ DosError FakePlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
 }
 
 DosError FakePlatform::Truncate(int handle, int64_t size) {
+  if (const Failure* failure = Injected(Call::kTruncate)) return failure->error;
   directory.at(handles_.at(handle)).content.resize(static_cast<size_t>(size));
   return DosError::kNone;
 }
 
-DosError FakePlatform::Append(int handle, std::string_view bytes) {
+DosError FakePlatform::Append(int handle, std::string_view bytes, size_t& placed) {
   ++appends;
-  if (appends == failing_append) {
-    directory.at(handles_.at(handle)).content += bytes.substr(0, failing_append_takes);
-    return append_error;
+  std::string& content = directory.at(handles_.at(handle)).content;
+  if (const Failure* failure = Injected(Call::kAppend)) {
+    placed = std::min(failure->takes, bytes.size());
+    content += bytes.substr(0, placed);
+    return failure->error;
   }
-  directory.at(handles_.at(handle)).content += bytes;
+  content += bytes;
+  placed = bytes.size();
+  return DosError::kNone;
+}
+
+DosError FakePlatform::SyncFile(int) {
+  ++syncs;
+  if (const Failure* failure = Injected(Call::kSyncFile)) return failure->error;
   return DosError::kNone;
 }
 
 DosError FakePlatform::CloseFile(int handle) {
   handles_.erase(handle);
   --open_handles;
-  return close_error;
+  if (const Failure* failure = Injected(Call::kCloseFile)) return failure->error;
+  return DosError::kNone;
 }
 
 std::string FakePlatform::Content(const std::string& name) const {

@@ -1,6 +1,6 @@
 // An in-memory platform for unit tests: a settable clock, a console that
 // keeps its bytes, a directory of named entries with contents, and failures
-// that a test can inject into any file service.
+// that a test can inject into any call of any file service.
 #ifndef TIDEWELL_TESTS_FAKE_PLATFORM_H_
 #define TIDEWELL_TESTS_FAKE_PLATFORM_H_
 
@@ -19,6 +19,38 @@ class FakePlatform : public Platform {
     std::string content;
   };
 
+  /// The file services, for choosing the call that fails.
+  enum class Call {
+    kReadDirectory,
+    kLookUp,
+    kRemoveEntry,
+    kOpenFile,
+    kFileSize,
+    kReadAt,
+    kTruncate,
+    kAppend,
+    kSyncFile,
+    kCloseFile,
+  };
+  /// What an injected failure does.
+  struct Failure {
+    DosError error = DosError::kGeneralFailure;
+    /// The system's words for it, as LastErrorText tells them.
+    std::string text = "Input/output error";
+    /// kAppend: the bytes the failing write still puts in.
+    size_t takes = 0;
+    /// kReadDirectory: the look at this entry fails, not the reading.
+    std::string entry;
+  };
+  /// Makes call number `position` (from 1) of `call` fail with `error`.
+  Failure& Fail(Call call, int position, DosError error) {
+    Failure& failure = failures[{call, position}];
+    failure.error = error;
+    return failure;
+  }
+  std::map<std::pair<Call, int>, Failure> failures;
+  std::map<Call, int> calls;  // how many of each were made
+
   // Adds an entry dated at noon of the given day.
   File& AddFile(const std::string& name, int year, int month, int day,
                 EntryKind kind = EntryKind::kRegular);
@@ -34,18 +66,14 @@ class FakePlatform : public Platform {
   int keys_waited = 0;
 
   std::map<std::string, File> directory;
-  bool directory_readable = true;
+  // False for the platform of Windows, whose names match in any case.
+  bool names_match_case = true;
   int directory_reads = 0;
   std::vector<std::string> removed;
   std::map<std::string, DosError> remove_errors;
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
   DosError create_error = DosError::kNone;
-  // The write that fails, counted from 1 over all appends; 0 for none.
-  int failing_append = 0;
-  DosError append_error = DosError::kDiskFull;
-  size_t failing_append_takes = 0;  // bytes the failing write still puts in
   int appends = 0;
-  DosError close_error = DosError::kNone;
   int syncs = 0;
   int open_handles = 0;
 
@@ -58,9 +86,10 @@ class FakePlatform : public Platform {
   bool StdinRedirected() override { return stdin_redirected; }
   bool StdoutRedirected() override { return stdout_redirected; }
   void WaitForKey() override { ++keys_waited; }
+  std::string LastErrorText() override { return last_error_text_; }
 
-  bool ReadDirectory(const NameFilter& wanted,
-                     std::vector<DirectoryEntry>& entries) override;
+  DosError ReadDirectory(const NameFilter& wanted, std::vector<DirectoryEntry>& entries,
+                         std::string& failed_entry) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
 
@@ -69,17 +98,20 @@ class FakePlatform : public Platform {
   DosError ReadAt(int handle, int64_t offset, std::span<char> into,
                   size_t& got) override;
   DosError Truncate(int handle, int64_t size) override;
-  DosError Append(int handle, std::string_view bytes) override;
-  DosError SyncFile(int) override {
-    ++syncs;
-    return DosError::kNone;
-  }
+  DosError Append(int handle, std::string_view bytes, size_t& placed) override;
+  DosError SyncFile(int handle) override;
   DosError CloseFile(int handle) override;
 
   /// The content of a file of the directory, or "" when there is none.
   std::string Content(const std::string& name) const;
 
  private:
+  // Counts the call; the failure injected for it, if any.
+  const Failure* Injected(Call call);
+  // The entry of this name by the case rule; end() when there is none.
+  std::map<std::string, File>::iterator Find(std::string_view name);
+
+  std::string last_error_text_;
   std::map<int, std::string> handles_;
   int next_handle_ = 3;
 };

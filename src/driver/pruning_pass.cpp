@@ -6,6 +6,7 @@
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
+#include "text/service_failure.h"
 
 namespace tidewell {
 
@@ -24,38 +25,39 @@ std::string DeletionName(std::string_view name_field) {
   return std::string(base) + std::string(extension);
 }
 
-void DeleteMailFile(Platform& platform, std::string_view deletion_name,
-                    bool remove) {
+bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool remove) {
   const std::string name(deletion_name);
   // A search with attribute mask 0 sees only ordinary and read-only files.
   DirectoryEntry entry;
-  if (platform.LookUp(deletion_name, entry) != DosError::kNone) {
-    RaiseFatalStop(kFileNotFound, site::kDeleteFind, name, "no longer there, not removed");
+  if (const DosError error = platform.LookUp(deletion_name, entry); error != DosError::kNone) {
+    const bool gone = error == DosError::kFileNotFound || error == DosError::kPathNotFound;
+    // A preview goes on past a file that a real run took meanwhile.
+    if (gone && !remove) return false;
+    RaiseServiceFailure(Service::kDeleteFind, error, name, {},
+                        gone ? std::string() : platform.LastErrorText());
   }
   const uint8_t attribute = DosAttribute(entry);
   if ((attribute & kAttributeDirectory) != 0) {
-    RaiseFatalStop(kFileNotFound, site::kDeleteFind, name, "is a directory, not removed");
+    RaiseServiceFailure(Service::kDeleteFind, DosError::kFileNotFound, name,
+                        "is a directory, not removed");
   }
   if ((attribute & (kAttributeHidden | kAttributeSystem)) != 0) {
-    RaiseFatalStop(kFileNotFound, site::kDeleteFind, name,
-                   "is not a regular file (a FIFO, device or socket), not removed");
+    RaiseServiceFailure(Service::kDeleteFind, DosError::kFileNotFound, name,
+                        entry.kind == EntryKind::kOther
+                            ? "is not a regular file (a FIFO, device or socket), not removed"
+                            : "is a hidden or system file, not removed");
   }
   if ((attribute & kAttributeReadOnly) != 0) {
-    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove, name,
-                   "read-only, not removed");
+    RaiseServiceFailure(Service::kDeleteRemove, DosError::kAccessDenied, name,
+                        "read-only, not removed");
   }
-  if (!remove) return;
-  const DosError error = platform.RemoveEntry(deletion_name);
-  if (error == DosError::kAccessDenied) {
-    RaiseFatalStop(kPathFileAccessError, site::kDeleteRemove, name,
-                   "cannot be removed, access denied");
+  if (!remove) return true;
+  if (const DosError error = platform.RemoveEntry(deletion_name); error != DosError::kNone) {
+    RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
+                        error == DosError::kFileNotFound ? std::string()
+                                                         : platform.LastErrorText());
   }
-  if (error == DosError::kFileNotFound) {
-    RaiseFatalStop(kFileNotFound, site::kDeleteRemove, name, "no longer there, not removed");
-  }
-  if (error != DosError::kNone) {
-    RaiseFatalStop(kFileNotFound, site::kDeleteRemove, name, "cannot be removed");
-  }
+  return true;
 }
 
 void PruneMailFiles(Platform& platform, RunState& state) {
@@ -86,8 +88,13 @@ void PruneMailFiles(Platform& platform, RunState& state) {
     if (FileAge < 0 || FileAge < state.RetentionDays) continue;
 
     const std::string deletion_name = DeletionName(name_field);
+    if (state.DryRun && !DeleteMailFile(platform, deletion_name, false)) {
+      Output(platform, state.channels, Channel::kConsole,
+             {deletion_name, " is no longer there"}, LineEnd::kEnd);
+      continue;
+    }
     ++state.DeletedCount;
-    DeleteMailFile(platform, deletion_name, !state.DryRun);
+    if (!state.DryRun) DeleteMailFile(platform, deletion_name, true);
     if (state.DryRun) {
       Output(platform, state.channels, Channel::kConsole,
              {"Would delete ", deletion_name, ", ", TrimmedNumberText(FileAge),

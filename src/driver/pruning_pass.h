@@ -20,10 +20,12 @@ std::string_view ListedDateText(std::string_view entry);
 std::string DeletionName(std::string_view name_field);
 
 /// Deletes the one entry of exactly this name, as DOS deletes an ordinary
-/// file: a missing entry, a directory or a special file is "File not
-/// found", a read-only file "Path/File access error". With `remove` false
-/// it only checks that the delete could go ahead.
-void DeleteMailFile(Platform& platform, std::string_view deletion_name,
+/// file: a missing entry, a directory, a hidden, system or special file is
+/// "File not found", a read-only file "Path/File access error"; an entry
+/// that cannot be looked at is reported with the system's reason. With
+/// `remove` false it only checks that the delete could go ahead, and
+/// returns false for an entry that is no longer there instead of stopping.
+bool DeleteMailFile(Platform& platform, std::string_view deletion_name,
                     bool remove = true);
 
 /// Walks entries 1 to FoundCount once, in order.

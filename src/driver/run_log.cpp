@@ -9,6 +9,7 @@
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
+#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -17,10 +18,10 @@ constexpr char kEndOfFileMark = '\x1A';
 constexpr int64_t kMarkSearchBytes = 128;
 
 // Why an existing log was refused, in plain words, from what stands under
-// its name.
-std::string RefusalCause(Platform& platform, const std::string& name) {
+// its name; the table's words when nothing there explains it.
+std::string_view RefusalCause(Platform& platform, const std::string& name) {
   DirectoryEntry entry;
-  if (platform.LookUp(name, entry) != DosError::kNone) return "cannot be opened";
+  if (platform.LookUp(name, entry) != DosError::kNone) return {};
   switch (entry.kind) {
     case EntryKind::kSymlink:
       return "is a symbolic link, not followed";
@@ -31,39 +32,17 @@ std::string RefusalCause(Platform& platform, const std::string& name) {
     case EntryKind::kRegular:
       break;
   }
+  if (entry.links > 1) return "has other names (hard links)";
   return entry.owner_writable ? "access denied" : "read-only, cannot append";
 }
 
-[[noreturn]] void RaiseOpenFailure(Platform& platform, const std::string& name,
-                                   DosError error) {
-  switch (error) {
-    case DosError::kPathNotFound:
-      RaiseFatalStop(kPathNotFound, site::kLogOpen, name,
-                     "the run's directory is gone");
-    case DosError::kSharingViolation:
-    case DosError::kLockViolation:
-      RaiseFatalStop(kPermissionDenied, site::kLogOpen, name,
-                     "in use by another run, which holds its lock");
-    default:
-      // A read-only log among them.
-      RaiseFatalStop(kPathFileAccessError, site::kLogOpen, name,
-                     RefusalCause(platform, name));
+[[noreturn]] void RaiseOpenFailure(Platform& platform, Service service,
+                                   const std::string& name, DosError error) {
+  // A refused access gets the reason that stands in the directory.
+  if (error == DosError::kAccessDenied) {
+    RaiseServiceFailure(service, error, name, RefusalCause(platform, name));
   }
-}
-
-[[noreturn]] void RaiseCreateFailure(const std::string& name, DosError error) {
-  switch (error) {
-    case DosError::kDirectoryFull:
-      RaiseFatalStop(kTooManyFiles, site::kLogCreate, name,
-                     "cannot be created, no room in the directory");
-    case DosError::kFileNotFound:
-      RaiseFatalStop(kFileNotFound, site::kLogCreate, name, "cannot be created");
-    case DosError::kAccessDenied:
-      RaiseFatalStop(kPathFileAccessError, site::kLogCreate, name,
-                     "cannot be created, access denied");
-    default:
-      RaiseFatalStop(kPathFileAccessError, site::kLogCreate, name, "cannot be created");
-  }
+  RaiseServiceFailure(service, error, name);
 }
 
 // The name of an existing log of another case, such as TIDEWELL.LOG, or the
@@ -75,9 +54,11 @@ std::string LogNameOnDisk(Platform& platform) {
     if (platform.LookUp(name, entry) == DosError::kNone) return name;
   }
   std::vector<DirectoryEntry> same;
-  platform.ReadDirectory(
+  // A directory that cannot be read here is reported by the listing.
+  std::string failed_entry;
+  (void)platform.ReadDirectory(
       [](std::string_view name) { return EqualsIgnoringCase(name, kRunLogName); },
-      same);
+      same, failed_entry);
   if (same.empty()) return std::string(kRunLogName);
   return std::min_element(same.begin(), same.end(),
                           [](const DirectoryEntry& a, const DirectoryEntry& b) {
@@ -90,22 +71,22 @@ std::string LogNameOnDisk(Platform& platform) {
 // that the block will follow stops in the middle of a line.
 bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
   const int handle = log.handle;
-  const auto refuse = [&log] {
-    RaiseFatalStop(kPathFileAccessError, site::kLogPosition, log.name,
-                   "cannot be read or cut at its end-of-file mark");
+  const auto refuse = [&log](DosError error) {
+    RaiseServiceFailure(Service::kLogPosition, error, log.name);
   };
   int64_t size = 0;
-  if (platform.FileSize(handle, size) != DosError::kNone) {
-    refuse();
+  if (const DosError error = platform.FileSize(handle, size); error != DosError::kNone) {
+    refuse(error);
   }
   if (size == 0) return false;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
   std::array<char, kMarkSearchBytes> tail{};
   size_t got = 0;
   const auto wanted = static_cast<size_t>(size - start);
-  if (platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got) !=
-      DosError::kNone) {
-    refuse();
+  if (const DosError error =
+          platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got);
+      error != DosError::kNone) {
+    refuse(error);
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
   if (mark == tail.begin() + got) {
@@ -113,8 +94,9 @@ bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
     // counts: a log edited on Unix ends its lines with LF alone.
     return got > 0 && tail[got - 1] != '\n';
   }
-  if (platform.Truncate(handle, start + (mark - tail.begin())) != DosError::kNone) {
-    refuse();
+  if (const DosError error = platform.Truncate(handle, start + (mark - tail.begin()));
+      error != DosError::kNone) {
+    refuse(error);
   }
   return false;
 }
@@ -143,10 +125,10 @@ void OpenRunLog(Platform& platform, RunState& state) {
       // Opens a log that appeared meanwhile instead of emptying it.
       name = kRunLogName;
       error = platform.OpenFile(name, true, handle);
-      if (error != DosError::kNone) RaiseCreateFailure(name, error);
+      if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
     }
   }
-  if (error != DosError::kNone) RaiseOpenFailure(platform, name, error);
+  if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogOpen, name, error);
 
   LogChannel& log = state.channels.log;
   log.open = true;
@@ -196,13 +178,8 @@ void WriteSeparatorLine(Platform& platform, RunState& state) {
 void CloseRunLog(Platform& platform, RunState& state) {
   const std::string& name = state.channels.log.name;
   const DosError error = CloseLogChannel(platform, state.channels.log);
-  if (error == DosError::kDiskFull) {
-    RaiseFatalStop(kDiskFull, site::kLogClose, name,
-                   "disk full, the last lines may not be on the disk");
-  }
   if (error != DosError::kNone) {
-    RaiseFatalStop(kPathFileAccessError, site::kLogClose, name,
-                   "cannot be written out and closed");
+    RaiseServiceFailure(Service::kLogClose, error, name);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "text/clock_text.h"
 #include "text/number_text.h"
+#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -88,6 +89,14 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
   SearchState search;
   uint16_t result =
       FindFirst(platform, search, mask, kListingAttributes, record);
+  // DOS would report no files here, and a nightly run would say nothing
+  // for ever: a directory that cannot be read is a failure.
+  if (search.failure != DosError::kNone) {
+    const bool whole = search.failed_entry.empty();
+    RaiseServiceFailure(whole ? Service::kListing : Service::kListingLook, search.failure,
+                        whole ? std::string(".") : search.failed_entry, {},
+                        search.failure_text);
+  }
   const size_t slots = std::min<size_t>(FoundTotal(search), kMostListingEntries) + 1;
   if (MailListing.size() < slots) MailListing.reserve(slots);
   while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {

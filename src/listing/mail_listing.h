@@ -41,8 +41,9 @@ ListingEntry BuildListingEntry(const FindRecord& record);
 void ResetFindRecord(FindRecord& record);
 
 /// Searches the run's directory for `mask` and stores an entry for each
-/// match, up to kMostListingEntries. Reports nothing: an unreadable
-/// directory lists nothing. Returns how many matches were left unlisted.
+/// match, up to kMostListingEntries. A directory that cannot be read, or a
+/// match that cannot be looked at, raises "Path/File access error". Returns
+/// how many matches were left unlisted.
 size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
                      int16_t& FoundCount, std::string_view mask);
 

@@ -67,12 +67,16 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
                    FindRecord& record) {
   search = SearchState{};
   std::vector<DirectoryEntry> matches;
-  const bool read = platform.ReadDirectory(
+  const DosError read = platform.ReadDirectory(
       [compiled = MakeDosMask(mask)](std::string_view name) {
         return MatchesDosMask(compiled, name) && IsDosShortName(name);
       },
-      matches);
-  if (!read) return static_cast<uint16_t>(DosError::kPathNotFound);
+      matches, search.failed_entry);
+  if (read != DosError::kNone) {
+    search.failure = read;
+    search.failure_text = platform.LastErrorText();
+    return static_cast<uint16_t>(DosError::kPathNotFound);
+  }
 
   // Read-only and archive entries are always found; hidden, system and
   // directory entries only when the mask asks for them.

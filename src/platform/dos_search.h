@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct FoundEntry {
 struct SearchState {
   std::vector<FoundEntry> found;  // in byte order of the names
   size_t next = 0;
+  // Why find first found nothing when the directory could not be read: of
+  // the directory itself, or of the entry named, in the system's words.
+  DosError failure = DosError::kNone;
+  std::string failed_entry;
+  std::string failure_text;
 };
 
 /// The DOS attribute of an entry as lstat saw it.
@@ -64,7 +70,8 @@ uint16_t DosDateWord(const LocalDateTime& when);
 void FillFindRecord(const DirectoryEntry& entry, FindRecord& record);
 
 /// The AX value of the call: 0 on success, else 2 (nothing matched), 3 (the
-/// directory cannot be read) or 18 (no more files).
+/// directory cannot be read, with the platform's error in the search state)
+/// or 18 (no more files).
 uint16_t FindFirst(Platform& platform, SearchState& search,
                    std::string_view mask, uint16_t attribute_mask,
                    FindRecord& record);

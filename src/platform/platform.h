@@ -1,7 +1,27 @@
 // The DOS services the program stands on, behind one narrow interface: the
 // clock, the command tail, the console, the directory of the run and the file
-// services of the run log. The POSIX implementation is the only code that
-// touches the operating system; tests put a fake in its place.
+// services of the run log. Two implementations stand behind it, chosen by the
+// build: posix_platform.cpp emulates the services over POSIX and
+// windows_platform.cpp has most of them natively; they are the only code that
+// includes an operating system's headers. Tests put a fake in their place
+// (tests/fake_platform.h).
+//
+// What both keep, and where they differ:
+// - Names and words are bytes of the system's own: on POSIX the bytes of the
+//   file system and of argv, as they are (UTF-8 in a UTF-8 locale); on
+//   Windows code page 437, converted from and to UTF-16 at this seam, a
+//   character that code page 437 has not becoming "?".
+// - LookUp, RemoveEntry and OpenFile take a name of the run's directory. On
+//   POSIX it matches that entry exactly, case included; on Windows in any
+//   case, as its file system does, but never through the 8.3 alias of a
+//   longer name.
+// - "Looked at like lstat": an entry is described as itself, never as what a
+//   link leads to. On POSIX a symbolic link is a kSymlink; on Windows a
+//   reparse point (symbolic link, junction) is, but a reparse point that is
+//   a directory is a kDirectory, as a DOS search shows it.
+// - Every failure is a DosError, mapped from the system's own error in one
+//   place per platform. kFileNotFound (and kPathNotFound) mean that the entry
+//   is not there; every other error is a failure to report, never "gone".
 #ifndef TIDEWELL_PLATFORM_PLATFORM_H_
 #define TIDEWELL_PLATFORM_PLATFORM_H_
 
@@ -39,10 +59,13 @@ enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
 struct DirectoryEntry {
   std::string name;
   EntryKind kind = EntryKind::kRegular;
-  bool owner_writable = true;  // false: the read-only attribute
-  // The DOS attributes of a system that keeps them (Windows); POSIX has none.
+  /// False: the read-only attribute (on POSIX, the owner write bit clear).
+  bool owner_writable = true;
+  /// The hidden and system attributes of a system that keeps them.
   bool hidden = false;
   bool system = false;
+  /// How many names the file has; more than one for a hard link.
+  uint32_t links = 1;
   LocalDateTime modified;
   int64_t size = 0;
 };
@@ -60,9 +83,11 @@ class Platform {
   /// The words on the command line after the program's name.
   virtual std::vector<std::string> Arguments() = 0;
 
-  /// Writes bytes at the console cursor; line ends are part of the bytes.
+  /// Writes bytes (code page 437) at the console cursor; line ends are part
+  /// of the bytes. The platform shows them in the console's encoding. A
+  /// screen that cannot be written is no failure of the run.
   virtual void ConsoleWrite(std::string_view bytes) = 0;
-  /// Writes bytes to standard error, for usage errors.
+  /// Writes bytes to standard error, for usage errors and failure reports.
   virtual void ErrorWrite(std::string_view bytes) = 0;
   /// Moves the cursor from column `from` to column `to` of the current row.
   virtual void ConsoleMoveToColumn(int from, int to) = 0;
@@ -74,23 +99,38 @@ class Platform {
   /// nothing echoed.
   virtual void WaitForKey() = 0;
 
-  /// Reads the run's directory once and returns, looked at with lstat, the
-  /// entries whose names `wanted` accepts. False when the directory cannot be
-  /// read.
-  virtual bool ReadDirectory(const NameFilter& wanted,
-                             std::vector<DirectoryEntry>& entries) = 0;
-  /// Looks at the one entry of exactly this name.
+  /// The system's own words for the last failure a service reported, such
+  /// as "Permission denied", for the line on standard error; "" when the
+  /// failure came from a check of the platform's own and not from a call.
+  virtual std::string LastErrorText() = 0;
+
+  /// Reads the run's directory once and returns, looked at like lstat, the
+  /// entries whose names `wanted` accepts; no other entry is looked at. An
+  /// entry that is gone between the reading and the look is left out. Any
+  /// other failure ends the reading with its error: of the directory itself
+  /// (`failed_entry` empty), or of the look at one entry (its name in
+  /// `failed_entry`).
+  virtual DosError ReadDirectory(const NameFilter& wanted,
+                                 std::vector<DirectoryEntry>& entries,
+                                 std::string& failed_entry) = 0;
+  /// Looks at the one entry of this name, like lstat. kFileNotFound or
+  /// kPathNotFound when there is none.
   virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
-  /// Removes the entry of exactly this name from the run's directory; a link
-  /// is removed, never its target.
+  /// Removes the entry of this name from the run's directory; a link is
+  /// removed, never its target. A call interrupted by a signal is made
+  /// again.
   virtual DosError RemoveEntry(std::string_view name) = 0;
 
   /// Opens a file of the run's directory for reading and appending, for this
   /// run alone, creating it when `create` is set and it is missing; never
-  /// truncates. Only a regular file of exactly this name is opened: a link is
-  /// never followed, and a link, directory, FIFO, device or socket, like a
-  /// file whose owner write bit is clear, is refused as access denied. A file
-  /// that another run holds is refused as a lock violation.
+  /// truncates. Only a regular file of this name with no other name is
+  /// opened: a link is never followed, and a link, directory, FIFO, device or
+  /// socket, a file with more than one name (a hard link), like a file with
+  /// the read-only attribute, is refused as kAccessDenied. A file that
+  /// another run holds is refused as kLockViolation (POSIX, whose lock binds
+  /// only programs that lock too) or kSharingViolation (Windows, whose
+  /// sharing binds every program). A create that finds the file made
+  /// meanwhile opens it by the same rules.
   virtual DosError OpenFile(std::string_view name, bool create,
                             int& handle) = 0;
   virtual DosError FileSize(int handle, int64_t& size) = 0;
@@ -98,9 +138,12 @@ class Platform {
   virtual DosError ReadAt(int handle, int64_t offset, std::span<char> into,
                           size_t& got) = 0;
   virtual DosError Truncate(int handle, int64_t size) = 0;
-  /// Appends all of `bytes` at the end of the file, continuing short writes;
-  /// on a failure, what was taken stays for the caller to cut back.
-  virtual DosError Append(int handle, std::string_view bytes) = 0;
+  /// Appends all of `bytes` at the end of the file, continuing short writes
+  /// and writes interrupted by a signal. `placed` says how many bytes went
+  /// in, also on a failure, when the caller may cut them back off: the file
+  /// then ends `placed` bytes after where the append began.
+  virtual DosError Append(int handle, std::string_view bytes,
+                          size_t& placed) = 0;
   /// Puts what was written on the disk itself.
   virtual DosError SyncFile(int handle) = 0;
   virtual DosError CloseFile(int handle) = 0;

@@ -40,6 +40,7 @@ DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st) {
     entry.kind = EntryKind::kOther;
   }
   entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  entry.links = static_cast<uint32_t>(st.st_nlink);
   entry.modified = LocalTimeOf(st.st_mtim.tv_sec);
   entry.size = st.st_size;
   return entry;
@@ -124,6 +125,69 @@ bool TerminalKnown(const char* term) {
   return false;
 }
 
+
+// The run's directory is the current directory as it was opened at start:
+// every later look-up, removal and open is made relative to that handle, so
+// a path changed under the run cannot lead it elsewhere.
+class PosixPlatform final : public Platform {
+ public:
+  explicit PosixPlatform(std::vector<std::string> arguments);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  ClockReading Now() override;
+  std::vector<std::string> Arguments() override { return arguments_; }
+
+  void ConsoleWrite(std::string_view bytes) override;
+  void ErrorWrite(std::string_view bytes) override;
+  void ConsoleMoveToColumn(int from, int to) override;
+  int ConsoleWidth() override;
+  bool StdinRedirected() override;
+  bool StdoutRedirected() override;
+  void WaitForKey() override;
+  std::string LastErrorText() override;
+
+  DosError ReadDirectory(const NameFilter& wanted, std::vector<DirectoryEntry>& entries,
+                         std::string& failed_entry) override;
+  DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
+  DosError RemoveEntry(std::string_view name) override;
+
+  DosError OpenFile(std::string_view name, bool create, int& handle) override;
+  DosError FileSize(int handle, int64_t& size) override;
+  DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+                  size_t& got) override;
+  DosError Truncate(int handle, int64_t size) override;
+  DosError Append(int handle, std::string_view bytes, size_t& placed) override;
+  DosError SyncFile(int handle) override;
+  DosError CloseFile(int handle) override;
+
+ private:
+  // Every failure of a call goes through here, so that its own words can be
+  // told afterwards.
+  DosError Failed(int error, FileOperation operation) {
+    last_error_ = error;
+    return DosErrorFromErrno(error, operation);
+  }
+  // A refusal by a check of the platform's own, not by a call.
+  DosError Refused(DosError error) {
+    last_error_ = 0;
+    return error;
+  }
+  bool DirectoryRemoved() const;
+
+  std::vector<std::string> arguments_;
+  int directory_ = -1;
+  int last_error_ = 0;
+  bool stdin_terminal_ = false;
+  bool stdout_terminal_ = false;
+  bool utf8_console_ = false;
+  bool cursor_moves_ = false;  // a terminal that takes cursor escapes
+  int width_ = 80;
+  int64_t clock_second_ = -1;
+  LocalDateTime clock_local_;
+};
+
 }  // namespace
 
 DosError DosErrorFromErrno(int error, FileOperation operation) {
@@ -135,8 +199,13 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
       return operation == FileOperation::kCreate ? DosError::kPathNotFound
                                                  : DosError::kFileNotFound;
     case ENOTDIR:
-    case ELOOP:
       return DosError::kPathNotFound;
+    case ELOOP:
+      // Every name the program opens is one of its own directory's, opened
+      // without following a link: a link stands there and is refused.
+      return operation == FileOperation::kOpen || operation == FileOperation::kCreate
+                 ? DosError::kAccessDenied
+                 : DosError::kGeneralFailure;
     case EMFILE:
     case ENFILE:
       return DosError::kTooManyOpenFiles;
@@ -348,32 +417,58 @@ void PosixPlatform::WaitForKey() {
   }
 }
 
-bool PosixPlatform::ReadDirectory(const NameFilter& wanted,
-                                  std::vector<DirectoryEntry>& entries) {
+bool PosixPlatform::DirectoryRemoved() const {
+  struct stat st {};
+  return fstat(directory_, &st) == 0 && st.st_nlink == 0;
+}
+
+std::string PosixPlatform::LastErrorText() {
+  return last_error_ == 0 ? std::string() : std::string(std::strerror(last_error_));
+}
+
+DosError PosixPlatform::ReadDirectory(const NameFilter& wanted,
+                                      std::vector<DirectoryEntry>& entries,
+                                      std::string& failed_entry) {
+  failed_entry.clear();
   const int listing = openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return false;
+  if (listing < 0) return Failed(errno, FileOperation::kLookUp);
   DIR* dir = fdopendir(listing);
   if (dir == nullptr) {
+    const int error = errno;
     close(listing);
-    return false;
+    return Failed(error, FileOperation::kLookUp);
   }
-  while (const struct dirent* d = readdir(dir)) {
+  DosError result = DosError::kNone;
+  for (;;) {
+    // readdir tells its end from its failure by errno alone.
+    errno = 0;
+    const struct dirent* d = readdir(dir);
+    if (d == nullptr) {
+      if (errno != 0) result = Failed(errno, FileOperation::kLookUp);
+      break;
+    }
     const std::string_view name = d->d_name;
     if (!wanted(name)) continue;
     struct stat st {};
-    // Gone since it was read: it is no longer there to be found.
-    if (fstatat(directory_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(directory_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Gone since it was read: it is no longer there to be found. Any
+      // other failure leaves the entry unknown, which is not the same.
+      if (errno == ENOENT) continue;
+      result = Failed(errno, FileOperation::kLookUp);
+      failed_entry = std::string(name);
+      break;
+    }
     entries.push_back(EntryFromStat(name, st));
   }
   closedir(dir);
-  return true;
+  return result;
 }
 
 DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   const std::string path(name);
   struct stat st {};
   if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return DosErrorFromErrno(errno, FileOperation::kLookUp);
+    return Failed(errno, FileOperation::kLookUp);
   }
   entry = EntryFromStat(name, st);
   return DosError::kNone;
@@ -381,15 +476,11 @@ DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
 
 DosError PosixPlatform::RemoveEntry(std::string_view name) {
   const std::string path(name);
-  if (unlinkat(directory_, path.c_str(), 0) != 0) {
-    return DosErrorFromErrno(errno, FileOperation::kRemove);
+  // NFS and FUSE can be interrupted by a signal in the middle of it.
+  while (unlinkat(directory_, path.c_str(), 0) != 0) {
+    if (errno != EINTR) return Failed(errno, FileOperation::kRemove);
   }
   return DosError::kNone;
-}
-
-bool PosixPlatform::DirectoryRemoved() const {
-  struct stat st {};
-  return fstat(directory_, &st) == 0 && st.st_nlink == 0;
 }
 
 DosError PosixPlatform::OpenFile(std::string_view name, bool create,
@@ -408,33 +499,38 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
   }
   if (!create) fd = openat(directory_, path.c_str(), kFlags);
   if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT && DirectoryRemoved()) return DosError::kPathNotFound;
-    // The last name is a symbolic link.
-    if (error == ELOOP) return DosError::kAccessDenied;
-    return DosErrorFromErrno(error, create ? FileOperation::kCreate
-                                           : FileOperation::kOpen);
+    // DOS tells a file that is missing from a directory that is gone, and
+    // so does ENOTDIR.
+    const int error = errno == ENOENT && DirectoryRemoved() ? ENOTDIR : errno;
+    return Failed(error, create ? FileOperation::kCreate : FileOperation::kOpen);
   }
-  // Only a regular file is a log. DOS refuses to open a read-only file for
-  // writing, whoever asks; the owner write bit is that attribute here.
+  // Only a regular file of this name alone is a log: a hard link planted
+  // here would lead the run's writes to a file elsewhere. DOS refuses to
+  // open a read-only file for writing, whoever asks; the owner write bit
+  // is that attribute here.
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
     close(fd);
-    return DosError::kAccessDenied;
+    return Failed(error, FileOperation::kOpen);
+  }
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & S_IWUSR) == 0) {
+    close(fd);
+    return Refused(DosError::kAccessDenied);
   }
   const int status = fcntl(fd, F_GETFL);
   if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
     const int error = errno;
     close(fd);
-    return DosErrorFromErrno(error, FileOperation::kOpen);
+    return Failed(error, FileOperation::kOpen);
   }
-  // One run at a time: the lock is held until the file is closed.
+  // One run at a time: the lock is held until the file is closed. Another
+  // run's lock is EWOULDBLOCK, a lock violation.
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EINTR) continue;
     close(fd);
-    return error == EWOULDBLOCK ? DosError::kLockViolation
-                                : DosErrorFromErrno(error, FileOperation::kOpen);
+    return Failed(error, FileOperation::kOpen);
   }
   handle = fd;
   return DosError::kNone;
@@ -442,7 +538,7 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
 
 DosError PosixPlatform::FileSize(int handle, int64_t& size) {
   struct stat st {};
-  if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileOperation::kRead);
+  if (fstat(handle, &st) != 0) return Failed(errno, FileOperation::kRead);
   size = st.st_size;
   return DosError::kNone;
 }
@@ -454,7 +550,7 @@ DosError PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
     const ssize_t n = pread(handle, into.data() + got, into.size() - got,
                             static_cast<off_t>(offset + static_cast<int64_t>(got)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kRead);
+    if (n < 0) return Failed(errno, FileOperation::kRead);
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -462,36 +558,35 @@ DosError PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
 }
 
 DosError PosixPlatform::Truncate(int handle, int64_t size) {
-  if (ftruncate(handle, static_cast<off_t>(size)) != 0) {
-    return DosErrorFromErrno(errno, FileOperation::kWrite);
+  while (ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
   }
   return DosError::kNone;
 }
 
-DosError PosixPlatform::Append(int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(handle, bytes.data(), bytes.size());
+DosError PosixPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
+  placed = 0;
+  while (placed < bytes.size()) {
+    const ssize_t n = write(handle, bytes.data() + placed, bytes.size() - placed);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+    if (n < 0) return Failed(errno, FileOperation::kWrite);
     // A write that takes nothing has found no room.
-    if (n == 0) return DosError::kDiskFull;
-    bytes.remove_prefix(static_cast<size_t>(n));
+    if (n == 0) return Failed(ENOSPC, FileOperation::kWrite);
+    placed += static_cast<size_t>(n);
   }
   return DosError::kNone;
 }
 
 DosError PosixPlatform::SyncFile(int handle) {
   while (fdatasync(handle) != 0) {
-    if (errno != EINTR) return DosErrorFromErrno(errno, FileOperation::kWrite);
+    if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
   }
   return DosError::kNone;
 }
 
 DosError PosixPlatform::CloseFile(int handle) {
   // On Linux the handle is gone even when close reports EINTR.
-  if (close(handle) != 0 && errno != EINTR) {
-    return DosErrorFromErrno(errno, FileOperation::kClose);
-  }
+  if (close(handle) != 0 && errno != EINTR) return Failed(errno, FileOperation::kClose);
   return DosError::kNone;
 }
 

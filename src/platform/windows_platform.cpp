@@ -105,6 +105,69 @@ bool IsModifierKey(WORD key) {
          key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
 }
 
+// Directory search with real attributes, delete, the local clock with
+// milliseconds, the console with its cursor and key input. The run's
+// directory is the current directory at start, held open so that it cannot
+// be moved or removed while the run goes on.
+class WindowsPlatform final : public Platform {
+ public:
+  WindowsPlatform();
+  ~WindowsPlatform() override;
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+
+  ClockReading Now() override;
+  std::vector<std::string> Arguments() override { return arguments_; }
+
+  void ConsoleWrite(std::string_view bytes) override;
+  void ErrorWrite(std::string_view bytes) override;
+  void ConsoleMoveToColumn(int from, int to) override;
+  int ConsoleWidth() override { return width_; }
+  bool StdinRedirected() override { return !stdin_console_; }
+  bool StdoutRedirected() override { return !stdout_console_; }
+  void WaitForKey() override;
+  std::string LastErrorText() override;
+
+  DosError ReadDirectory(const NameFilter& wanted, std::vector<DirectoryEntry>& entries,
+                         std::string& failed_entry) override;
+  DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
+  DosError RemoveEntry(std::string_view name) override;
+
+  DosError OpenFile(std::string_view name, bool create, int& handle) override;
+  DosError FileSize(int handle, int64_t& size) override;
+  DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+                  size_t& got) override;
+  DosError Truncate(int handle, int64_t size) override;
+  DosError Append(int handle, std::string_view bytes, size_t& placed) override;
+  DosError SyncFile(int handle) override;
+  DosError CloseFile(int handle) override;
+
+ private:
+  std::wstring PathOf(std::string_view name) const;
+  void* HandleOf(int handle) const;
+  // Every failure of a call goes through here, so that its own words can be
+  // told afterwards.
+  DosError Failed(uint32_t error, FileOperation operation) {
+    last_error_ = error;
+    return DosErrorFromWin32(error, operation);
+  }
+  // A refusal by a check of the platform's own, not by a call.
+  DosError Refused(DosError error) {
+    last_error_ = 0;
+    return error;
+  }
+
+  std::vector<std::string> arguments_;
+  std::wstring directory_;     // with its trailing backslash
+  void* directory_handle_;     // held open for the whole run
+  std::vector<void*> files_;   // open files, by the handle the program sees
+  uint32_t last_error_ = 0;
+  bool stdin_console_ = false;
+  bool stdout_console_ = false;
+  bool stderr_console_ = false;
+  int width_ = 80;
+};
+
 }  // namespace
 
 DosError DosErrorFromWin32(uint32_t error, FileOperation operation) {
@@ -274,15 +337,43 @@ std::wstring WindowsPlatform::PathOf(std::string_view name) const {
   return directory_ + Wide(name);
 }
 
-bool WindowsPlatform::ReadDirectory(const NameFilter& wanted,
-                                    std::vector<DirectoryEntry>& entries) {
+std::string WindowsPlatform::LastErrorText() {
+  if (last_error_ == 0) return {};
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, last_error_, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words;
+  if (length > 0 && text != nullptr) {
+    std::wstring_view wide(text, length);
+    // The system's sentence ends with a full stop and a line end.
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' ||
+                             wide.back() == L' ' || wide.back() == L'.')) {
+      wide.remove_suffix(1);
+    }
+    for (const wchar_t c : wide) {
+      std::string one;
+      words += Utf16ToCp437(std::u16string(1, static_cast<char16_t>(c)), one) ? one : "?";
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  return words.empty() ? "error " + std::to_string(last_error_) : words;
+}
+
+DosError WindowsPlatform::ReadDirectory(const NameFilter& wanted,
+                                        std::vector<DirectoryEntry>& entries,
+                                        std::string& failed_entry) {
+  failed_entry.clear();
   WIN32_FIND_DATAW data;
   const std::wstring pattern = directory_ + L"*";
   const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
     // An empty directory has no entries but is still readable.
-    return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return DosError::kNone;
+    return Failed(error, FileOperation::kLookUp);
   }
   do {
     // The entry's own name only: never the 8.3 alias of a long name, so a
@@ -291,8 +382,11 @@ bool WindowsPlatform::ReadDirectory(const NameFilter& wanted,
     if (!Narrow(data.cFileName, name) || !wanted(name)) continue;
     entries.push_back(EntryFromData(std::move(name), data));
   } while (FindNextFileW(search, &data) != 0);
+  // The search ends with "no more files"; anything else cut it short.
+  const DWORD error = GetLastError();
   FindClose(search);
-  return true;
+  if (error != ERROR_NO_MORE_FILES) return Failed(error, FileOperation::kLookUp);
+  return DosError::kNone;
 }
 
 DosError WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
@@ -300,14 +394,12 @@ DosError WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   const std::wstring path = PathOf(name);
   const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kLookUp);
-  }
+  if (search == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FileOperation::kLookUp);
   FindClose(search);
   std::string found;
   // Found through the 8.3 alias of a longer name: not this entry.
   if (!Narrow(data.cFileName, found) || !EqualsIgnoringCase(found, name)) {
-    return DosError::kFileNotFound;
+    return Refused(DosError::kFileNotFound);
   }
   entry = EntryFromData(found, data);
   return DosError::kNone;
@@ -317,7 +409,7 @@ DosError WindowsPlatform::RemoveEntry(std::string_view name) {
   // DeleteFile removes a symbolic link itself, never its target, and
   // refuses a read-only file with error 5, as DOS does.
   if (DeleteFileW(PathOf(name).c_str()) == 0) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kRemove);
+    return Failed(GetLastError(), FileOperation::kRemove);
   }
   return DosError::kNone;
 }
@@ -345,8 +437,7 @@ DosError WindowsPlatform::OpenFile(std::string_view name, bool create, int& hand
     file = CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) {
-    return DosErrorFromWin32(GetLastError(),
-                             create ? FileOperation::kCreate : FileOperation::kOpen);
+    return Failed(GetLastError(), create ? FileOperation::kCreate : FileOperation::kOpen);
   }
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(file) != FILE_TYPE_DISK ||
@@ -354,7 +445,13 @@ DosError WindowsPlatform::OpenFile(std::string_view name, bool create, int& hand
       (information.dwFileAttributes &
        (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     CloseHandle(file);
-    return DosError::kAccessDenied;
+    return Refused(DosError::kAccessDenied);
+  }
+  // Only a file of this name alone is a log: a hard link planted here
+  // would lead the run's writes to a file elsewhere.
+  if (information.nNumberOfLinks > 1) {
+    CloseHandle(file);
+    return Refused(DosError::kAccessDenied);
   }
   files_.push_back(file);
   handle = static_cast<int>(files_.size() - 1);
@@ -364,7 +461,7 @@ DosError WindowsPlatform::OpenFile(std::string_view name, bool create, int& hand
 DosError WindowsPlatform::FileSize(int handle, int64_t& size) {
   LARGE_INTEGER bytes;
   if (GetFileSizeEx(HandleOf(handle), &bytes) == 0) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kRead);
+    return Failed(GetLastError(), FileOperation::kRead);
   }
   size = bytes.QuadPart;
   return DosError::kNone;
@@ -377,13 +474,13 @@ DosError WindowsPlatform::ReadAt(int handle, int64_t offset, std::span<char> int
   LARGE_INTEGER at;
   at.QuadPart = offset;
   if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kRead);
+    return Failed(GetLastError(), FileOperation::kRead);
   }
   while (got < into.size()) {
     DWORD read = 0;
     if (ReadFile(file, into.data() + got, static_cast<DWORD>(into.size() - got), &read,
                  nullptr) == 0) {
-      return DosErrorFromWin32(GetLastError(), FileOperation::kRead);
+      return Failed(GetLastError(), FileOperation::kRead);
     }
     if (read == 0) break;
     got += read;
@@ -396,41 +493,43 @@ DosError WindowsPlatform::Truncate(int handle, int64_t size) {
   LARGE_INTEGER at;
   at.QuadPart = size;
   if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+    return Failed(GetLastError(), FileOperation::kWrite);
   }
   return DosError::kNone;
 }
 
-DosError WindowsPlatform::Append(int handle, std::string_view bytes) {
+DosError WindowsPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
+  placed = 0;
   const HANDLE file = HandleOf(handle);
   const LARGE_INTEGER zero{};
   if (SetFilePointerEx(file, zero, nullptr, FILE_END) == 0) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+    return Failed(GetLastError(), FileOperation::kWrite);
   }
   while (!bytes.empty()) {
     DWORD n = 0;
     if (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) == 0) {
-      return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+      return Failed(GetLastError(), FileOperation::kWrite);
     }
     // A write that takes nothing has found no room.
-    if (n == 0) return DosError::kDiskFull;
+    if (n == 0) return Failed(ERROR_DISK_FULL, FileOperation::kWrite);
     bytes.remove_prefix(n);
+    placed += n;
   }
   return DosError::kNone;
 }
 
 DosError WindowsPlatform::SyncFile(int handle) {
   if (FlushFileBuffers(HandleOf(handle)) == 0) {
-    return DosErrorFromWin32(GetLastError(), FileOperation::kWrite);
+    return Failed(GetLastError(), FileOperation::kWrite);
   }
   return DosError::kNone;
 }
 
 DosError WindowsPlatform::CloseFile(int handle) {
   const HANDLE file = HandleOf(handle);
-  if (file == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
+  if (file == INVALID_HANDLE_VALUE) return Refused(DosError::kInvalidHandle);
   files_[static_cast<size_t>(handle)] = INVALID_HANDLE_VALUE;
-  if (CloseHandle(file) == 0) return DosErrorFromWin32(GetLastError(), FileOperation::kClose);
+  if (CloseHandle(file) == 0) return Failed(GetLastError(), FileOperation::kClose);
   return DosError::kNone;
 }
 

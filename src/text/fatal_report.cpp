@@ -6,7 +6,8 @@ std::string FailureErrorLine(const FatalStop& stop) {
   std::string line = "tidewell: ";
   if (!stop.subject.empty()) line += stop.subject + ": ";
   line += stop.cause.empty() ? std::string("the run stopped") : stop.cause;
-  line += " (" + std::string(FailureMessage(stop.failure)) + ")\n";
+  line += " (" + (stop.detail.empty() ? std::string(FailureMessage(stop.failure)) : stop.detail) +
+          ")\n";
   return line;
 }
 

@@ -27,7 +27,8 @@ int ReportFatalStop(Platform& platform, OutputChannels& channels,
                     const FatalStop& stop,
                     const std::function<void()>& before_prompt = {});
 
-/// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)".
+/// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)", the
+/// system's own word for the error in place of the message when it has one.
 std::string FailureErrorLine(const FatalStop& stop);
 
 }  // namespace tidewell

@@ -37,6 +37,8 @@ inline constexpr FailureSite kNumberSuffix{0x1A04, 0x0112};
 inline constexpr FailureSite kNumberTooLarge{0x1A04, 0x0136};
 inline constexpr FailureSite kRounding{0x1A04, 0x0208};
 inline constexpr FailureSite kColumnPlacement{0x1A0C, 0x0044};
+inline constexpr FailureSite kListingRead{0x2A08, 0x0046};
+inline constexpr FailureSite kListingLook{0x2A08, 0x0092};
 inline constexpr FailureSite kLogOpen{0x2B10, 0x0030};
 inline constexpr FailureSite kLogCreate{0x2B10, 0x0074};
 inline constexpr FailureSite kLogPosition{0x2B10, 0x00C2};
@@ -54,12 +56,15 @@ struct FatalStop {
   FailureSite where;
   std::string subject;
   std::string cause;
+  // The system's own word for the error ("Permission denied"), when there is
+  // one that says more than the failure's message.
+  std::string detail;
 };
 
 [[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where,
                                         std::string subject = {},
                                         std::string cause = {}) {
-  throw FatalStop{failure, where, std::move(subject), std::move(cause)};
+  throw FatalStop{failure, where, std::move(subject), std::move(cause), {}};
 }
 
 /// The message of a failure number, or "Unprintable error".

@@ -2,6 +2,7 @@
 
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
+#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -19,29 +20,39 @@ void ConsoleItem(Platform& platform, ConsoleState& console,
   console.column = used <= console.width ? used + 1 : used % console.width + 1;
 }
 
-[[noreturn]] void RaiseLogWriteFailure(const LogChannel& log, DosError error) {
-  switch (error) {
-    case DosError::kDiskFull:
-      RaiseFatalStop(kDiskFull, site::kLogWrite, log.name, "disk full, line not written");
-    case DosError::kSharingViolation:
-    case DosError::kLockViolation:
-      RaiseFatalStop(kPermissionDenied, site::kLogWrite, log.name,
-                     "locked, line not written");
-    default:
-      RaiseFatalStop(kPathFileAccessError, site::kLogWrite, log.name,
-                     "cannot be written, line not written");
-  }
-}
+// What became of a line that the log did not take whole.
+struct AppendResult {
+  DosError error = DosError::kNone;
+  bool torn = false;  // part of it stayed in the file
+  std::string detail;  // why it could not be cut back off
+};
 
 // Appends the bytes whole or not at all: half a line would run into the
 // next run's first one, so a write that the disk takes only in part is cut
-// back off to where it began.
-DosError AppendWhole(Platform& platform, const LogChannel& log, std::string_view bytes) {
-  int64_t start = 0;
-  const bool sized = platform.FileSize(log.handle, start) == DosError::kNone;
-  const DosError error = platform.Append(log.handle, bytes);
-  if (error != DosError::kNone && sized) (void)platform.Truncate(log.handle, start);
-  return error;
+// back off to where it began. Under the run's lock, with every write at the
+// end, that is the file's end after the failure less what the write placed;
+// the size is asked for only then, as a failure is rare.
+AppendResult AppendWhole(Platform& platform, const LogChannel& log, std::string_view bytes) {
+  AppendResult result;
+  size_t placed = 0;
+  result.error = platform.Append(log.handle, bytes, placed);
+  if (result.error == DosError::kNone || placed == 0) return result;
+  int64_t size = 0;
+  if (platform.FileSize(log.handle, size) != DosError::kNone ||
+      size < static_cast<int64_t>(placed) ||
+      platform.Truncate(log.handle, size - static_cast<int64_t>(placed)) != DosError::kNone) {
+    result.torn = true;
+    result.detail = platform.LastErrorText();
+  }
+  return result;
+}
+
+[[noreturn]] void RaiseLogWriteFailure(const LogChannel& log, const AppendResult& result) {
+  if (result.torn) {
+    RaiseServiceFailure(Service::kLogWrite, result.error, log.name,
+                        "part of a line could not be cut back", result.detail);
+  }
+  RaiseServiceFailure(Service::kLogWrite, result.error, log.name);
 }
 
 }  // namespace
@@ -72,9 +83,9 @@ void Output(Platform& platform, OutputChannels& channels, Channel channel,
   }
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind.
-  const DosError error = AppendWhole(platform, log, log.pending);
+  const AppendResult result = AppendWhole(platform, log, log.pending);
   log.pending.clear();
-  if (error != DosError::kNone) RaiseLogWriteFailure(log, error);
+  if (result.error != DosError::kNone) RaiseLogWriteFailure(log, result);
 }
 
 void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
@@ -91,7 +102,7 @@ void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
 DosError CloseLogChannel(Platform& platform, LogChannel& log) {
   if (!log.open) return DosError::kNone;
   DosError error = DosError::kNone;
-  if (!log.pending.empty()) error = AppendWhole(platform, log, log.pending);
+  if (!log.pending.empty()) error = AppendWhole(platform, log, log.pending).error;
   log.pending.clear();
   log.open = false;
   // Once a run, not once a line: what the run did is on the disk before it

@@ -134,8 +134,9 @@ TEST(RunDriver, TheLogIsOnTheDiskBeforeTheRunEndsEitherWay) {
 
 TEST(RunDriver, AFullDiskAtTheSummaryStillReportsOnce) {
   FakePlatform platform;
-  platform.failing_append = 3;  // header, retention, then the summary
-  platform.close_error = DosError::kDiskFull;
+  // Header, retention, then the summary.
+  platform.Fail(FakePlatform::Call::kAppend, 3, DosError::kDiskFull);
+  platform.Fail(FakePlatform::Call::kCloseFile, 1, DosError::kDiskFull);
   EXPECT_EQ(RunDriver(platform), 1);
   EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n"
                                         "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");

@@ -160,7 +160,7 @@ TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
 
 TEST(CloseRunLog, AFailedCloseIsReported) {
   FakePlatform platform;
-  platform.close_error = DosError::kDiskFull;
+  platform.Fail(FakePlatform::Call::kCloseFile, 1, DosError::kDiskFull);
   RunState state;
   OpenRunLog(platform, state);
   try {

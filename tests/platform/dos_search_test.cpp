@@ -79,8 +79,9 @@ TEST(FindFirst, NothingFoundAndUnreadableDirectory) {
   SearchState search;
   FindRecord record;
   EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), 2);
-  platform.directory_readable = false;
+  platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kAccessDenied);
   EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), 3);
+  EXPECT_EQ(search.failure, DosError::kAccessDenied);
   EXPECT_EQ(FindNext(search, record), 18);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/posix_platform.h"
+#include "platform/system_platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,10 +27,13 @@ class PosixPlatformTest : public ::testing::Test {
   }
   void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
 
-  std::map<std::string, DirectoryEntry> ReadAll(PosixPlatform& platform) {
+  std::map<std::string, DirectoryEntry> ReadAll(Platform& platform) {
     std::vector<DirectoryEntry> entries;
-    EXPECT_TRUE(platform.ReadDirectory(
-        [](std::string_view name) { return name != "." && name != ".."; }, entries));
+    std::string failed;
+    EXPECT_EQ(platform.ReadDirectory(
+                  [](std::string_view name) { return name != "." && name != ".."; }, entries,
+                  failed),
+              DosError::kNone);
     std::map<std::string, DirectoryEntry> by_name;
     for (const DirectoryEntry& e : entries) by_name[e.name] = e;
     return by_name;
@@ -77,7 +81,8 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
   ASSERT_EQ(symlink("MAIL1.DAT", "MAIL5.DAT"), 0);
   dir_.SetTime("MAIL5.DAT", testing::NoonDaysAgo(400));
 
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   auto entries = ReadAll(platform);
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries["MAIL1.DAT"].kind, EntryKind::kRegular);
@@ -99,20 +104,26 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
 TEST_F(PosixPlatformTest, FilterDecidesBeforeAnyLook) {
   dir_.Write("KEEP");
   dir_.Write("SKIP");
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   std::vector<DirectoryEntry> entries;
-  ASSERT_TRUE(platform.ReadDirectory(
-      [](std::string_view name) { return name == "KEEP"; }, entries));
+  std::string failed;
+  ASSERT_EQ(platform.ReadDirectory([](std::string_view name) { return name == "KEEP"; },
+                                   entries, failed),
+            DosError::kNone);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "KEEP");
 }
 
 TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   int handle = -1;
   EXPECT_EQ(platform.OpenFile("LOG", false, handle), DosError::kFileNotFound);
   ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
-  EXPECT_EQ(platform.Append(handle, "abc\x1A" "def"), DosError::kNone);
+  size_t placed = 0;
+  EXPECT_EQ(platform.Append(handle, "abc\x1A" "def", placed), DosError::kNone);
+  EXPECT_EQ(placed, 7u);
   EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
 
   ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
@@ -125,7 +136,7 @@ TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
             DosError::kNone);
   EXPECT_EQ(std::string(tail, got), "c\x1A" "def");
   EXPECT_EQ(platform.Truncate(handle, 3), DosError::kNone);
-  EXPECT_EQ(platform.Append(handle, "!"), DosError::kNone);
+  EXPECT_EQ(platform.Append(handle, "!", placed), DosError::kNone);
   EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
   EXPECT_EQ(dir_.Read("LOG"), "abc!");
 }
@@ -134,7 +145,8 @@ TEST_F(PosixPlatformTest, ReadOnlyAndDirectoryLogsAreRefused) {
   dir_.Write("RO", "x");
   ASSERT_EQ(chmod("RO", 0444), 0);
   ASSERT_EQ(mkdir("DIR", 0755), 0);
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   int handle = -1;
   // Refused whoever runs the test, root included.
   EXPECT_EQ(platform.OpenFile("RO", false, handle), DosError::kAccessDenied);
@@ -146,7 +158,8 @@ TEST_F(PosixPlatformTest, RemovingALinkLeavesItsTarget) {
   ScratchDir elsewhere;
   elsewhere.Write("TARGET", "keep me");
   ASSERT_EQ(symlink(elsewhere.At("TARGET").c_str(), "MAIL5.DAT"), 0);
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   DirectoryEntry entry;
   ASSERT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kNone);
   EXPECT_EQ(entry.kind, EntryKind::kSymlink);
@@ -160,7 +173,8 @@ TEST_F(PosixPlatformTest, RemovingALinkLeavesItsTarget) {
 TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   ASSERT_EQ(chdir("sub"), 0);
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   ASSERT_EQ(chdir(".."), 0);
   ASSERT_EQ(rename("sub", "moved"), 0);
   ASSERT_EQ(mkdir("sub", 0755), 0);  // a new directory where the old one was
@@ -174,7 +188,8 @@ TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {
 TEST_F(PosixPlatformTest, ARemovedDirectoryIsAPathNotFound) {
   ASSERT_EQ(mkdir("gone", 0755), 0);
   ASSERT_EQ(chdir("gone"), 0);
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   ASSERT_EQ(chdir(".."), 0);
   ASSERT_EQ(rmdir("gone"), 0);
   int handle = -1;
@@ -213,7 +228,8 @@ TEST_F(PosixPlatformTest, OnlyARegularFileIsOpenedAndNoLinkIsFollowed) {
   ASSERT_EQ(symlink(elsewhere.At("TARGET").c_str(), "LINK"), 0);
   ASSERT_EQ(symlink(elsewhere.At("NEW").c_str(), "DANGLING"), 0);
   ASSERT_EQ(mkfifo("FIFO", 0666), 0);
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   for (const char* name : {"LINK", "DANGLING", "FIFO"}) {
     for (bool create : {false, true}) {
       int handle = -1;
@@ -227,7 +243,8 @@ TEST_F(PosixPlatformTest, OnlyARegularFileIsOpenedAndNoLinkIsFollowed) {
 
 TEST_F(PosixPlatformTest, ANewLogIsMadeForTheOwnerToWriteAndOthersToRead) {
   const mode_t previous = umask(022);
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   int handle = -1;
   ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
   EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
@@ -239,7 +256,8 @@ TEST_F(PosixPlatformTest, ANewLogIsMadeForTheOwnerToWriteAndOthersToRead) {
 
 TEST_F(PosixPlatformTest, AFileHeldByOneOpenIsRefusedToTheNext) {
   dir_.Write("LOG", "x");
-  PosixPlatform platform({});
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  Platform& platform = *owned;
   int first = -1;
   int second = -1;
   ASSERT_EQ(platform.OpenFile("LOG", false, first), DosError::kNone);

@@ -80,8 +80,7 @@ TEST(LogOutput, RefusedWritesRaiseTheirFailures) {
     OutputChannels channels;
     ASSERT_EQ(platform.OpenFile("LOG", true, channels.log.handle), DosError::kNone);
     channels.log.open = true;
-    platform.failing_append = 1;
-    platform.append_error = c.error;
+    platform.Fail(FakePlatform::Call::kAppend, 1, c.error);
     try {
       Output(platform, channels, Channel::kRunLog, {"line"}, LineEnd::kEnd);
       ADD_FAILURE() << static_cast<int>(c.error);
@@ -97,8 +96,7 @@ TEST(LogOutput, ALineTheDiskTakesOnlyInPartIsCutBackOff) {
   OutputChannels channels;
   ASSERT_EQ(platform.OpenFile("LOG", false, channels.log.handle), DosError::kNone);
   channels.log.open = true;
-  platform.failing_append = 1;
-  platform.failing_append_takes = 5;
+  platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
   EXPECT_THROW(Output(platform, channels, Channel::kRunLog, {"- Killed : MAIL1.DAT"},
                       LineEnd::kEnd),
                FatalStop);
@@ -114,7 +112,7 @@ TEST(FatalReport, ReportLineOnAFreshLineThenPromptOnlyAtAConsole) {
     Output(platform, channels, Channel::kConsole, {"Working :"}, LineEnd::kOpen);
     const int status = ReportFatalStop(
         platform, channels,
-        FatalStop{kFileNotFound, {0x0F2A, 0x03AF}, "MAIL99.DAT", "is a directory, not removed"},
+        FatalStop{kFileNotFound, {0x0F2A, 0x03AF}, "MAIL99.DAT", "is a directory, not removed", {}},
         [&platform] { platform.console += "<before the prompt>"; });
     EXPECT_EQ(status, kExitFatalStop);
     std::string expected =

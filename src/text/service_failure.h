@@ -1,0 +1,48 @@
+// From a service's DOS error to the fatal stop that ends the run: one table
+// for every file service the run uses, so that a new failure path is one row.
+#ifndef TIDEWELL_TEXT_SERVICE_FAILURE_H_
+#define TIDEWELL_TEXT_SERVICE_FAILURE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+#include "text/fatal_stop.h"
+
+namespace tidewell {
+
+/// The services of the run whose failure is a fatal stop, each at its own
+/// place of the report.
+enum class Service {
+  kListing,       // reading the run's directory
+  kListingLook,   // looking at one listed entry
+  kLogOpen,       // opening the run log
+  kLogCreate,     // creating a missing run log
+  kLogPosition,   // finding where the block goes
+  kLogWrite,      // appending a line
+  kLogClose,      // putting the log on the disk and closing it
+  kDeleteFind,    // the delete's search for its file
+  kDeleteRemove,  // the delete itself
+};
+
+/// The stop for `error` of `service`: failure number, place and the plain
+/// words for standard error.
+struct ServiceFailure {
+  int failure;
+  FailureSite where;
+  std::string_view cause;
+};
+ServiceFailure ServiceFailureOf(Service service, DosError error);
+
+/// Raises the stop for `error` of `service` on `subject` (a file's name).
+/// `cause` replaces the table's words when the caller knows better;
+/// `detail` is the system's own word for the error, shown in their place
+/// on standard error.
+[[noreturn]] void RaiseServiceFailure(Service service, DosError error,
+                                      std::string subject,
+                                      std::string_view cause = {},
+                                      std::string detail = {});
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_TEXT_SERVICE_FAILURE_H_
