@@ -99,6 +99,36 @@ TEST(Faults, AMailFileDeletedBySomeoneElseMidRun) {
   EXPECT_EQ(lines[2].substr(0, 24), "- Killed : MAIL1.DAT    ");
 }
 
+// A preview beside a real run that deletes: the file it listed is gone when
+// it comes to it, and it says so and goes on.
+TEST(Faults, ADryRunGoesOnPastAFileTakenMeanwhile) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL3.DAT", 100);
+  const std::string first_line =
+      "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n";
+  // Room up to the count: the preview lists, then waits to print it.
+  const std::string before_count = first_line + kBanner + "Analyzing Mail Files :";
+  ScratchDir::Started run = dir.Start({"-n"}, before_count.size());
+  ASSERT_TRUE(WaitsInWrite(run.pid, run.out));
+  ASSERT_EQ(unlink(dir.At("MAIL2.DAT").c_str()), 0);
+  const RunResult result = Finish(run);
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.substr(0, before_count.size()), before_count);
+  const std::string rest = result.out.substr(before_count.size());
+  EXPECT_NE(rest.find(" 3 \r\nWould delete MAIL1.DAT, 100 days old\r\n"
+                      "MAIL2.DAT is no longer there\r\n"
+                      "Would delete MAIL3.DAT, 100 days old\r\nFinis\r\n"),
+            std::string::npos)
+      << rest;
+  EXPECT_NE(rest.find("  | + Total 2/3 deleted this run\r\n"), std::string::npos) << rest;
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_TRUE(dir.Exists("MAIL3.DAT"));
+  EXPECT_FALSE(dir.Exists("TideWell.Log"));
+}
+
 // However the run is stopped, every file it deleted has its line, but for
 // at most the one it was deleting at that instant.
 TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {

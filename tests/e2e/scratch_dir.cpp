@@ -86,12 +86,12 @@ namespace {
   if (options.close_stdin) close(STDIN_FILENO);
   if (options.close_stdout) close(STDOUT_FILENO);
   std::vector<char*> argv;
-  std::string program = TIDEWELL_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = options.arguments;
+  std::vector<std::string> copies = options.wrapper;
+  copies.emplace_back(TIDEWELL_BINARY);
+  copies.insert(copies.end(), options.arguments.begin(), options.arguments.end());
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 

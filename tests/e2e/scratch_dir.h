@@ -62,6 +62,9 @@ class ScratchDir {
     /// Set in the child's environment after LC_ALL=C, which every run gets
     /// so that the screen bytes are the raw code page 437 ones.
     std::vector<std::pair<std::string, std::string>> environment;
+    /// A program and its words that run tidewell (strace, setpriv); found
+    /// on the PATH.
+    std::vector<std::string> wrapper;
   };
 
   /// Runs tidewell here with the arguments; stdin from /dev/null, stdout

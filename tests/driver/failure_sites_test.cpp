@@ -1,0 +1,241 @@
+// Every place where a run can stop, driven through the whole run on the fake
+// platform: the report line with its location, the line on standard error,
+// and what the log keeps.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "expected_texts.h"
+
+#include "driver/run_driver.h"
+#include "fake_platform.h"
+
+namespace tidewell {
+namespace {
+
+using Call = FakePlatform::Call;
+
+constexpr std::string_view kOpened =
+    "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
+    "* Maximum Days Before Deletion : 30 (default)\r\n";
+constexpr std::string_view kOldLine = "- Killed : MAIL1.DAT    01-01-2026  355 Days Old\r\n";
+
+TEST(FailureSites, EachStopNamesItsPlace) {
+  static const struct {
+    const char* what;
+    std::function<void(FakePlatform&)> set_up;
+    const char* report;  // the line after "in module TIDEWELL at address"
+    const char* err;     // standard error
+    std::string log;     // what the log holds afterwards
+  } kCases[] = {
+      {"a number with a suffix its type cannot hold",
+       [](FakePlatform& p) { p.arguments = {"40000%"}; }, "Type mismatch ... 1A04:0112",
+       "tidewell: command line \"40000%\": the number does not fit the type that its \"%\" "
+       "asks for (Type mismatch)\n", ""},
+      {"a number too large for a double", [](FakePlatform& p) { p.arguments = {"1E999"}; },
+       "Overflow ... 1A04:0136", "tidewell: command line \"1E999\": number too large (Overflow)\n",
+       ""},
+      {"a retention past 32 bits", [](FakePlatform& p) { p.arguments = {"3000000000"}; },
+       "Overflow ... 1A04:0208",
+       "tidewell: command line \"3000000000\": retention out of range (Overflow)\n", ""},
+      {"a screen too narrow for the count", [](FakePlatform& p) { p.width = 20; },
+       "Illegal function call ... 1A0C:0044",
+       "tidewell: screen: column 23 is outside the screen's 20 columns (Illegal function "
+       "call)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"the directory cannot be read",
+       [](FakePlatform& p) { p.Fail(Call::kReadDirectory, 1, DosError::kGeneralFailure); },
+       "Path/File access error ... 2A08:0046",
+       "tidewell: .: cannot be read (Input/output error)\n", "old\r\n" + std::string(kOpened)},
+      {"a listed entry cannot be looked at",
+       [](FakePlatform& p) {
+         p.Fail(Call::kReadDirectory, 1, DosError::kAccessDenied).entry = "MAIL1.DAT";
+         p.failures.begin()->second.text = "Permission denied";
+       },
+       "Path/File access error ... 2A08:0092",
+       "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a log held by another run",
+       [](FakePlatform& p) { p.Fail(Call::kOpenFile, 1, DosError::kLockViolation); },
+       "Permission denied ... 2B10:0030",
+       "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
+       "denied)\n",
+       ""},
+      {"a log with other names",
+       [](FakePlatform& p) { p.directory["TideWell.Log"].entry.links = 2; },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: has other names (hard links) (Path/File access error)\n", ""},
+      {"a missing log that cannot be created",
+       [](FakePlatform& p) {
+         p.directory.erase("TideWell.Log");
+         p.create_error = DosError::kAccessDenied;
+       },
+       "Path/File access error ... 2B10:0074",
+       "tidewell: TideWell.Log: cannot be created, access denied (Path/File access error)\n",
+       ""},
+      {"a missing log made meanwhile by a run that holds it",
+       [](FakePlatform& p) {
+         p.directory.erase("TideWell.Log");
+         p.create_error = DosError::kLockViolation;
+       },
+       "Permission denied ... 2B10:0030",
+       "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
+       "denied)\n",
+       ""},
+      {"the log's size cannot be had",
+       [](FakePlatform& p) { p.Fail(Call::kFileSize, 1, DosError::kGeneralFailure); },
+       "Path/File access error ... 2B10:00C2",
+       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Path/File "
+       "access error)\n",
+       "old\r\n"},
+      {"the log's end cannot be read",
+       [](FakePlatform& p) { p.Fail(Call::kReadAt, 1, DosError::kGeneralFailure); },
+       "Path/File access error ... 2B10:00C2",
+       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Path/File "
+       "access error)\n",
+       "old\r\n"},
+      {"the log cannot be cut at its end-of-file mark",
+       [](FakePlatform& p) {
+         p.directory["TideWell.Log"].content = "old\r\n\x1A";
+         p.Fail(Call::kTruncate, 1, DosError::kAccessDenied);
+       },
+       "Path/File access error ... 2B10:00C2",
+       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Path/File "
+       "access error)\n",
+       "old\r\n\x1A"},
+      {"a full disk at a deletion line",
+       [](FakePlatform& p) { p.Fail(Call::kAppend, 3, DosError::kDiskFull); },
+       "Disk full ... 2B10:0150",
+       "tidewell: TideWell.Log: disk full, line not written (Disk full)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a log that cannot be put on the disk",
+       [](FakePlatform& p) { p.Fail(Call::kSyncFile, 1, DosError::kGeneralFailure); },
+       "Path/File access error ... 2B10:01A6",
+       "tidewell: TideWell.Log: cannot be written out and closed (Path/File access error)\n",
+       ""},
+      {"a log that cannot be closed",
+       [](FakePlatform& p) { p.Fail(Call::kCloseFile, 1, DosError::kDiskFull); },
+       "Disk full ... 2B10:01A6",
+       "tidewell: TideWell.Log: disk full, the last lines may not be on the disk (Disk "
+       "full)\n",
+       ""},
+      {"a mail file gone since the listing",
+       [](FakePlatform& p) { p.Fail(Call::kLookUp, 1, DosError::kFileNotFound); },
+       "File not found ... 2C20:0058",
+       "tidewell: MAIL1.DAT: no longer there, not removed (File not found)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a mail file that cannot be looked at",
+       [](FakePlatform& p) { p.Fail(Call::kLookUp, 1, DosError::kGeneralFailure); },
+       "File not found ... 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a mail file that may not be looked at",
+       [](FakePlatform& p) {
+         p.Fail(Call::kLookUp, 1, DosError::kAccessDenied).text = "Permission denied";
+       },
+       "Path/File access error ... 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a hidden mail file",
+       [](FakePlatform& p) { p.directory["MAIL1.DAT"].entry.hidden = true; },
+       "File not found ... 2C20:0058",
+       "tidewell: MAIL1.DAT: is a hidden or system file, not removed (File not found)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a read-only mail file",
+       [](FakePlatform& p) { p.directory["MAIL1.DAT"].entry.owner_writable = false; },
+       "Path/File access error ... 2C20:009E",
+       "tidewell: MAIL1.DAT: read-only, not removed (Path/File access error)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a delete refused",
+       [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kAccessDenied); },
+       "Path/File access error ... 2C20:009E",
+       "tidewell: MAIL1.DAT: cannot be removed, access denied (Input/output error)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a delete that fails otherwise",
+       [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kGeneralFailure); },
+       "File not found ... 2C20:009E",
+       "tidewell: MAIL1.DAT: cannot be removed (Input/output error)\n",
+       "old\r\n" + std::string(kOpened)},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.directory["TideWell.Log"].content = "old\r\n";
+    platform.AddFile("MAIL1.DAT", 2026, 1, 1);
+    c.set_up(platform);
+    EXPECT_EQ(RunDriver(platform), 1) << c.what;
+    std::string report = c.report;
+    report.replace(report.find("..."), 3, "in module TIDEWELL at address");
+    // A narrow screen breaks the report between its items.
+    std::string screen = platform.console;
+    for (size_t at; (at = screen.find("\r\n")) != std::string::npos;) screen.erase(at, 2);
+    EXPECT_EQ(screen.substr(screen.size() - report.size()), report) << c.what;
+    EXPECT_EQ(platform.errors, c.err) << c.what;
+    if (!c.log.empty()) {
+      EXPECT_EQ(platform.Content("TideWell.Log"), c.log) << c.what;
+    }
+    EXPECT_EQ(platform.open_handles, 0) << c.what;
+  }
+}
+
+// A line that the disk took only in part is cut back off; when even that
+// fails, standard error says that part of it stayed.
+TEST(FailureSites, APartLineThatCannotBeCutBackIsSaidToStay) {
+  static const struct {
+    const char* what;
+    Call failing;  // kAppend alone: the cut-back works
+    const char* err;
+    std::string log;
+  } kCases[] = {
+      {"cut back", Call::kAppend, "tidewell: TideWell.Log: disk full, line not written (Disk full)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"the size after the write cannot be had", Call::kFileSize,
+       "tidewell: TideWell.Log: part of a line could not be cut back (Input/output error)\n",
+       "old\r\n" + std::string(kOpened) + std::string(kOldLine.substr(0, 9))},
+      {"the cut fails", Call::kTruncate,
+       "tidewell: TideWell.Log: part of a line could not be cut back (Input/output error)\n",
+       "old\r\n" + std::string(kOpened) + std::string(kOldLine.substr(0, 9))},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.directory["TideWell.Log"].content = "old\r\n";
+    platform.AddFile("MAIL1.DAT", 2026, 1, 1);
+    platform.Fail(Call::kAppend, 3, DosError::kDiskFull).takes = 9;
+    // The open asks for the size once; the failed write asks again.
+    if (c.failing == Call::kFileSize) platform.Fail(Call::kFileSize, 2, DosError::kGeneralFailure);
+    if (c.failing == Call::kTruncate) platform.Fail(Call::kTruncate, 1, DosError::kGeneralFailure);
+    EXPECT_EQ(RunDriver(platform), 1) << c.what;
+    EXPECT_NE(platform.console.find("Disk full in module TIDEWELL at address 2B10:0150"),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(platform.errors, c.err) << c.what;
+    EXPECT_EQ(platform.Content("TideWell.Log"), c.log) << c.what;
+  }
+}
+
+// A log line is written with one call and its size is asked for only when
+// that call fails, never before each line.
+TEST(FailureSites, TheSizeIsAskedOnceForAWholeRun) {
+  FakePlatform platform;
+  platform.directory["TideWell.Log"].content = "old\r\n";
+  platform.AddFile("MAIL1.DAT", 2026, 1, 1);
+  platform.AddFile("MAIL2.DAT", 2026, 1, 1);
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_EQ(platform.calls[Call::kFileSize], 1);
+  EXPECT_EQ(platform.calls[Call::kAppend], 7);
+}
+
+// The fake stands for either platform: on Windows a name matches in any
+// case, so the log is opened by its own name whatever capitals it has.
+TEST(FailureSites, OnACaseBlindPlatformTheLogIsOpenedByItsOwnName) {
+  FakePlatform platform;
+  platform.names_match_case = false;
+  platform.directory["TIDEWELL.LOG"].content = "dos\r\n";
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_EQ(platform.calls[Call::kReadDirectory], 1);  // the listing alone
+  EXPECT_EQ(platform.Content("TIDEWELL.LOG").substr(0, 5), "dos\r\n");
+  EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
+}
+
+}  // namespace
+}  // namespace tidewell

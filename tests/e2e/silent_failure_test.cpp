@@ -1,0 +1,173 @@
+// The real binary where a failure could pass for "nothing there": a
+// directory that cannot be read, an entry that cannot be looked at, a
+// re-check that fails, an interrupted unlink, a lost race for the log, a log
+// with other names, a preview beside a real run. Faults that the file
+// system cannot be made to give are injected into the system call itself
+// with strace, where it is installed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+
+bool OnPath(const std::string& program) {
+  const std::string command = "command -v " + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// The block's first two lines, as every stop after the log's open leaves
+// them, clock masked.
+std::string OpenedBlock(const std::string& retention) {
+  return "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : " + retention +
+         "\r\n";
+}
+
+// strace's own remarks on its standard error are not the run's.
+std::string RunsOwnErrors(const std::string& err) {
+  std::string kept;
+  size_t start = 0;
+  while (start < err.size()) {
+    const size_t end = err.find('\n', start);
+    const std::string line = err.substr(start, end == std::string::npos ? end : end - start + 1);
+    if (line.rfind("strace: ", 0) != 0) kept += line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return kept;
+}
+
+TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    const char* call;
+    const char* error;
+    int when;
+    const char* path;  // only calls on this file of the fixture, when set
+    bool log_first;    // a log is there before the run
+    const char* report;  // "" for a run that completes
+    const char* err;
+  } kCases[] = {
+      {"the directory cannot be read", "getdents64", "EIO", 1, nullptr, true,
+       "Path/File access error in module TIDEWELL at address 2A08:0046",
+       "tidewell: .: cannot be read (Input/output error)\n"},
+      {"the directory may not be read", "getdents64", "EACCES", 1, nullptr, true,
+       "Path/File access error in module TIDEWELL at address 2A08:0046",
+       "tidewell: .: cannot be read (Permission denied)\n"},
+      {"a listed entry cannot be looked at", "newfstatat", "EACCES", 1, "MAIL1.DAT", true,
+       "Path/File access error in module TIDEWELL at address 2A08:0092",
+       "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n"},
+      {"the re-check before the delete fails", "newfstatat", "EIO", 2, "MAIL1.DAT", true,
+       "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
+      {"the re-check before the delete is refused", "newfstatat", "EACCES", 2, "MAIL1.DAT",
+       true, "Path/File access error in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n"},
+      {"the re-check meets a loop of links", "newfstatat", "ELOOP", 2, "MAIL1.DAT", true,
+       "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Too many levels of symbolic "
+       "links)\n"},
+      {"an unlink interrupted by a signal is made again", "unlinkat", "EINTR", 1,
+       "MAIL1.DAT", true, "", ""},
+      {"a first run that loses the race for the log meets its lock", "flock", "EAGAIN", 1,
+       nullptr, false, "Permission denied in module TIDEWELL at address 2B10:0030",
+       "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
+       "denied)\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+    if (c.log_first) dir.Write("TideWell.Log");
+    ScratchDir::RunOptions options;
+    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                       std::string("trace=") + c.call, "-e",
+                       std::string("inject=") + c.call + ":error=" + c.error +
+                           ":when=" + std::to_string(c.when)};
+    if (c.path != nullptr) {
+      // As the run names it, relative to its directory.
+      options.wrapper.insert(options.wrapper.begin() + 1, {"-P", c.path});
+    }
+    const RunResult run = dir.Run(options);
+    const std::string log = MaskClock(dir.Read("TideWell.Log"));
+    if (*c.report == '\0') {
+      EXPECT_EQ(run.status, 0) << c.what;
+      EXPECT_EQ(run.out, Screen(2)) << c.what;
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+      EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"))
+          << c.what;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.what;
+      const std::string last = std::string(c.report) + "\r\n";
+      ASSERT_GE(run.out.size(), last.size()) << c.what;
+      EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last) << c.what;
+      EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
+      // Stopped after the log's open: its first two lines and nothing more.
+      if (c.log_first) {
+        EXPECT_EQ(log, OpenedBlock("30 (default)")) << c.what;
+      }
+    }
+    EXPECT_EQ(RunsOwnErrors(run.err), c.err) << c.what;
+  }
+}
+
+// The account that owns the mail may have taken its own read right away:
+// the files are still there, and a run that lists none of them must say so.
+TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.Write("TideWell.Log");
+  ScratchDir::RunOptions options;
+  if (geteuid() == 0) {
+    // Root reads every directory; the run is made as the account that
+    // owns it.
+    if (!OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(dir.At("TideWell.Log").c_str(), 65534, 65534), 0);
+    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0311), 0);
+  const RunResult run = dir.Run(options);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files :\r\n"
+                               "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
+  EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), OpenedBlock("30 (default)"));
+}
+
+// A hard link planted under the log's name would lead a root run's lines
+// into a file anywhere on the same file system.
+TEST(SilenceMeansSuccess, ALogWithOtherNamesIsRefused) {
+  ScratchDir outside;
+  const std::string target = "kept\r\n\x1A" "after the mark\r\n";
+  outside.Write("secret", target);
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  ASSERT_EQ(link(outside.At("secret").c_str(), dir.At("TideWell.Log").c_str()), 0);
+  const RunResult run = dir.Run();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n");
+  EXPECT_EQ(run.err,
+            "tidewell: TideWell.Log: has other names (hard links) (Path/File access error)\n");
+  EXPECT_EQ(outside.Read("secret"), target);
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+}
+
+}  // namespace
+}  // namespace tidewell::testing
