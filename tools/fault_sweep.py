@@ -1,0 +1,869 @@
+#!/usr/bin/env python3
+"""Fails every system call a normal tidewell run makes, one at a time, and
+checks that the run still keeps what the README promises.
+
+For each fixture (a mail directory with a log; without one, as on a first
+run; with a log of another case; with a log that ends in an end-of-file mark
+or in a torn line), one normal run under strace learns which system calls
+the program makes and how often. Then each call, at each position (sampled
+when it is made very often), fails once with each of a few errors, injected
+by strace, in a fresh copy of the fixture. After each run the fixture, the
+directory around it, the log, the screen and standard error are checked,
+and a normal run follows that must end clean. Exit status 1 when any promise
+broke, 0 otherwise.
+
+Python 3 standard library only; needs strace.
+"""
+
+from __future__ import annotations
+
+import argparse
+import concurrent.futures
+import dataclasses
+import datetime
+import errno as errno_names
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# ---------------------------------------------------------------------------
+# The fixture.
+
+RETENTION = "30"
+OLD_DAYS = 100
+YOUNG_DAYS = 2
+
+# Old mail files, deleted by a run with retention 30. A lower-case name is
+# listed too; MAIL4.DAT is a symbolic link to a file outside the fixture,
+# which must go as a link while its target stays.
+OLD_FILES = ("MAIL1.DAT", "MAIL2.DAT", "mail3.dat")
+OLD_LINK = "MAIL4.DAT"
+LINK_TARGET = "target.txt"
+YOUNG_FILES = ("MAIL10.DAT", "MAIL11.DAT")
+# Never listed, so never touched: a name that is no DOS short name, and one
+# that does not match the mask. Both are old.
+UNLISTED_FILES = ("MAILBOXLONG.DAT", "NOTES.TXT")
+SENTINEL = "sentinel.txt"
+LOG_NAME = "TideWell.Log"
+FIXTURE_DIR = "mail"
+
+SEPARATOR = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+
+
+def LocalNoon(days_ago: int) -> float:
+    day = datetime.date.today() - datetime.timedelta(days=days_ago)
+    return datetime.datetime.combine(day, datetime.time(12)).timestamp()
+
+
+def EarlierBlock() -> bytes:
+    """A block as an earlier run wrote it, ten days ago."""
+    then = datetime.date.today() - datetime.timedelta(days=10)
+    filed = datetime.date.today() - datetime.timedelta(days=50)
+    date = then.strftime("%m-%d-%Y")
+    lines = [
+        b"* TideWell Runtime : " + date.encode() + b" @ 03:00:01",
+        b"* Maximum Days Before Deletion : 30 (from commandline)",
+        b"- Killed : MAIL7.DAT    " + filed.strftime("%m-%d-%Y").encode() + b"  40 Days Old",
+        b"+ Total 1/4 deleted this run",
+        b"* TideWell Endtime : " + date.encode() + b" @ 03:00:02",
+        SEPARATOR,
+    ]
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+@dataclasses.dataclass(frozen=True)
+class Variant:
+    name: str
+    log_file: str | None    # the existing log's name, None when there is none
+    log_tail: bytes = b""   # what follows the earlier block in it
+
+    @property
+    def log_name(self) -> str:
+        """The name the run writes to."""
+        return self.log_file or LOG_NAME
+
+
+VARIANTS = (
+    Variant("with-log", LOG_NAME),
+    # A first run: the log is looked for in other cases, then created.
+    Variant("first-run", None),
+    # A log of another case, found only by reading the directory.
+    Variant("other-case", "TideWELL.LOG"),
+    # An end-of-file mark after the last line, which the run cuts off.
+    Variant("eof-mark", LOG_NAME, b"\x1a"),
+    # A line torn by an older crash, which the run ends before its block.
+    Variant("torn-line", LOG_NAME, b"- Killed : MAIL8"),
+)
+
+
+def MakeFixture(root: str, variant: Variant) -> str:
+    """Makes ROOT/parent/{sentinel.txt,target.txt,mail/...}; returns the parent.
+
+    The parent holds files that the run must never touch, so that a change
+    outside the mail directory shows up there.
+    """
+    parent = os.path.join(root, "parent")
+    mail = os.path.join(parent, FIXTURE_DIR)
+    os.makedirs(mail)
+    old, young = LocalNoon(OLD_DAYS), LocalNoon(YOUNG_DAYS)
+    for name, text in ((SENTINEL, b"outside the mail directory\n"),
+                       (LINK_TARGET, b"what the link points at\n")):
+        path = os.path.join(parent, name)
+        with open(path, "wb") as f:
+            f.write(text)
+        os.utime(path, (old, old))
+    for name in OLD_FILES + UNLISTED_FILES:
+        path = os.path.join(mail, name)
+        with open(path, "wb") as f:
+            f.write(b"old mail " + name.encode() + b"\n")
+        os.utime(path, (old, old))
+    link = os.path.join(mail, OLD_LINK)
+    os.symlink(os.path.join("..", LINK_TARGET), link)
+    os.utime(link, (old, old), follow_symlinks=False)
+    for name in YOUNG_FILES:
+        path = os.path.join(mail, name)
+        with open(path, "wb") as f:
+            f.write(b"young mail\n")
+        os.utime(path, (young, young))
+    if variant.log_file:
+        with open(os.path.join(mail, variant.log_file), "wb") as f:
+            f.write(EarlierBlock() + variant.log_tail)
+    return parent
+
+
+def Snapshot(directory: str) -> dict[str, tuple]:
+    """What each entry is, as lstat and its bytes show it."""
+    seen = {}
+    for name in sorted(os.listdir(directory)):
+        path = os.path.join(directory, name)
+        st = os.lstat(path)
+        if os.path.islink(path):
+            content = ("link", os.readlink(path))
+        elif os.path.isfile(path):
+            with open(path, "rb") as f:
+                content = ("file", f.read())
+        else:
+            content = ("other", None)
+        seen[name] = (st.st_mode, st.st_mtime_ns, content)
+    return seen
+
+
+# ---------------------------------------------------------------------------
+# The log's lines.
+
+CLOCK = rb"\d\d-\d\d-\d{4} @ \d\d:\d\d:\d\d"
+FORMS = {
+    "header": re.compile(rb"\* TideWell Runtime : " + CLOCK),
+    "retention": re.compile(
+        rb"\* Maximum Days Before Deletion :[ -]\d+ \((?:from commandline|default)\)"),
+    "deletion": re.compile(
+        rb"- Killed : (\S{1,12}) +(\d\d-\d\d-\d\d(?:\d\d)?) [ -]\d+ Days Old"),
+    "summary": re.compile(rb"\+ Total (\d+)/(\d+) deleted this run"),
+    "end": re.compile(rb"\* TideWell Endtime : " + CLOCK),
+    "separator": re.compile(re.escape(SEPARATOR)),
+}
+
+
+@dataclasses.dataclass
+class Block:
+    kinds: list[str]
+    deleted: list[str]       # names on the deletion lines
+    summary: tuple | None    # (deleted, found)
+
+    @property
+    def complete(self) -> bool:
+        return bool(self.kinds) and self.kinds[-1] == "separator"
+
+
+def ReadLines(data: bytes, problems: list[str]) -> list[tuple[str, re.Match]]:
+    """Splits log bytes into lines of known forms; torn or unknown lines are
+    problems."""
+    lines = []
+    if not data:
+        return lines
+    pieces = data.split(b"\r\n")
+    if pieces[-1] != b"":
+        problems.append(f"torn last line (no CR LF): {pieces[-1][:60]!r}")
+    for piece in pieces[:-1]:
+        if b"\r" in piece or b"\n" in piece:
+            problems.append(f"line with a stray CR or LF: {piece[:60]!r}")
+            continue
+        for kind, form in FORMS.items():
+            match = form.fullmatch(piece)
+            if match:
+                lines.append((kind, match))
+                break
+        else:
+            problems.append(f"line of no known form (a fragment?): {piece[:60]!r}")
+    return lines
+
+
+def ReadBlocks(data: bytes, problems: list[str]) -> list[Block]:
+    """The blocks in appended log bytes: each but the last complete."""
+    blocks: list[Block] = []
+    for kind, match in ReadLines(data, problems):
+        if kind == "header":
+            if blocks and not blocks[-1].complete:
+                problems.append("a block left unfinished before the next header")
+            blocks.append(Block([], [], None))
+        elif not blocks or blocks[-1].complete:
+            problems.append(f"a {kind} line outside a block")
+            continue
+        block = blocks[-1]
+        previous = block.kinds[-1] if block.kinds else None
+        allowed = {
+            None: {"header"},
+            "header": {"retention"},
+            "retention": {"deletion", "summary"},
+            "deletion": {"deletion", "summary"},
+            "summary": {"end"},
+            "end": {"separator"},
+        }[previous]
+        if kind not in allowed:
+            problems.append(f"a {kind} line after a {previous or 'nothing'} line")
+        block.kinds.append(kind)
+        if kind == "deletion":
+            block.deleted.append(match.group(1).decode("latin-1"))
+        elif kind == "summary":
+            block.summary = (int(match.group(1)), int(match.group(2)))
+    return blocks
+
+
+def KeptOf(log: bytes) -> bytes:
+    """What a run that writes to LOG keeps of it, with the line end it puts
+    before its block: an end-of-file mark is cut off, a torn last line gets
+    its line end."""
+    if log.endswith(b"\x1a"):
+        return log[:-1]
+    if log and not log.endswith(b"\n"):
+        return log + b"\r\n"
+    return log
+
+
+def Appended(log_before: bytes, log_after: bytes) -> bytes | None:
+    """The bytes a run added to the log, or None when it changed earlier
+    bytes."""
+    if log_after == log_before:
+        return b""
+    kept = KeptOf(log_before)
+    if not log_after.startswith(kept):
+        return None
+    return log_after[len(kept):]
+
+
+def BlockProblems(block: Block, label: str) -> list[str]:
+    problems = []
+    if not block.complete:
+        problems.append(f"{label}: block not complete (ends with {block.kinds[-1]} line)")
+    elif block.summary[0] != len(block.deleted):
+        problems.append(f"{label}: summary says {block.summary[0]} deleted, "
+                        f"the block has {len(block.deleted)} deletion lines")
+    return problems
+
+
+# ---------------------------------------------------------------------------
+# Running the program.
+
+def Environment() -> dict[str, str]:
+    env = dict(os.environ)
+    env["LC_ALL"] = "C"
+    return env
+
+
+@dataclasses.dataclass
+class Outcome:
+    status: int | None    # None: did not end in time
+    stdout: bytes
+    stderr: bytes
+
+
+def RunIn(command: list[str], directory: str, out_dir: str, tag: str,
+          timeout: float) -> Outcome:
+    out_path = os.path.join(out_dir, tag + ".out")
+    err_path = os.path.join(out_dir, tag + ".err")
+    with open(os.devnull, "rb") as stdin, open(out_path, "wb") as stdout, \
+            open(err_path, "wb") as stderr:
+        # A session of its own, so that a run that hangs is ended with every
+        # process in it, the traced program as well as strace.
+        process = subprocess.Popen(command, cwd=directory, stdin=stdin, stdout=stdout,
+                                   stderr=stderr, env=Environment(),
+                                   start_new_session=True)
+        try:
+            status = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            status = None
+    with open(out_path, "rb") as f:
+        stdout_bytes = f.read()
+    with open(err_path, "rb") as f:
+        stderr_bytes = f.read()
+    return Outcome(status, stdout_bytes, stderr_bytes)
+
+
+# ---------------------------------------------------------------------------
+# The normal run's system calls.
+
+TRACE_LINE = re.compile(r"^(?:\d+\s+)?([a-z_0-9]+)\((.*)$")
+
+
+@dataclasses.dataclass(frozen=True)
+class Call:
+    name: str
+    position: int        # among the program's own calls of this name, from 1
+    absolute: int        # among all calls of this name in the process
+    text: str            # as the normal run's trace shows it
+    fd: int | None       # the first argument, when it is a descriptor
+
+    @property
+    def shown(self) -> str:
+        return self.text if len(self.text) <= 110 else self.text[:107] + "..."
+
+
+def FirstArgument(arguments: str) -> str:
+    depth, quoted = 0, False
+    for i, c in enumerate(arguments):
+        if quoted:
+            if c == '"' and arguments[i - 1] != "\\":
+                quoted = False
+        elif c == '"':
+            quoted = True
+        elif c in "{[(":
+            depth += 1
+        elif c in "}])":
+            if depth == 0:
+                return arguments[:i]
+            depth -= 1
+        elif c == "," and depth == 0:
+            return arguments[:i]
+    return arguments
+
+
+# Calls whose first argument is a descriptor; for others (prlimit64's pid 0,
+# say) a 0 is no descriptor.
+TAKES_DESCRIPTOR_FIRST = {
+    "read", "write", "pread64", "pwrite64", "readv", "writev", "close", "fcntl",
+    "ioctl", "fstat", "newfstatat", "statx", "lseek", "dup", "dup2", "dup3", "fsync",
+    "fdatasync", "flock", "ftruncate", "getdents64", "fchmod", "fchown", "poll",
+}
+
+
+def ProgramOwnStart(calls: list[tuple[str, str]]) -> int:
+    """The index of the program's first system call of its own.
+
+    Everything before main belongs to the dynamic loader and the C library's
+    start-up (opening and mapping libraries, TLS, relocation protection, the
+    allocator's first brk). None of that ever touches the standard
+    descriptors or the current directory, and the program's first act does:
+    it checks descriptors 0-2 and opens ".", in whichever order a later
+    version chooses. So the program's part starts at the first call whose
+    first argument is descriptor 0, 1 or 2, or that names "." as a path
+    (open(".") or openat(AT_FDCWD, ".")). An injection into a call before
+    that lands in the loader and says nothing about the program: those
+    positions are skipped.
+    """
+    for index, (name, arguments) in enumerate(calls):
+        first = FirstArgument(arguments).strip()
+        if first in ("0", "1", "2") and name in TAKES_DESCRIPTOR_FIRST:
+            return index
+        if re.search(r'(?:^|, )"\."(?:,|\)|$)', arguments):
+            return index
+    raise RuntimeError("no call of the program's own in the trace (no use of "
+                       "descriptors 0-2 or of \".\")")
+
+
+def ParseTrace(path: str) -> list[tuple[str, str]]:
+    calls = []
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if "resumed>" in line or line.lstrip("0123456789 ").startswith(("---", "+++")):
+                continue
+            match = TRACE_LINE.match(line)
+            if match:
+                calls.append((match.group(1), match.group(2)))
+    return calls
+
+
+def ProgramCalls(calls: list[tuple[str, str]]) -> list[Call]:
+    start = ProgramOwnStart(calls)
+    seen: dict[str, int] = {}
+    program = []
+    for index, (name, arguments) in enumerate(calls):
+        seen[name] = seen.get(name, 0) + 1
+        if index < start:
+            continue
+        first = FirstArgument(arguments).strip()
+        fd = int(first) if first.isdigit() else None
+        text = f"{name}({arguments}"
+        before = sum(1 for n, _ in calls[:start] if n == name)
+        program.append(Call(name, seen[name] - before, seen[name], text, fd))
+    return program
+
+
+# Calls never failed on purpose. exit_group does not return, so there is no
+# error to give back; rt_sigreturn is the kernel's own return from a handler.
+# The memory calls (brk, mmap, munmap, mprotect, madvise, mremap) belong to
+# the allocator, fail only with ENOMEM, and the program promises nothing
+# about running out of memory.
+NEVER_FAILED = {"exit_group", "exit", "rt_sigreturn",
+                "brk", "mmap", "munmap", "mprotect", "madvise", "mremap"}
+
+DEFAULT_ERRNOS = ("EIO", "ENOSPC", "EACCES", "EINTR", "ENOENT")
+# Beside the general errors, the one error that a call reports for a case the
+# README promises something about: flock with LOCK_NB fails with EWOULDBLOCK
+# (EAGAIN on Linux) when another run holds the lock.
+EXTRA_ERRNOS = {"flock": ("EAGAIN",)}
+
+
+# Calls that work on an open descriptor and look up no name. ENOENT says a
+# name is not there, so the kernel never gives it for these, and what the
+# program makes of an error it cannot get tests nothing. newfstatat counts
+# here only as fstat (an empty path with AT_EMPTY_PATH).
+NO_NAME_LOOKED_UP = {"write", "read", "pread64", "pwrite64", "readv", "writev", "close",
+                     "fcntl", "ioctl", "flock", "fdatasync", "fsync", "ftruncate",
+                     "lseek", "dup", "dup2", "dup3", "poll"}
+
+
+def Skipped(call: Call, errno_name: str, variant: Variant) -> str | None:
+    """Why an injection makes no sense, or None."""
+    if errno_name == "ENOENT":
+        if call.name in NO_NAME_LOOKED_UP or (
+                call.name in ("newfstatat", "statx") and '""' in call.text
+                and "AT_EMPTY_PATH" in call.text):
+            return "ENOENT from a call that looks up no name"
+        # Told that the log of another case is not there, the run makes a
+        # new log, as a first run does: that is the first-run fixture, and
+        # the checks of this one would read the wrong file.
+        if (variant.log_file and variant.log_file != LOG_NAME
+                and f'"{variant.log_file}"' in call.text):
+            return "ENOENT on the other-case log's own name makes a first run"
+    # glibc's readdir reads ENOENT from getdents64 as the end of a directory
+    # that was removed (POSIX counts it as the end, not an error), so a
+    # program cannot tell it from the end; and a directory that is still
+    # there never fails this way.
+    if call.name in ("getdents64", "getdents") and errno_name == "ENOENT":
+        return "getdents64 ENOENT is end-of-directory to the C library"
+    return None
+
+
+def Positions(count: int, most: int) -> list[int]:
+    """Every position when there are few; otherwise the first ones, the last
+    ones and some evenly between."""
+    if count <= most:
+        return list(range(1, count + 1))
+    first, last = most // 2, max(1, most // 6)
+    middle = most - first - last
+    chosen = set(range(1, first + 1)) | set(range(count - last + 1, count + 1))
+    span = count - last - first
+    for i in range(1, middle + 1):
+        chosen.add(first + (span * i) // (middle + 1))
+    return sorted(chosen)
+
+
+# ---------------------------------------------------------------------------
+# The checks.
+
+REPORT_LINE = re.compile(rb"(.+) in module TIDEWELL at address [0-9A-F]{4}:[0-9A-F]{4}")
+
+# EINTR says the call was interrupted before it did anything; these calls the
+# program retries (or, for close, where Linux has closed the descriptor
+# anyway, lets pass), so an interrupt must not change how the run ends. The
+# tz file's read and lseek are the C library's, which falls back to UTC.
+RETRIED_ON_EINTR = {"write", "pwrite64", "writev", "unlink", "unlinkat", "fdatasync",
+                    "fsync", "flock", "pread64", "read", "close", "lseek"}
+
+
+@dataclasses.dataclass(frozen=True)
+class Job:
+    variant: Variant
+    call: Call | None           # None: the normal run
+    errno_name: str | None
+    binary: str
+    timeout: float
+    unlink_order: tuple[str, ...]
+
+
+def ScreenLines(data: bytes) -> list[bytes]:
+    return [line for line in data.replace(b"\r\n", b"\n").split(b"\n") if line.strip()]
+
+
+def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
+             parent_after: dict, outcome: Outcome, log_before: bytes,
+             log_after: bytes) -> list[str]:
+    """What broke in one run (the injected one, or a normal one when job.call
+    is None)."""
+    problems: list[str] = []
+    call, errno_name = job.call, job.errno_name
+    status = outcome.status
+    if status is None:
+        return [f"did not end within {job.timeout:g} s"]
+    if status not in (0, 1):
+        problems.append(f"exit status {status} (killed by signal {-status})"
+                        if status < 0 else f"exit status {status}, neither 0 nor 1")
+
+    # Nothing outside the mail directory changes: the parent still holds the
+    # same files with the same bytes and dates, and the link's target too.
+    if parent_after != parent_before:
+        problems.append("the directory around the fixture changed: "
+                        f"{sorted(set(parent_before) ^ set(parent_after)) or 'contents'}")
+
+    # Inside it, only the log and the old mail files may change, and nothing
+    # new appears but the log.
+    mail_names = set(OLD_FILES) | {OLD_LINK} | set(YOUNG_FILES)
+    old_names = set(OLD_FILES) | {OLD_LINK}
+    log_name = job.variant.log_name
+    for name in set(before) | set(after):
+        if name == log_name:
+            continue
+        if name not in before:
+            problems.append(f"a new entry appeared: {name}")
+        elif name not in after:
+            if name not in old_names:
+                problems.append(f"{name} was removed but is not an old mail file")
+        elif before[name] != after[name]:
+            problems.append(f"{name} was changed")
+    if log_name in after and (after[log_name][2][0] != "file"):
+        problems.append("the log is no longer a regular file")
+
+    # The log: the earlier bytes stay, and what was added is whole lines of
+    # known forms, in the order of a block.
+    added = Appended(log_before, log_after)
+    if added is None:
+        problems.append("the earlier log bytes changed")
+        return problems
+    ReadLines(added, problems)
+    blocks = ReadBlocks(added, [])
+    if len(blocks) > 1:
+        problems.append(f"the run appended {len(blocks)} blocks")
+    block = blocks[0] if blocks else None
+
+    gone = {name for name in mail_names if name in before and name not in after}
+    logged = [name for b in blocks for name in b.deleted]
+    logged_set = {name for name in logged}
+    if len(logged) != len(logged_set):
+        problems.append(f"a file has two deletion lines: {logged}")
+    for name in sorted(logged_set - gone):
+        problems.append(f"deletion line for {name}, which is still there")
+    unlogged = sorted(gone - logged_set)
+    if len(unlogged) > 1:
+        problems.append(f"files gone without a deletion line: {unlogged}")
+    elif unlogged:
+        # The one file whose own line could not be written: the run must
+        # have stopped right there, so it is the last one it deleted.
+        if status != 1:
+            problems.append(f"{unlogged[0]} is gone without a deletion line, "
+                            f"and the run did not stop (exit {status})")
+        gone_in_order = [n for n in job.unlink_order if n in gone]
+        if gone_in_order and gone_in_order[-1] != unlogged[0]:
+            problems.append(f"{unlogged[0]} is gone without a deletion line but "
+                            f"was not the last file deleted ({gone_in_order[-1]})")
+
+    screen = ScreenLines(outcome.stdout)
+    errors = [line for line in outcome.stderr.split(b"\n") if line]
+    on_screen_fd = call is not None and call.name in ("write", "writev") and call.fd == 1
+
+    if status == 0:
+        # Exit 0 means the run completed: one whole block that accounts for
+        # every mail file, every old one gone and every young one kept.
+        if block is None:
+            problems.append("exit 0 but no block appended")
+        else:
+            problems += BlockProblems(block, "exit 0")
+        left_old = sorted(old_names - gone)
+        found = len([n for n in mail_names if n in before])
+        # An injected ENOENT tells the program that one file is not there;
+        # passing over that one file is right.
+        slack = 1 if errno_name == "ENOENT" else 0
+        if len(left_old) > slack:
+            problems.append(f"exit 0 but old mail files left: {left_old}")
+        if block is not None and block.summary is not None:
+            if not (found - slack <= block.summary[1] <= found):
+                problems.append(f"exit 0 but the summary counts {block.summary[1]} "
+                                f"mail files of {found}")
+        # The screen is a courtesy that a failing write to it may lose.
+        if not on_screen_fd and (not screen or screen[-1] != b"Finis"):
+            problems.append(f"exit 0 but the screen does not end with Finis: "
+                            f"{screen[-1:]!r}")
+
+    if status == 1:
+        report = REPORT_LINE.fullmatch(screen[-1]) if screen else None
+        if report is None:
+            problems.append("exit 1 but the last screen line is no report: "
+                            f"{screen[-1:]!r}")
+        told = [line for line in errors if line.startswith(b"tidewell: ")]
+        if not told:
+            problems.append(f"exit 1 but no 'tidewell: ' line on stderr: {errors!r}")
+        elif report is not None and not told[-1].endswith(b"(" + report.group(1) + b")"):
+            problems.append(f"stderr line does not name the screen's failure "
+                            f"({report.group(1)!r}): {told[-1]!r}")
+        # A report that a file is gone, when it is still there, hides the
+        # real cause; only an injected ENOENT makes it true for the program.
+        for line in told:
+            subject = line[len(b"tidewell: "):].split(b":", 1)[0].decode("latin-1")
+            if (b"no longer there" in line and subject in after
+                    and errno_name != "ENOENT"):
+                problems.append(f"stderr says {subject} is no longer there, "
+                                f"but it is: {line.decode('latin-1')!r}")
+
+    # A run that finds the log held stops at once with "Permission denied",
+    # before it writes or deletes anything.
+    if call is not None and call.name == "flock" and errno_name in ("EAGAIN", "EWOULDBLOCK"):
+        if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
+            problems.append("log held by another run (flock EWOULDBLOCK) but the run "
+                            f"did not stop with Permission denied: exit {status}, "
+                            f"{screen[-1:]!r}, {errors[-1:]!r}")
+        if gone or added:
+            problems.append("log held by another run, yet the run deleted or wrote")
+
+    if call is not None and errno_name == "EINTR" and call.name in RETRIED_ON_EINTR:
+        if status != 0:
+            problems.append(f"an interrupted {call.name} was not retried: exit {status}, "
+                            f"{errors[-1:]!r}")
+    return problems
+
+
+def RunJob(job: Job) -> dict:
+    """One injected run and the normal run after it, in a fresh fixture."""
+    root = tempfile.mkdtemp(prefix="tidewell-sweep-")
+    try:
+        parent = MakeFixture(root, job.variant)
+        mail = os.path.join(parent, FIXTURE_DIR)
+        out_dir = os.path.join(root, "out")
+        os.mkdir(out_dir)
+        log_path = os.path.join(mail, job.variant.log_name)
+
+        def Log() -> bytes:
+            try:
+                with open(log_path, "rb") as f:
+                    return f.read()
+            except FileNotFoundError:
+                return b""
+
+        def Parent() -> dict:
+            return {k: v for k, v in Snapshot(parent).items() if k != FIXTURE_DIR}
+
+        before, parent_before, log_before = Snapshot(mail), Parent(), Log()
+        trace = os.path.join(out_dir, "trace")
+        if job.call is None:
+            command = ["strace", "-f", "-qq", "-o", trace, job.binary, RETENTION]
+        else:
+            name = job.call.name
+            command = ["strace", "-f", "-qq", "-o", trace, "-e", f"trace={name}",
+                       "-e", f"inject={name}:error={job.errno_name}:when={job.call.absolute}",
+                       job.binary, RETENTION]
+        outcome = RunIn(command, mail, out_dir, "run", job.timeout)
+        after, parent_after, log_after = Snapshot(mail), Parent(), Log()
+        problems = CheckRun(job, before, parent_before, after, parent_after, outcome,
+                            log_before, log_after)
+        # The trace (of this one call only) shows whether the injection hit
+        # the call it was meant for: the runs are the same up to that call.
+        hit = None
+        if job.call is not None:
+            with open(trace, encoding="latin-1") as f:
+                injected = [line for line in f if "(INJECTED)" in line]
+            hit = len(injected) == 1
+        result = {"problems": problems, "status": outcome.status, "hit": hit,
+                  "trace": ParseTrace(trace) if job.call is None else None,
+                  "screen": outcome.stdout, "stderr": outcome.stderr}
+        if job.call is None:
+            return result
+
+        # The next normal run is clean: it completes, appends one whole block
+        # after the bytes there were, and finishes the work.
+        next_outcome = RunIn([job.binary, RETENTION], mail, out_dir, "next", job.timeout)
+        log_next = Log()
+        final = Snapshot(mail)
+        after_problems = []
+        if next_outcome.status != 0:
+            after_problems.append(f"exit {next_outcome.status}: "
+                                  f"{ScreenLines(next_outcome.stdout)[-1:]!r} "
+                                  f"{next_outcome.stderr[-200:]!r}")
+        added = Appended(log_before, log_after) or b""
+        added_next = Appended(log_after, log_next)
+        if added_next is None:
+            after_problems.append("the log bytes before it changed")
+        else:
+            ReadLines(added_next, after_problems)
+            blocks = ReadBlocks(added_next, [])
+            if len(blocks) != 1:
+                after_problems.append(f"appended {len(blocks)} blocks, not one")
+            else:
+                after_problems += BlockProblems(blocks[0], "its block")
+            left = sorted(n for n in (set(OLD_FILES) | {OLD_LINK}) if n in final)
+            if left:
+                after_problems.append(f"old mail files left: {left}")
+            kept = [n for n in YOUNG_FILES if final.get(n) != before.get(n)]
+            if kept:
+                after_problems.append(f"young mail files changed: {kept}")
+            # Over both runs, each old file has at most one deletion line.
+            lines = [n for b in ReadBlocks(added + added_next, []) for n in b.deleted]
+            twice = sorted({n for n in lines if lines.count(n) > 1})
+            if twice:
+                after_problems.append(f"deletion lines twice over the two runs: {twice}")
+        problems += [f"next normal run: {p}" for p in after_problems]
+        result["problems"] = problems
+        return result
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------
+
+def Main() -> int:
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(
+        description="Fail each system call of a normal tidewell run, at each "
+                    "position, with each of a few errors (strace -e inject), and "
+                    "check the run's promises after each. Exit 1 on any violation.")
+    parser.add_argument("--binary", default=os.path.join(here, "..", "build", "default",
+                                                         "tidewell"),
+                        help="the program to test (default: build/default/tidewell)")
+    parser.add_argument("--budget", type=float, default=240.0,
+                        help="seconds for all the runs together (default 240); runs "
+                             "not started by then are counted as not made")
+    parser.add_argument("--errnos", default=",".join(DEFAULT_ERRNOS),
+                        help="errors to inject, comma-separated "
+                             f"(default {','.join(DEFAULT_ERRNOS)}; flock also gets "
+                             "EAGAIN, the lock held by another run)")
+    parser.add_argument("--calls", default="",
+                        help="only these system calls, comma-separated (default: all "
+                             "the program makes)")
+    parser.add_argument("--variants", default=",".join(v.name for v in VARIANTS),
+                        help="fixtures, comma-separated: "
+                             f"{', '.join(v.name for v in VARIANTS)} (default all)")
+    parser.add_argument("--max-positions", type=int, default=64,
+                        help="positions per call at most; a call made more often is "
+                             "sampled: first, last and some between (default 64)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
+                        help="runs at a time (default: the number of cores)")
+    parser.add_argument("--timeout", type=float, default=20.0,
+                        help="seconds one run may take (default 20)")
+    parser.add_argument("--list-only", action="store_true",
+                        help="show the planned injections and stop")
+    args = parser.parse_args()
+
+    binary = os.path.abspath(args.binary)
+    if not os.access(binary, os.X_OK):
+        print(f"fault_sweep: no program at {binary}", file=sys.stderr)
+        return 2
+    if shutil.which("strace") is None:
+        print("fault_sweep: strace is not installed", file=sys.stderr)
+        return 2
+    errno_list = [e.strip() for e in args.errnos.split(",") if e.strip()]
+    for name in errno_list:
+        if not hasattr(errno_names, name):
+            print(f"fault_sweep: no error named {name}", file=sys.stderr)
+            return 2
+    only_calls = {c.strip() for c in args.calls.split(",") if c.strip()}
+    variants = [v for v in VARIANTS if v.name in args.variants.split(",")]
+    started = time.monotonic()
+
+    # The normal run of each fixture, traced whole: it must itself keep every
+    # promise, and it tells which calls to fail.
+    jobs: list[tuple[int, Job]] = []
+    skipped: list[str] = []
+    call_names: set[str] = set()
+    for variant in variants:
+        normal = RunJob(Job(variant, None, None, binary, args.timeout, ()))
+        if normal["status"] != 0 or normal["problems"]:
+            print(f"fault_sweep: the normal run ({variant.name}) already fails: "
+                  f"exit {normal['status']}, {normal['problems']}", file=sys.stderr)
+            sys.stderr.write(normal["screen"].decode("latin-1"))
+            sys.stderr.write(normal["stderr"].decode("latin-1"))
+            return 1
+        calls = ProgramCalls(normal["trace"])
+        unlink_order = tuple(re.search(r'"([^"]*)"', c.text).group(1) for c in calls
+                             if c.name in ("unlink", "unlinkat"))
+        counts: dict[str, int] = {}
+        for c in calls:
+            counts[c.name] = counts.get(c.name, 0) + 1
+        for name, count in sorted(counts.items()):
+            if name in NEVER_FAILED or (only_calls and name not in only_calls):
+                continue
+            call_names.add(name)
+            by_position = {c.position: c for c in calls if c.name == name}
+            for rank, position in enumerate(Positions(count, args.max_positions)):
+                call = by_position[position]
+                for errno_name in errno_list + list(EXTRA_ERRNOS.get(name, ())):
+                    why = Skipped(call, errno_name, variant)
+                    if why:
+                        skipped.append(why)
+                        continue
+                    jobs.append((rank, Job(variant, call, errno_name, binary,
+                                           args.timeout, unlink_order)))
+    # The first positions of every call before the later ones, so that a
+    # budget that runs out cuts the sampling evenly.
+    jobs.sort(key=lambda item: item[0])
+    planned = [job for _, job in jobs]
+
+    if args.list_only:
+        for job in planned:
+            print(f"{job.variant.name:9} {job.call.name}#{job.call.position} "
+                  f"(#{job.call.absolute} in the process) {job.errno_name:7} "
+                  f"{job.call.shown}")
+        print(f"{len(planned)} runs planned; {len(skipped)} skipped")
+        for why in sorted(set(skipped)):
+            print(f"  {skipped.count(why):4} {why}")
+        return 0
+
+    violations: list[tuple[Job, list[str]]] = []
+    missed: list[Job] = []
+    done = 0
+    out_of_time = False
+    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
+        futures = {pool.submit(RunJob, job): job for job in planned}
+        for future in concurrent.futures.as_completed(futures):
+            job = futures[future]
+            if future.cancelled():
+                continue
+            result = future.result()
+            done += 1
+            if result["hit"] is False:
+                missed.append(job)
+            if result["problems"]:
+                violations.append((job, result["problems"]))
+            if not out_of_time and time.monotonic() - started > args.budget:
+                # Runs already started finish; the rest are not made.
+                out_of_time = True
+                for f in futures:
+                    f.cancel()
+    not_made = len(planned) - done
+    elapsed = time.monotonic() - started
+
+    positions = {(j.variant.name, j.call.name, j.call.position) for j in planned}
+    print(f"fault sweep of {binary}")
+    print(f"  fixtures:   {', '.join(v.name for v in variants)}")
+    print(f"  calls:      {len(call_names)} ({', '.join(sorted(call_names))})")
+    print(f"  positions:  {len(positions)}")
+    print(f"  errnos:     {len(errno_list)} ({', '.join(errno_list)}; flock also EAGAIN)")
+    print(f"  runs:       {done} injected, each followed by a normal run")
+    print(f"  skipped:    {len(skipped)} combinations that cannot happen:")
+    for why in sorted(set(skipped)):
+        print(f"    {skipped.count(why):4} {why}")
+    if not_made:
+        print(f"  NOT MADE:   {not_made} runs, the budget of {args.budget:g} s ran out")
+    if missed:
+        print(f"  missed:     {len(missed)} injections did not hit their call:")
+        for job in missed[:20]:
+            print(f"    {job.variant.name} {job.call.name}#{job.call.position} {job.errno_name}")
+    print(f"  violations: {len(violations)} runs")
+    print(f"  time:       {elapsed:.1f} s")
+    order = {v.name: i for i, v in enumerate(VARIANTS)}
+    for job, problems in sorted(violations, key=lambda item: (
+            order[item[0].variant.name], item[0].call.name, item[0].call.position,
+            item[0].errno_name)):
+        print(f"\n{job.variant.name}: {job.call.name} #{job.call.position} "
+              f"{job.errno_name}   [{job.call.shown}]")
+        for problem in problems:
+            print(f"    {problem}")
+    return 1 if violations else 0
+
+
+if __name__ == "__main__":
+    sys.exit(Main())
