@@ -38,22 +38,16 @@ void FakePlatform::ConsoleMoveToColumn(int from, int to) {
   console += ColumnMoveAsText(from, to);
 }
 
-DosError FakePlatform::ReadDirectory(const NameFilter& wanted,
-                                     std::vector<DirectoryEntry>& entries,
-                                     std::string& failed_entry) {
+DosError FakePlatform::ReadDirectory(const NameVisitor& visit) {
   ++directory_reads;
-  failed_entry.clear();
   const Failure* failure = Injected(Call::kReadDirectory);
-  if (failure != nullptr && failure->entry.empty()) return failure->error;
+  size_t handed = 0;
   for (const auto& [name, file] : directory) {
-    if (!wanted(name)) continue;
-    if (failure != nullptr && name == failure->entry) {
-      failed_entry = name;
-      return failure->error;
-    }
-    entries.push_back(file.entry);
+    if (failure != nullptr && handed == failure->takes) return failure->error;
+    visit(name);
+    ++handed;
   }
-  return DosError::kNone;
+  return failure != nullptr ? failure->error : DosError::kNone;
 }
 
 DosError FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {

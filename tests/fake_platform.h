@@ -37,10 +37,9 @@ class FakePlatform : public Platform {
     DosError error = DosError::kGeneralFailure;
     /// The system's words for it, as LastErrorText tells them.
     std::string text = "Input/output error";
-    /// kAppend: the bytes the failing write still puts in.
+    /// kAppend: the bytes the failing write still puts in;
+    /// kReadDirectory: the names it still hands over.
     size_t takes = 0;
-    /// kReadDirectory: the look at this entry fails, not the reading.
-    std::string entry;
   };
   /// Makes call number `position` (from 1) of `call` fail with `error`.
   Failure& Fail(Call call, int position, DosError error) {
@@ -88,8 +87,7 @@ class FakePlatform : public Platform {
   void WaitForKey() override { ++keys_waited; }
   std::string LastErrorText() override { return last_error_text_; }
 
-  DosError ReadDirectory(const NameFilter& wanted, std::vector<DirectoryEntry>& entries,
-                         std::string& failed_entry) override;
+  DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
 

@@ -599,7 +599,11 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
         told = [line for line in errors if line.startswith(b"tidewell: ")]
         if not told:
             problems.append(f"exit 1 but no 'tidewell: ' line on stderr: {errors!r}")
-        elif report is not None and not told[-1].endswith(b"(" + report.group(1) + b")"):
+        # The words in parentheses are the failure's own, or the system's
+        # own for the error that caused it when they say more.
+        elif report is not None and not (
+                told[-1].endswith(b"(" + report.group(1) + b")")
+                or told[-1].endswith(b"(" + os.strerror(getattr(errno_names, errno_name or "EIO")).encode() + b")")):
             problems.append(f"stderr line does not name the screen's failure "
                             f"({report.group(1)!r}): {told[-1]!r}")
         # A report that a file is gone, when it is still there, hides the

@@ -53,9 +53,10 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   }
   if (!remove) return true;
   if (const DosError error = platform.RemoveEntry(deletion_name); error != DosError::kNone) {
+    // "Access denied" says it all; a failure of another kind says why.
+    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied;
     RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
-                        error == DosError::kFileNotFound ? std::string()
-                                                         : platform.LastErrorText());
+                        plain ? std::string() : platform.LastErrorText());
   }
   return true;
 }

@@ -20,7 +20,6 @@ constexpr std::string_view kTitle = "Brix Character Mail Packing Facilities";
 constexpr std::string_view kAuthor = "K.Mirt";
 constexpr std::string_view kReleaseDate = " 09 Sep 1995 ";
 constexpr std::string_view kProgressLabel = "Analyzing Mail Files :";
-constexpr std::string_view kMailMask = "MAIL*.DAT";
 constexpr int kFoundCountColumn = 23;
 constexpr int32_t kDefaultRetentionDays = 30;
 // The package's version, as --version shows it before the banner's.
@@ -79,7 +78,7 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
   const size_t unlisted =
-      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask);
+      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &state.DirectoryNames);
   PlaceConsoleColumn(platform, state.channels.console, kFoundCountColumn);
   Say(platform, state, {int32_t{state.FoundCount}});
   if (unlisted > 0) {

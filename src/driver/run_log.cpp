@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "listing/mail_listing.h"
 #include "platform/dos_names.h"
+#include "platform/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
@@ -46,25 +48,23 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 }
 
 // The name of an existing log of another case, such as TIDEWELL.LOG, or the
-// log's own name when there is none.
-std::string LogNameOnDisk(Platform& platform) {
-  // The forms a DOS disk shows first, before reading the whole directory.
-  for (const char* name : {"TIDEWELL.LOG", "tidewell.log"}) {
-    DirectoryEntry entry;
-    if (platform.LookUp(name, entry) == DosError::kNone) return name;
+// log's own name when there is none. The directory is read here once for
+// the run: the listing takes its names from the same reading.
+std::string LogNameOnDisk(Platform& platform, RunState& state) {
+  std::string found;
+  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries),
+                    state.DirectoryNames, [&found](std::string_view name) {
+                      if (EqualsIgnoringCase(name, kRunLogName) && (found.empty() || name < found)) {
+                        found = std::string(name);
+                      }
+                    });
+  // Without the whole reading the log's name is not known, and a log made
+  // under its own name beside one in other capitals would split the record.
+  const NameReading& reading = state.DirectoryNames;
+  if (reading.error != DosError::kNone) {
+    RaiseServiceFailure(Service::kListing, reading.error, ".", {}, reading.error_text);
   }
-  std::vector<DirectoryEntry> same;
-  // A directory that cannot be read here is reported by the listing.
-  std::string failed_entry;
-  (void)platform.ReadDirectory(
-      [](std::string_view name) { return EqualsIgnoringCase(name, kRunLogName); },
-      same, failed_entry);
-  if (same.empty()) return std::string(kRunLogName);
-  return std::min_element(same.begin(), same.end(),
-                          [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                            return a.name < b.name;
-                          })
-      ->name;
+  return found.empty() ? std::string(kRunLogName) : found;
 }
 
 // Cuts the log at its end-of-file mark, if any, and tells whether the text
@@ -119,7 +119,7 @@ void OpenRunLog(Platform& platform, RunState& state) {
   std::string name(kRunLogName);
   DosError error = platform.OpenFile(name, false, handle);
   if (error == DosError::kFileNotFound) {
-    name = LogNameOnDisk(platform);
+    name = LogNameOnDisk(platform, state);
     if (name != kRunLogName) error = platform.OpenFile(name, false, handle);
     if (error == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.

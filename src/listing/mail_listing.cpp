@@ -83,12 +83,12 @@ void ResetFindRecord(FindRecord& record) {
 }
 
 size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
-                     int16_t& FoundCount, std::string_view mask) {
+                     int16_t& FoundCount, std::string_view mask, NameReading* reading) {
   FoundCount = 0;
   FindRecord record;
   SearchState search;
-  uint16_t result =
-      FindFirst(platform, search, mask, kListingAttributes, record);
+  uint16_t result = FindFirst(platform, search, mask, kListingAttributes, record,
+                              static_cast<size_t>(kMostListingEntries), reading);
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
   if (search.failure != DosError::kNone) {
@@ -97,7 +97,7 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
                         whole ? std::string(".") : search.failed_entry, {},
                         search.failure_text);
   }
-  const size_t slots = std::min<size_t>(FoundTotal(search), kMostListingEntries) + 1;
+  const size_t slots = FoundTotal(search) + 1;
   if (MailListing.size() < slots) MailListing.reserve(slots);
   while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {
     ListingEntry entry = BuildListingEntry(record);
@@ -109,7 +109,7 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
     ResetFindRecord(record);
     result = FindNext(search, record);
   }
-  return FoundTotal(search) - static_cast<size_t>(FoundCount);
+  return search.unkept + FoundTotal(search) - static_cast<size_t>(FoundCount);
 }
 
 }  // namespace tidewell

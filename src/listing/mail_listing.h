@@ -23,6 +23,8 @@ using ListingTable = std::vector<ListingEntry>;
 inline constexpr size_t kInitialListingSlots = 301;
 /// FoundCount is a signed 16-bit count; matches past this wait for a later run.
 inline constexpr int16_t kMostListingEntries = 32767;
+/// What the run lists.
+inline constexpr std::string_view kMailMask = "MAIL*.DAT";
 
 /// Column layout of a ListingEntry (columns counted from 1).
 inline constexpr size_t kNameFieldColumn = 1;
@@ -44,8 +46,11 @@ void ResetFindRecord(FindRecord& record);
 /// match, up to kMostListingEntries. A directory that cannot be read, or a
 /// match that cannot be looked at, raises "Path/File access error". Returns
 /// how many matches were left unlisted.
+/// `reading`, when given, is the run's one reading of the directory, made
+/// here or earlier.
 size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
-                     int16_t& FoundCount, std::string_view mask);
+                     int16_t& FoundCount, std::string_view mask,
+                     NameReading* reading = nullptr);
 
 }  // namespace tidewell
 

@@ -1,6 +1,7 @@
 #include "platform/dos_search.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/dos_names.h"
 
@@ -62,31 +63,66 @@ void FillFindRecord(const DirectoryEntry& entry, FindRecord& record) {
   record.bytes[FindRecord::kNameOffset + length] = 0;
 }
 
+void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
+                       NameReading& reading, const NameVisitor& also) {
+  reading = NameReading{};
+  reading.done = true;
+  if (limit == 0) return;
+  const DosMask compiled = MakeDosMask(mask);
+  std::vector<std::string>& kept = reading.names;
+  // A heap with the greatest kept name on top: a name past the limit only
+  // takes the place of a greater one.
+  reading.error = platform.ReadDirectory([&](std::string_view name) {
+    if (also) also(name);
+    if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
+    ++reading.total;
+    if (kept.size() < limit) {
+      kept.emplace_back(name);
+      std::push_heap(kept.begin(), kept.end());
+    } else if (name < kept.front()) {
+      std::pop_heap(kept.begin(), kept.end());
+      kept.back().assign(name);
+      std::push_heap(kept.begin(), kept.end());
+    }
+  });
+  if (reading.error != DosError::kNone) reading.error_text = platform.LastErrorText();
+  std::sort_heap(kept.begin(), kept.end());
+}
+
 uint16_t FindFirst(Platform& platform, SearchState& search,
                    std::string_view mask, uint16_t attribute_mask,
-                   FindRecord& record) {
+                   FindRecord& record, size_t limit, NameReading* reading) {
   search = SearchState{};
-  std::vector<DirectoryEntry> matches;
-  const DosError read = platform.ReadDirectory(
-      [compiled = MakeDosMask(mask)](std::string_view name) {
-        return MatchesDosMask(compiled, name) && IsDosShortName(name);
-      },
-      matches, search.failed_entry);
-  if (read != DosError::kNone) {
-    search.failure = read;
-    search.failure_text = platform.LastErrorText();
+  NameReading own;
+  if (reading == nullptr || !reading->done) {
+    ReadMatchingNames(platform, mask, limit, reading != nullptr ? *reading : own);
+  }
+  const NameReading& names = reading != nullptr ? *reading : own;
+  if (names.error != DosError::kNone) {
+    search.failure = names.error;
+    search.failure_text = names.error_text;
     return static_cast<uint16_t>(DosError::kPathNotFound);
   }
+  search.unkept = names.total - names.names.size();
 
   // Read-only and archive entries are always found; hidden, system and
   // directory entries only when the mask asks for them.
   constexpr uint8_t kSelective =
       kAttributeHidden | kAttributeSystem | kAttributeDirectory;
-  std::erase_if(matches, [attribute_mask](const DirectoryEntry& e) {
-    return (DosAttribute(e) & kSelective & ~attribute_mask) != 0;
-  });
-  search.found.reserve(matches.size());
-  for (const DirectoryEntry& entry : matches) {
+  search.found.reserve(names.names.size());
+  for (const std::string& name : names.names) {
+    DirectoryEntry entry;
+    const DosError error = platform.LookUp(name, entry);
+    // Gone since the reading: not there to be found.
+    if (error == DosError::kFileNotFound || error == DosError::kPathNotFound) continue;
+    if (error != DosError::kNone) {
+      search.found.clear();
+      search.failure = error;
+      search.failed_entry = name;
+      search.failure_text = platform.LastErrorText();
+      return static_cast<uint16_t>(DosError::kPathNotFound);
+    }
+    if ((DosAttribute(entry) & kSelective & ~attribute_mask) != 0) continue;
     FindRecord filled;
     FillFindRecord(entry, filled);
     FoundEntry& found = search.found.emplace_back();
@@ -97,10 +133,8 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
     found.name_length = static_cast<uint8_t>(
         std::min(entry.name.size(), FindRecord::kNameLength - 1));
   }
-  std::vector<DirectoryEntry>().swap(matches);
-  // Zero-padded names compare as the names do, byte by byte.
-  std::sort(search.found.begin(), search.found.end(),
-            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  // The names came sorted, as strings; as zero-padded fields they compare
+  // the same way, byte by byte.
   if (search.found.empty()) {
     return static_cast<uint16_t>(DosError::kFileNotFound);
   }

@@ -1,13 +1,14 @@
 // The DOS find first / find next pair over the run's directory. The whole
-// directory is read once by find first: the names a DOS search could see and
-// that match the mask are looked at, filtered by attribute and sorted by
-// their bytes, and find next hands them out one by one. What find next needs
-// lives in the SearchState, outside the record, so a caller may clear the
-// record between calls.
+// directory is read once: of the names a DOS search could see and that match
+// the mask, the first ones in byte order, up to a limit, are kept, looked
+// at, filtered by attribute and sorted, and find next hands them out one by
+// one. What find next needs lives in the SearchState, outside the record, so
+// a caller may clear the record between calls.
 #ifndef TIDEWELL_PLATFORM_DOS_SEARCH_H_
 #define TIDEWELL_PLATFORM_DOS_SEARCH_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,24 @@ struct FoundEntry {
   uint8_t name_length = 0;
 };
 
+/// One reading of the directory for a mask: the names a search keeps and how
+/// many matched in all. Made by find first, or before it by a caller that
+/// reads the directory for a name of its own too, so that one run reads the
+/// directory once.
+struct NameReading {
+  bool done = false;
+  DosError error = DosError::kNone;
+  std::string error_text;  // the system's words for the error
+  std::vector<std::string> names;  // the first `limit` matches in byte order
+  size_t total = 0;  // every match
+};
+
+/// Reads the directory once and keeps, of the DOS short names that match
+/// `mask`, the first `limit` in byte order; memory stays bounded by the
+/// limit however many match. Every name is also handed to `also`, when set.
+void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
+                       NameReading& reading, const NameVisitor& also = {});
+
 struct SearchState {
   std::vector<FoundEntry> found;  // in byte order of the names
   size_t next = 0;
@@ -54,6 +73,7 @@ struct SearchState {
   DosError failure = DosError::kNone;
   std::string failed_entry;
   std::string failure_text;
+  size_t unkept = 0;  // matches past the limit, never looked at
 };
 
 /// The DOS attribute of an entry as lstat saw it.
@@ -72,12 +92,17 @@ void FillFindRecord(const DirectoryEntry& entry, FindRecord& record);
 /// The AX value of the call: 0 on success, else 2 (nothing matched), 3 (the
 /// directory cannot be read, with the platform's error in the search state)
 /// or 18 (no more files).
+/// Uses `reading` when it is done, for the same mask, and reads the
+/// directory itself otherwise. Only the kept names are looked at; one that
+/// is gone by then is not found, one that cannot be looked at is the
+/// search's failure.
 uint16_t FindFirst(Platform& platform, SearchState& search,
                    std::string_view mask, uint16_t attribute_mask,
-                   FindRecord& record);
+                   FindRecord& record, size_t limit = SIZE_MAX,
+                   NameReading* reading = nullptr);
 uint16_t FindNext(SearchState& search, FindRecord& record);
 
-/// How many entries the search found in all, so a caller can make room.
+/// How many entries the search found and kept, so a caller can make room.
 size_t FoundTotal(const SearchState& search);
 
 }  // namespace tidewell

@@ -70,8 +70,8 @@ struct DirectoryEntry {
   int64_t size = 0;
 };
 
-/// Decides, from its name alone, whether an entry is worth a look.
-using NameFilter = std::function<bool(std::string_view name)>;
+/// Takes one name of a directory's reading.
+using NameVisitor = std::function<void(std::string_view name)>;
 
 class Platform {
  public:
@@ -104,15 +104,12 @@ class Platform {
   /// failure came from a check of the platform's own and not from a call.
   virtual std::string LastErrorText() = 0;
 
-  /// Reads the run's directory once and returns, looked at like lstat, the
-  /// entries whose names `wanted` accepts; no other entry is looked at. An
-  /// entry that is gone between the reading and the look is left out. Any
-  /// other failure ends the reading with its error: of the directory itself
-  /// (`failed_entry` empty), or of the look at one entry (its name in
-  /// `failed_entry`).
-  virtual DosError ReadDirectory(const NameFilter& wanted,
-                                 std::vector<DirectoryEntry>& entries,
-                                 std::string& failed_entry) = 0;
+  /// Reads the run's directory once, from its start, and hands `visit` the
+  /// name of every entry in the order the system keeps them, "." and ".."
+  /// included on POSIX; it looks at none of them (LookUp does). A failure
+  /// of the reading, at its start or part way, is its error: never the end
+  /// of the directory.
+  virtual DosError ReadDirectory(const NameVisitor& visit) = 0;
   /// Looks at the one entry of this name, like lstat. kFileNotFound or
   /// kPathNotFound when there is none.
   virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;

@@ -148,8 +148,7 @@ class PosixPlatform final : public Platform {
   void WaitForKey() override;
   std::string LastErrorText() override;
 
-  DosError ReadDirectory(const NameFilter& wanted, std::vector<DirectoryEntry>& entries,
-                         std::string& failed_entry) override;
+  DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
 
@@ -426,10 +425,7 @@ std::string PosixPlatform::LastErrorText() {
   return last_error_ == 0 ? std::string() : std::string(std::strerror(last_error_));
 }
 
-DosError PosixPlatform::ReadDirectory(const NameFilter& wanted,
-                                      std::vector<DirectoryEntry>& entries,
-                                      std::string& failed_entry) {
-  failed_entry.clear();
+DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   const int listing = openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return Failed(errno, FileOperation::kLookUp);
   DIR* dir = fdopendir(listing);
@@ -447,18 +443,7 @@ DosError PosixPlatform::ReadDirectory(const NameFilter& wanted,
       if (errno != 0) result = Failed(errno, FileOperation::kLookUp);
       break;
     }
-    const std::string_view name = d->d_name;
-    if (!wanted(name)) continue;
-    struct stat st {};
-    if (fstatat(directory_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      // Gone since it was read: it is no longer there to be found. Any
-      // other failure leaves the entry unknown, which is not the same.
-      if (errno == ENOENT) continue;
-      result = Failed(errno, FileOperation::kLookUp);
-      failed_entry = std::string(name);
-      break;
-    }
-    entries.push_back(EntryFromStat(name, st));
+    visit(d->d_name);
   }
   closedir(dir);
   return result;

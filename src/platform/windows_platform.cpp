@@ -128,8 +128,7 @@ class WindowsPlatform final : public Platform {
   void WaitForKey() override;
   std::string LastErrorText() override;
 
-  DosError ReadDirectory(const NameFilter& wanted, std::vector<DirectoryEntry>& entries,
-                         std::string& failed_entry) override;
+  DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
 
@@ -361,10 +360,7 @@ std::string WindowsPlatform::LastErrorText() {
   return words.empty() ? "error " + std::to_string(last_error_) : words;
 }
 
-DosError WindowsPlatform::ReadDirectory(const NameFilter& wanted,
-                                        std::vector<DirectoryEntry>& entries,
-                                        std::string& failed_entry) {
-  failed_entry.clear();
+DosError WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
   WIN32_FIND_DATAW data;
   const std::wstring pattern = directory_ + L"*";
   const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
@@ -377,10 +373,10 @@ DosError WindowsPlatform::ReadDirectory(const NameFilter& wanted,
   }
   do {
     // The entry's own name only: never the 8.3 alias of a long name, so a
-    // long name stays invisible here as it does on every system.
+    // long name stays invisible here as it does on every system. A name
+    // that code page 437 cannot write no DOS program could have made.
     std::string name;
-    if (!Narrow(data.cFileName, name) || !wanted(name)) continue;
-    entries.push_back(EntryFromData(std::move(name), data));
+    if (Narrow(data.cFileName, name)) visit(name);
   } while (FindNextFileW(search, &data) != 0);
   // The search ends with "no more files"; anything else cut it short.
   const DWORD error = GetLastError();

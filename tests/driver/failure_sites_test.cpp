@@ -50,8 +50,7 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "tidewell: .: cannot be read (Input/output error)\n", "old\r\n" + std::string(kOpened)},
       {"a listed entry cannot be looked at",
        [](FakePlatform& p) {
-         p.Fail(Call::kReadDirectory, 1, DosError::kAccessDenied).entry = "MAIL1.DAT";
-         p.failures.begin()->second.text = "Permission denied";
+         p.Fail(Call::kLookUp, 1, DosError::kAccessDenied).text = "Permission denied";
        },
        "Path/File access error ... 2A08:0092",
        "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n",
@@ -121,18 +120,18 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "full)\n",
        ""},
       {"a mail file gone since the listing",
-       [](FakePlatform& p) { p.Fail(Call::kLookUp, 1, DosError::kFileNotFound); },
+       [](FakePlatform& p) { p.Fail(Call::kLookUp, 2, DosError::kFileNotFound); },
        "File not found ... 2C20:0058",
        "tidewell: MAIL1.DAT: no longer there, not removed (File not found)\n",
        "old\r\n" + std::string(kOpened)},
       {"a mail file that cannot be looked at",
-       [](FakePlatform& p) { p.Fail(Call::kLookUp, 1, DosError::kGeneralFailure); },
+       [](FakePlatform& p) { p.Fail(Call::kLookUp, 2, DosError::kGeneralFailure); },
        "File not found ... 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n",
        "old\r\n" + std::string(kOpened)},
       {"a mail file that may not be looked at",
        [](FakePlatform& p) {
-         p.Fail(Call::kLookUp, 1, DosError::kAccessDenied).text = "Permission denied";
+         p.Fail(Call::kLookUp, 2, DosError::kAccessDenied).text = "Permission denied";
        },
        "Path/File access error ... 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n",
@@ -150,7 +149,7 @@ TEST(FailureSites, EachStopNamesItsPlace) {
       {"a delete refused",
        [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kAccessDenied); },
        "Path/File access error ... 2C20:009E",
-       "tidewell: MAIL1.DAT: cannot be removed, access denied (Input/output error)\n",
+       "tidewell: MAIL1.DAT: cannot be removed, access denied (Path/File access error)\n",
        "old\r\n" + std::string(kOpened)},
       {"a delete that fails otherwise",
        [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kGeneralFailure); },
@@ -235,6 +234,49 @@ TEST(FailureSites, OnACaseBlindPlatformTheLogIsOpenedByItsOwnName) {
   EXPECT_EQ(platform.calls[Call::kReadDirectory], 1);  // the listing alone
   EXPECT_EQ(platform.Content("TIDEWELL.LOG").substr(0, 5), "dos\r\n");
   EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
+}
+
+}  // namespace
+}  // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// One reading of the directory a run, whatever the log is called; and when
+// that reading, made to find the log's name, fails, no second log is made
+// beside one in other capitals.
+TEST(OneReading, TheLogsNameAndTheListingComeFromOneReading) {
+  static const struct {
+    const char* log;  // "" for a first run
+    const char* written;
+  } kCases[] = {
+      {"TideWell.Log", "TideWell.Log"},
+      {"Tidewell.log", "Tidewell.log"},
+      {"TIDEWELL.LOG", "TIDEWELL.LOG"},
+      {"", "TideWell.Log"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    if (*c.log != '\0') platform.directory[c.log].content = "old\r\n";
+    platform.AddFile("MAIL1.DAT", 2026, 1, 1);
+    platform.AddFile("MAIL2.DAT", 2026, 12, 1);
+    EXPECT_EQ(RunDriver(platform), 0) << c.log;
+    EXPECT_EQ(platform.directory_reads, 1) << c.log;
+    EXPECT_NE(platform.Content(c.written).find("+ Total 1/2 deleted this run"), std::string::npos)
+        << c.log;
+    EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.log;
+  }
+
+  FakePlatform platform;
+  platform.directory["Tidewell.log"].content = "old\r\n";
+  platform.AddFile("MAIL1.DAT", 2026, 1, 1);
+  platform.Fail(FakePlatform::Call::kReadDirectory, 1, DosError::kGeneralFailure).takes = 1;
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_NE(platform.console.find("Path/File access error in module TIDEWELL at address 2A08:0046"),
+            std::string::npos);
+  EXPECT_EQ(platform.errors, "tidewell: .: cannot be read (Input/output error)\n");
+  EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
+  EXPECT_EQ(platform.Content("Tidewell.log"), "old\r\n");
 }
 
 }  // namespace

@@ -101,3 +101,68 @@ TEST(FillFindRecord, SizeIsTheLowThirtyTwoBitsAndZeroForADirectory) {
 
 }  // namespace
 }  // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// Past the limit, the search keeps the first names in byte order, looks at
+// those alone, and counts the rest; however the directory orders them.
+TEST(FindFirst, PastTheLimitTheFirstNamesAreKeptAndOnlyTheyAreLookedAt) {
+  static const struct {
+    size_t limit;
+    std::vector<std::string> kept;
+  } kCases[] = {
+      {1, {"MAIL0.DAT"}},
+      {3, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT"}},
+      {6, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}},
+      {9, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    for (const char* name : {"MAIL9.DAT", "MAILZ.DAT", "MAIL1.DAT", "NOTES.TXT", "MAIL2.DAT",
+                             "MAIL10.DAT", "MAIL0.DAT"}) {
+      platform.AddFile(name, 1995, 3, 7);
+    }
+    SearchState search;
+    FindRecord record;
+    std::vector<std::string> found;
+    for (uint16_t ax = FindFirst(platform, search, "MAIL*.DAT", 0x3E, record, c.limit); ax == 0;
+         ax = FindNext(search, record)) {
+      found.emplace_back(reinterpret_cast<const char*>(record.bytes.data() + FindRecord::kNameOffset));
+    }
+    EXPECT_EQ(found, c.kept) << c.limit;
+    EXPECT_EQ(search.unkept, 6 - c.kept.size()) << c.limit;
+    EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], static_cast<int>(c.kept.size()))
+        << c.limit;
+  }
+}
+
+// A name gone between the reading and its look is not found; one that
+// cannot be looked at for another reason is the search's failure.
+TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
+  static const struct {
+    DosError error;
+    uint16_t ax;
+    size_t found;
+  } kCases[] = {
+      {DosError::kFileNotFound, 0, 1},
+      {DosError::kPathNotFound, 0, 1},
+      {DosError::kAccessDenied, 3, 0},
+      {DosError::kGeneralFailure, 3, 0},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.AddFile("MAIL2.DAT", 1995, 3, 7);
+    platform.Fail(FakePlatform::Call::kLookUp, 1, c.error);
+    SearchState search;
+    FindRecord record;
+    EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), c.ax)
+        << static_cast<int>(c.error);
+    EXPECT_EQ(FoundTotal(search), c.found) << static_cast<int>(c.error);
+    EXPECT_EQ(search.failed_entry, c.ax == 0 ? "" : "MAIL1.DAT") << static_cast<int>(c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,15 @@ class PosixPlatformTest : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
 
   std::map<std::string, DirectoryEntry> ReadAll(Platform& platform) {
-    std::vector<DirectoryEntry> entries;
-    std::string failed;
-    EXPECT_EQ(platform.ReadDirectory(
-                  [](std::string_view name) { return name != "." && name != ".."; }, entries,
-                  failed),
+    std::vector<std::string> names;
+    EXPECT_EQ(platform.ReadDirectory([&names](std::string_view name) {
+      if (name != "." && name != "..") names.emplace_back(name);
+    }),
               DosError::kNone);
     std::map<std::string, DirectoryEntry> by_name;
-    for (const DirectoryEntry& e : entries) by_name[e.name] = e;
+    for (const std::string& name : names) {
+      EXPECT_EQ(platform.LookUp(name, by_name[name]), DosError::kNone) << name;
+    }
     return by_name;
   }
 
@@ -101,18 +103,17 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
   EXPECT_EQ(entries["MAIL5.DAT"].modified.day, parts.tm_mday);
 }
 
-TEST_F(PosixPlatformTest, FilterDecidesBeforeAnyLook) {
+TEST_F(PosixPlatformTest, TheReadingNamesEveryEntryOnce) {
   dir_.Write("KEEP");
-  dir_.Write("SKIP");
+  dir_.Write("long name with blanks.text");
+  ASSERT_EQ(symlink("nowhere", dir_.At("LINK").c_str()), 0);
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  std::vector<DirectoryEntry> entries;
-  std::string failed;
-  ASSERT_EQ(platform.ReadDirectory([](std::string_view name) { return name == "KEEP"; },
-                                   entries, failed),
+  std::multiset<std::string> names;
+  ASSERT_EQ(platform.ReadDirectory([&names](std::string_view name) { names.emplace(name); }),
             DosError::kNone);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "KEEP");
+  EXPECT_EQ(names, (std::multiset<std::string>{".", "..", "KEEP", "LINK",
+                                                "long name with blanks.text"}));
 }
 
 TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
