@@ -63,6 +63,14 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
 
 void PruneMailFiles(Platform& platform, RunState& state) {
   const int16_t entry_count = state.FoundCount;
+  // Today's date text, and what its conversion gave when it was last new.
+  struct {
+    std::string text;
+    std::string converted;
+    DayNumber number = 0;
+    int16_t status = -2;
+    int32_t order = 0;
+  } today;
   for (int i = 1; i <= entry_count; ++i) {
     const ListingEntry& entry = state.MailListing[i];
     const std::string_view date_text = ListedDateText(entry);
@@ -70,11 +78,20 @@ void PruneMailFiles(Platform& platform, RunState& state) {
         std::string_view(entry).substr(0, kNameFieldWidth);
 
     // Today first, then the file, through the one shared output: a file
-    // date that does not convert leaves today's number there.
-    const std::string today_text = ClockDateText(platform.Now());
-    DateTextToDayNumber(today_text, state.DayNumberOutput, state.StatusOutput);
-    const bool today_known = state.StatusOutput >= 0;
-    const DayNumber today = state.DayNumberOutput;
+    // date that does not convert leaves today's number there. The clock is
+    // read for every entry, so a run past midnight ages the later ones
+    // against the new day; today's text is converted again only then.
+    ClockDateText(platform.Now(), today.text);
+    if (today.text != today.converted) {
+      today.converted = today.text;
+      DateTextToDayNumber(today.text, today.number, today.status);
+      today.order = DateTextOrder(today.text).value_or(0);
+    }
+    // What the conversion of today's text leaves in the shared outputs.
+    if (today.status >= 0) state.DayNumberOutput = today.number;
+    state.StatusOutput = today.status;
+    const bool today_known = today.status >= 0;
+    const DayNumber today_number = state.DayNumberOutput;
     DateTextToDayNumber(date_text, state.DayNumberOutput, state.StatusOutput);
     const DayNumber file_day = state.DayNumberOutput;
 
@@ -82,10 +99,10 @@ void PruneMailFiles(Platform& platform, RunState& state) {
     // was set back must not take every mail file with it. The dates are
     // compared as dates, which still holds where day numbers end (2069).
     const std::optional<int32_t> file_order = DateTextOrder(date_text);
-    if (file_order && *file_order > DateTextOrder(today_text).value_or(0)) continue;
+    if (file_order && *file_order > today.order) continue;
 
     // A clock past the last day number cannot age anything.
-    const int32_t FileAge = today_known ? int32_t{today} - file_day : 0;
+    const int32_t FileAge = today_known ? int32_t{today_number} - file_day : 0;
     if (FileAge < 0 || FileAge < state.RetentionDays) continue;
 
     const std::string deletion_name = DeletionName(name_field);

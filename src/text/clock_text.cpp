@@ -9,13 +9,18 @@ void AppendZeroPadded(std::string& text, int value, int width) {
   }
 }
 
-std::string ClockDateText(const ClockReading& clock) {
-  std::string text;
+void ClockDateText(const ClockReading& clock, std::string& text) {
+  text.clear();
   AppendZeroPadded(text, clock.month, 2);
   text += '-';
   AppendZeroPadded(text, clock.day, 2);
   text += '-';
   AppendZeroPadded(text, clock.year, 4);
+}
+
+std::string ClockDateText(const ClockReading& clock) {
+  std::string text;
+  ClockDateText(clock, text);
   return text;
 }
 

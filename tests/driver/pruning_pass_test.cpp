@@ -96,6 +96,29 @@ TEST_F(PruningTest, AgesFromTheLastCenturyAndTheClockReadPerEntry) {
   EXPECT_EQ(platform_.now_calls, 2);
 }
 
+// A run that passes midnight ages the entries after it against the new
+// day; a date that does not convert then still comes out 0 days old.
+TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
+  class MidnightPlatform : public FakePlatform {
+   public:
+    ClockReading Now() override {
+      ++now_calls;
+      return now_calls == 1 ? ClockReading{{2026, 12, 22, 23, 59, 59}, 99}
+                            : ClockReading{{2026, 12, 23, 0, 0, 1}, 0};
+    }
+  } platform;
+  platform.AddFile("MAIL1.DAT", 2026, 12, 21);
+  platform.AddFile("MAIL2.DAT", 2026, 12, 21);
+  platform.AddFile("MAIL3.DAT", 2026, 12, 21).entry.modified.month = 0;  // 00-21-2026
+  RunState state;
+  state.RetentionDays = 2;
+  ListMailFiles(platform, state.MailListing, state.FoundCount, "MAIL*.DAT");
+  OpenRunLog(platform, state);
+  PruneMailFiles(platform, state);
+  EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});
+  EXPECT_EQ(state.DayNumberOutput, 17158);  // 23 December 2026, left by the failed one
+}
+
 TEST_F(PruningTest, AClockPastTheLastDayNumberAgesNothing) {
   platform_.clock = ClockReading{{2070, 1, 1, 12, 0, 0}, 0};
   platform_.AddFile("MAIL12.DAT", 1995, 3, 7);
