@@ -67,11 +67,9 @@ TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
     const char* error_line;
   } kCases[] = {
       {"hidden", FILE_ATTRIBUTE_HIDDEN, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed "
-       "(File not found)\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
       {"system", FILE_ATTRIBUTE_SYSTEM, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed "
-       "(File not found)\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
       {"read-only", FILE_ATTRIBUTE_READONLY,
        "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
