@@ -38,6 +38,16 @@ void FakePlatform::ConsoleMoveToColumn(int from, int to) {
   console += ColumnMoveAsText(from, to);
 }
 
+DosError FakePlatform::EnterDirectory(std::string_view path) {
+  const auto error = enter_errors.find(std::string(path));
+  if (error != enter_errors.end()) {
+    last_error_text_ = "No such file or directory";
+    return error->second;
+  }
+  entered.emplace_back(path);
+  return DosError::kNone;
+}
+
 DosError FakePlatform::ReadDirectory(const NameVisitor& visit) {
   ++directory_reads;
   const Failure* failure = Injected(Call::kReadDirectory);

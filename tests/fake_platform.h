@@ -64,6 +64,12 @@ class FakePlatform : public Platform {
   bool stdout_redirected = true;
   int keys_waited = 0;
 
+  CommandLineConventions conventions;
+  // One directory stands for every one entered: the paths entered, in
+  // order, and those that cannot be.
+  std::vector<std::string> entered;
+  std::map<std::string, DosError> enter_errors;
+
   std::map<std::string, File> directory;
   // False for the platform of Windows, whose names match in any case.
   bool names_match_case = true;
@@ -78,6 +84,8 @@ class FakePlatform : public Platform {
 
   ClockReading Now() override;
   std::vector<std::string> Arguments() override { return arguments; }
+  CommandLineConventions Conventions() override { return conventions; }
+  std::string ShownWord(std::string_view word) override { return std::string(word); }
   void ConsoleWrite(std::string_view bytes) override { console += bytes; }
   void ErrorWrite(std::string_view bytes) override { errors += bytes; }
   void ConsoleMoveToColumn(int from, int to) override;
@@ -87,6 +95,7 @@ class FakePlatform : public Platform {
   void WaitForKey() override { ++keys_waited; }
   std::string LastErrorText() override { return last_error_text_; }
 
+  DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;

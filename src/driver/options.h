@@ -1,27 +1,58 @@
-// The command line: the options, wherever they stand among the words
-// ("--dry-run"/"-n", "--help"/"-h", "--version"/"-V"), and the command tail,
-// which is every other word and holds the retention.
+// The command line: the options, wherever they stand among the words, read
+// as getopt_long reads them ("--dry-run"/"-n", "--keep-going"/"-k",
+// "--directory=DIR"/"-C DIR", "--help"/"-h", "--version"/"-V", long ones
+// also by a start of their name), and the command tail, which is every
+// other word and holds the retention.
 #ifndef TIDEWELL_DRIVER_OPTIONS_H_
 #define TIDEWELL_DRIVER_OPTIONS_H_
 
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tidewell {
+
+/// What is wrong with the options, in getopt_long's terms.
+enum class OptionError {
+  kNone,
+  kUnknown,             // "unknown option '--bogus'"
+  kArgumentNotAllowed,  // "option '--dry-run' doesn't allow an argument"
+  kArgumentRequired,    // "option '--directory' requires an argument"
+  kAmbiguous,           // "option '--d' is ambiguous; possibilities: ..."
+};
 
 struct Options {
   bool help = false;
   bool version = false;
   bool dry_run = false;
-  std::string unknown;    // the first word that looks like an option and is none
-  std::string tail;       // the other words joined with single blanks
+  bool keep_going = false;
+  std::vector<std::string> directories;  // of -C, in the order given
+  std::string tail;  // the other words joined with single blanks
+
+  // The first misuse of an option; the others are not looked for.
+  OptionError error = OptionError::kNone;
+  std::string unknown;  // kUnknown: the word that looks like an option and is none
+  std::string misused;  // the other errors: the option as getopt_long names it
+  std::vector<std::string> candidates;  // kAmbiguous: the options it could be
+
+  // The first word of the tail that names a path. No number form holds one,
+  // so it is most likely a directory that was meant for -C.
+  std::string path_word;
 };
 
 /// Picks the options out of the words, as GNU tools do: a word is an option
-/// when it begins with "--", or with "-" and a letter ("-nV" holds two).
-/// A lone "--" ends the options. Every other word, "-7" and "-.5" among
-/// them, is command tail, so "45 days" reads as before.
-Options ParseOptions(const std::vector<std::string>& words);
+/// when it begins with "--", or with "-" and a letter ("-nk" holds two; in
+/// "-CDIR" and "-nC DIR" the rest of the word, or else the next word, is
+/// the directory), or, where the system's switches are written so, with "/"
+/// and a letter. A lone "--" ends the options. Every other word, "-7" and
+/// "-.5" among them, is command tail, so "45 days" reads as before.
+Options ParseOptions(const std::vector<std::string>& words,
+                     const CommandLineConventions& conventions = {});
+
+/// The line for standard error that tells what is wrong with the options,
+/// or with the tail's path word; "" when nothing is.
+std::string UsageErrorLine(const Options& options, Platform& platform);
 
 /// What --help prints.
 extern const char kUsageText[];

@@ -4,6 +4,7 @@
 #include "driver/run_log.h"
 #include "platform/dos_search.h"
 #include "text/clock_text.h"
+#include "text/fatal_report.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
 #include "text/service_failure.h"
@@ -106,13 +107,23 @@ void PruneMailFiles(Platform& platform, RunState& state) {
     if (FileAge < 0 || FileAge < state.RetentionDays) continue;
 
     const std::string deletion_name = DeletionName(name_field);
-    if (state.DryRun && !DeleteMailFile(platform, deletion_name, false)) {
+    bool there = true;
+    try {
+      there = DeleteMailFile(platform, deletion_name, !state.DryRun);
+    } catch (const FatalStop& stop) {
+      if (!state.KeepGoing) throw;
+      // Told in the words a stop at it would have used, and left for a
+      // later run; the rest of the pass goes on. A dry run tells the same.
+      platform.ErrorWrite(FailureErrorLine(stop));
+      ++state.LeftCount;
+      continue;
+    }
+    if (!there) {
       Output(platform, state.channels, Channel::kConsole,
              {deletion_name, " is no longer there"}, LineEnd::kEnd);
       continue;
     }
     ++state.DeletedCount;
-    if (!state.DryRun) DeleteMailFile(platform, deletion_name, true);
     if (state.DryRun) {
       Output(platform, state.channels, Channel::kConsole,
              {"Would delete ", deletion_name, ", ", TrimmedNumberText(FileAge),

@@ -28,7 +28,9 @@ std::string DeletionName(std::string_view name_field);
 bool DeleteMailFile(Platform& platform, std::string_view deletion_name,
                     bool remove = true);
 
-/// Walks entries 1 to FoundCount once, in order.
+/// Walks entries 1 to FoundCount once, in order. With KeepGoing, a file
+/// that DeleteMailFile refuses is told on standard error and counted in
+/// LeftCount, and the walk goes on; a failure of the log stops it always.
 void PruneMailFiles(Platform& platform, RunState& state);
 
 }  // namespace tidewell

@@ -10,6 +10,7 @@
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
 #include "text/fatal_report.h"
+#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -37,15 +38,26 @@ void PrintBanner(Platform& platform, RunState& state) {
   Say(platform, state, {});
 }
 
-void DecideRetention(const std::string& command_tail, RunState& state) {
+void DecideRetention(Platform& platform, const std::string& command_tail, RunState& state) {
   try {
     const double days = ReadNumber(NormalizeCommandTail(command_tail));
     state.RetentionFromCommandTail = days > 0.0;
     state.RetentionDays =
         state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
   } catch (FatalStop& stop) {
-    stop.subject = "command line \"" + command_tail + "\"";
+    stop.subject = "command line \"" + platform.ShownWord(command_tail) + "\"";
     throw;
+  }
+}
+
+// Each -C in turn, a relative one from where the one before led, as make
+// and git take theirs.
+void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
+  for (const std::string& directory : directories) {
+    if (const DosError error = platform.EnterDirectory(directory); error != DosError::kNone) {
+      RaiseServiceFailure(Service::kEnterDirectory, error, platform.ShownWord(directory), {},
+                          platform.LastErrorText());
+    }
   }
 }
 
@@ -69,7 +81,7 @@ void ShowDryRunEnd(Platform& platform, RunState& state) {
 void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   if (state.DryRun) Say(platform, state, {kDryRunFirstLine});
   PrintBanner(platform, state);
-  DecideRetention(command_tail, state);
+  DecideRetention(platform, command_tail, state);
 
   // A dry run never opens the log, and so takes no lock on it.
   if (!state.DryRun) OpenRunLog(platform, state);
@@ -100,10 +112,9 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
 }  // namespace
 
 int RunDriver(Platform& platform) {
-  const Options options = ParseOptions(platform.Arguments());
-  if (!options.unknown.empty()) {
-    platform.ErrorWrite("tidewell: unknown option '" + options.unknown +
-                        "'; see 'tidewell --help'\n");
+  const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
+  if (options.error != OptionError::kNone) {
+    platform.ErrorWrite(UsageErrorLine(options, platform));
     return kExitUsage;
   }
   if (options.help) {
@@ -116,9 +127,23 @@ int RunDriver(Platform& platform) {
                           std::string(kTitle) + "\n");
     return kExitNormal;
   }
+  if (!options.path_word.empty()) {
+    platform.ErrorWrite(UsageErrorLine(options, platform));
+    return kExitUsage;
+  }
+  // Before anything is shown or touched: a directory that cannot be
+  // entered leaves nothing done anywhere, and nothing on the screen but
+  // its line on standard error.
+  try {
+    EnterRunDirectories(platform, options.directories);
+  } catch (const FatalStop& stop) {
+    platform.ErrorWrite(FailureErrorLine(stop));
+    return kExitFatalStop;
+  }
 
   RunState state;
   state.DryRun = options.dry_run;
+  state.KeepGoing = options.keep_going;
   state.channels.log.collect = options.dry_run;
   state.channels.console.width = platform.ConsoleWidth();
   try {
@@ -128,7 +153,7 @@ int RunDriver(Platform& platform) {
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
     return ReportFatalStop(platform, state.channels, stop, dry_run_end);
   }
-  return kExitNormal;
+  return state.LeftCount > 0 ? kExitFilesLeft : kExitNormal;
 }
 
 }  // namespace tidewell

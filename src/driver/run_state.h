@@ -27,6 +27,10 @@ struct RunState {
   NameReading DirectoryNames;
   // Shows what the run would delete and log, and changes nothing.
   bool DryRun = false;
+  // A mail file that cannot be deleted is told and left, and the pass goes
+  // on; LeftCount says how many were.
+  bool KeepGoing = false;
+  int32_t LeftCount = 0;
 };
 
 }  // namespace tidewell

@@ -75,4 +75,40 @@ bool Utf16ToCp437(std::u16string_view text, std::string& bytes) {
   return true;
 }
 
+std::string Utf8ToCp437(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      bytes += text[i++];
+      continue;
+    }
+    // Only the two- and three-byte forms reach code page 437's characters;
+    // a longer or broken sequence is one unknown character.
+    const size_t length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+    uint32_t point = length == 2 ? lead & 0x1Fu : lead & 0x0Fu;
+    size_t taken = 1;
+    while (length > 0 && taken < length && i + taken < text.size() &&
+           (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80) {
+      point = (point << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3Fu);
+      ++taken;
+    }
+    std::string one;
+    const bool known = length > 0 && taken == length &&
+                       Utf16ToCp437(std::u16string(1, static_cast<char16_t>(point)), one) &&
+                       one.size() == 1 && static_cast<unsigned char>(one[0]) >= 0x80;
+    bytes.push_back(known ? one[0] : '?');
+    // The rest of a four-byte form belongs to the same unknown character.
+    if (lead >= 0xF0) {
+      while (i + taken < text.size() &&
+             (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80) {
+        ++taken;
+      }
+    }
+    i += taken;
+  }
+  return bytes;
+}
+
 }  // namespace tidewell

@@ -19,6 +19,14 @@
 //   link leads to. On POSIX a symbolic link is a kSymlink; on Windows a
 //   reparse point (symbolic link, junction) is, but a reparse point that is
 //   a directory is a kDirectory, as a DOS search shows it.
+// - The screen and standard error show the program's code page 437 text in
+//   the console's encoding: on POSIX by the locale (UTF-8 in a UTF-8
+//   locale, where a line ends with LF as this system's text does; the raw
+//   bytes with their CR LF otherwise); on Windows as UTF-16 on a console,
+//   the raw bytes when redirected. A word of the command line is shown
+//   through ShownWord, since on POSIX it is in the locale's encoding.
+// - Command lines: on POSIX only "/" is in a path; on Windows "\" and a
+//   drive's colon are too, and "/x" is a switch.
 // - Every failure is a DosError, mapped from the system's own error in one
 //   place per platform. kFileNotFound (and kPathNotFound) mean that the entry
 //   is not there; every other error is a failure to report, never "gone".
@@ -73,6 +81,15 @@ struct DirectoryEntry {
 /// Takes one name of a directory's reading.
 using NameVisitor = std::function<void(std::string_view name)>;
 
+/// How the system's command lines are written, for telling an option or a
+/// path from a number of days.
+struct CommandLineConventions {
+  /// "/x" is a switch, as in the commands of DOS and Windows.
+  bool slash_switches = false;
+  /// "\" parts a path as "/" does, and "C:" names a drive.
+  bool dos_paths = false;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -82,12 +99,19 @@ class Platform {
 
   /// The words on the command line after the program's name.
   virtual std::vector<std::string> Arguments() = 0;
+  virtual CommandLineConventions Conventions() = 0;
+  /// A word of the command line as code page 437 text, to be shown in a
+  /// message: on POSIX in a UTF-8 locale converted from UTF-8, "?" for what
+  /// code page 437 has not; elsewhere as it is.
+  virtual std::string ShownWord(std::string_view word) = 0;
 
-  /// Writes bytes (code page 437) at the console cursor; line ends are part
-  /// of the bytes. The platform shows them in the console's encoding. A
-  /// screen that cannot be written is no failure of the run.
+  /// Writes bytes (code page 437) at the console cursor; line ends (CR LF)
+  /// are part of the bytes. The platform shows them in the console's
+  /// encoding, a CR LF as the line end of that encoding's text. A screen
+  /// that cannot be written is no failure of the run.
   virtual void ConsoleWrite(std::string_view bytes) = 0;
-  /// Writes bytes to standard error, for usage errors and failure reports.
+  /// Writes bytes (code page 437, lines ending in LF) to standard error, for
+  /// usage errors and failure reports, in the same encoding as the screen.
   virtual void ErrorWrite(std::string_view bytes) = 0;
   /// Moves the cursor from column `from` to column `to` of the current row.
   virtual void ConsoleMoveToColumn(int from, int to) = 0;
@@ -103,6 +127,15 @@ class Platform {
   /// as "Permission denied", for the line on standard error; "" when the
   /// failure came from a check of the platform's own and not from a call.
   virtual std::string LastErrorText() = 0;
+
+  /// Makes the directory at `path` (absolute, or relative to the run's
+  /// directory) the run's directory, as if the program had been started
+  /// there: the current directory too, and every later call below works in
+  /// it. On a failure nothing changes: kFileNotFound or kPathNotFound when
+  /// there is no such directory (on POSIX a path through a file, or to a
+  /// file, is kPathNotFound; on Windows a path to a file is), kAccessDenied
+  /// when it may not be entered.
+  virtual DosError EnterDirectory(std::string_view path) = 0;
 
   /// Reads the run's directory once, from its start, and hands `visit` the
   /// name of every entry in the order the system keeps them, "." and ".."

@@ -138,6 +138,8 @@ class PosixPlatform final : public Platform {
 
   ClockReading Now() override;
   std::vector<std::string> Arguments() override { return arguments_; }
+  CommandLineConventions Conventions() override { return {}; }
+  std::string ShownWord(std::string_view word) override;
 
   void ConsoleWrite(std::string_view bytes) override;
   void ErrorWrite(std::string_view bytes) override;
@@ -148,6 +150,7 @@ class PosixPlatform final : public Platform {
   void WaitForKey() override;
   std::string LastErrorText() override;
 
+  DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
@@ -162,6 +165,8 @@ class PosixPlatform final : public Platform {
   DosError CloseFile(int handle) override;
 
  private:
+  // The program's code page 437 text in the screen's encoding.
+  std::string Shown(std::string_view bytes) const;
   // Every failure of a call goes through here, so that its own words can be
   // told afterwards.
   DosError Failed(int error, FileOperation operation) {
@@ -303,16 +308,23 @@ ClockReading PosixPlatform::Now() {
   return ClockReading{clock_local_, static_cast<int>(now.tv_nsec / 10000000)};
 }
 
-void PosixPlatform::ErrorWrite(std::string_view bytes) {
-  WriteAll(STDERR_FILENO, bytes);
+std::string PosixPlatform::Shown(std::string_view bytes) const {
+  if (!utf8_console_) return std::string(bytes);
+  // UTF-8 is this system's own text, whose lines end with LF alone; a lone
+  // CR (the return to a line's start) stays what it is.
+  std::string text = Cp437ToUtf8(bytes);
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  return text;
 }
 
+std::string PosixPlatform::ShownWord(std::string_view word) {
+  return utf8_console_ ? Utf8ToCp437(word) : std::string(word);
+}
+
+void PosixPlatform::ErrorWrite(std::string_view bytes) { WriteAll(STDERR_FILENO, Shown(bytes)); }
+
 void PosixPlatform::ConsoleWrite(std::string_view bytes) {
-  if (utf8_console_) {
-    WriteAll(STDOUT_FILENO, Cp437ToUtf8(bytes));
-  } else {
-    WriteAll(STDOUT_FILENO, bytes);
-  }
+  WriteAll(STDOUT_FILENO, Shown(bytes));
 }
 
 void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
@@ -423,6 +435,26 @@ bool PosixPlatform::DirectoryRemoved() const {
 
 std::string PosixPlatform::LastErrorText() {
   return last_error_ == 0 ? std::string() : std::string(std::strerror(last_error_));
+}
+
+DosError PosixPlatform::EnterDirectory(std::string_view path) {
+  const std::string where(path);
+  // Opened as the directory of the run is at start, a directory we may
+  // search but not list included; entered only once it is open, so that a
+  // failure leaves the run where it was.
+  int entered = openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (entered < 0 && errno == EACCES) {
+    entered = openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (entered < 0) return Failed(errno, FileOperation::kLookUp);
+  if (fchdir(entered) != 0) {
+    const int error = errno;
+    close(entered);
+    return Failed(error, FileOperation::kLookUp);
+  }
+  if (directory_ >= 0) close(directory_);
+  directory_ = entered;
+  return DosError::kNone;
 }
 
 DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {

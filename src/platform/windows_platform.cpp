@@ -118,6 +118,9 @@ class WindowsPlatform final : public Platform {
 
   ClockReading Now() override;
   std::vector<std::string> Arguments() override { return arguments_; }
+  CommandLineConventions Conventions() override { return {true, true}; }
+  // Already code page 437, converted from UTF-16 as the words were taken.
+  std::string ShownWord(std::string_view word) override { return std::string(word); }
 
   void ConsoleWrite(std::string_view bytes) override;
   void ErrorWrite(std::string_view bytes) override;
@@ -128,6 +131,7 @@ class WindowsPlatform final : public Platform {
   void WaitForKey() override;
   std::string LastErrorText() override;
 
+  DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
@@ -142,6 +146,8 @@ class WindowsPlatform final : public Platform {
   DosError CloseFile(int handle) override;
 
  private:
+  // Takes the current directory as the run's and holds it open.
+  void HoldCurrentDirectory();
   std::wstring PathOf(std::string_view name) const;
   void* HandleOf(int handle) const;
   // Every failure of a call goes through here, so that its own words can be
@@ -237,17 +243,7 @@ std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line) {
 WindowsPlatform::WindowsPlatform()
     : arguments_(ArgumentsOfCommandLine(GetCommandLineW())),
       directory_handle_(INVALID_HANDLE_VALUE) {
-  const DWORD length = GetCurrentDirectoryW(0, nullptr);
-  std::wstring directory(length, L'\0');
-  const DWORD got = GetCurrentDirectoryW(length, directory.data());
-  directory.resize(got);
-  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
-  directory_ = directory;
-  // Held without FILE_SHARE_DELETE: the directory cannot be renamed or
-  // removed under the run.
-  directory_handle_ = CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HoldCurrentDirectory();
 
   stdin_console_ = IsConsole(GetStdHandle(STD_INPUT_HANDLE));
   stdout_console_ = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
@@ -258,6 +254,21 @@ WindowsPlatform::WindowsPlatform()
       screen.dwSize.X > 0) {
     width_ = screen.dwSize.X;
   }
+}
+
+void WindowsPlatform::HoldCurrentDirectory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  std::wstring directory(length, L'\0');
+  const DWORD got = GetCurrentDirectoryW(length, directory.data());
+  directory.resize(got);
+  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
+  directory_ = directory;
+  if (directory_handle_ != INVALID_HANDLE_VALUE) CloseHandle(directory_handle_);
+  // Held without FILE_SHARE_DELETE: the directory cannot be renamed or
+  // removed under the run.
+  directory_handle_ = CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 WindowsPlatform::~WindowsPlatform() {
@@ -358,6 +369,16 @@ std::string WindowsPlatform::LastErrorText() {
   }
   if (text != nullptr) LocalFree(text);
   return words.empty() ? "error " + std::to_string(last_error_) : words;
+}
+
+DosError WindowsPlatform::EnterDirectory(std::string_view path) {
+  // A relative path starts from the run's directory, which is the current
+  // one; a failed change leaves it as it was.
+  if (SetCurrentDirectoryW(Wide(path).c_str()) == 0) {
+    return Failed(GetLastError(), FileOperation::kLookUp);
+  }
+  HoldCurrentDirectory();
+  return DosError::kNone;
 }
 
 DosError WindowsPlatform::ReadDirectory(const NameVisitor& visit) {

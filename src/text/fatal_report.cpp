@@ -1,10 +1,14 @@
 #include "text/fatal_report.h"
 
+#include "text/quoting.h"
+
 namespace tidewell {
 
 std::string FailureErrorLine(const FatalStop& stop) {
   std::string line = "tidewell: ";
-  if (!stop.subject.empty()) line += stop.subject + ": ";
+  // A file's name, a directory or a command line is whatever somebody
+  // made it; it must not drive the terminal of whoever reads the line.
+  if (!stop.subject.empty()) line += EscapeControls(stop.subject) + ": ";
   line += stop.cause.empty() ? std::string("the run stopped") : stop.cause;
   line += " (" + (stop.detail.empty() ? std::string(FailureMessage(stop.failure)) : stop.detail) +
           ")\n";

@@ -16,6 +16,9 @@ namespace tidewell {
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFatalStop = 1;
 inline constexpr int kExitUsage = 2;
+// A run that completed with --keep-going but left a mail file that was old
+// enough: something failed, as after a fatal stop.
+inline constexpr int kExitFilesLeft = 1;
 
 /// Reports the failure, closes the log and returns the exit status. When
 /// standard output is not a terminal, the failure is also told on standard
@@ -28,7 +31,8 @@ int ReportFatalStop(Platform& platform, OutputChannels& channels,
                     const std::function<void()>& before_prompt = {});
 
 /// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)", the
-/// system's own word for the error in place of the message when it has one.
+/// system's own word for the error in place of the message when it has one,
+/// the control characters of the subject escaped.
 std::string FailureErrorLine(const FatalStop& stop);
 
 }  // namespace tidewell

@@ -46,6 +46,7 @@ inline constexpr FailureSite kLogWrite{0x2B10, 0x0150};
 inline constexpr FailureSite kLogClose{0x2B10, 0x01A6};
 inline constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
 inline constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
+inline constexpr FailureSite kEnterDirectory{0x2D08, 0x0016};
 }  // namespace site
 
 /// A failure on its way to the run's entry point. Besides the DOS report,

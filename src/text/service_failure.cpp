@@ -77,6 +77,10 @@ constexpr Row kRows[] = {
     {Service::kDeleteRemove, DosError::kFileNotFound, kFileNotFound, site::kDeleteRemove,
      "no longer there, not removed"},
     {Service::kDeleteRemove, kAny, kFileNotFound, site::kDeleteRemove, "cannot be removed"},
+
+    {Service::kEnterDirectory, DosError::kAccessDenied, kPathFileAccessError,
+     site::kEnterDirectory, "cannot enter"},
+    {Service::kEnterDirectory, kAny, kPathNotFound, site::kEnterDirectory, "cannot enter"},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ enum class Service {
   kLogClose,      // putting the log on the disk and closing it
   kDeleteFind,    // the delete's search for its file
   kDeleteRemove,  // the delete itself
+  kEnterDirectory,  // making the directory of -C the run's
 };
 
 /// The stop for `error` of `service`: failure number, place and the plain

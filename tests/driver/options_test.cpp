@@ -35,7 +35,7 @@ TEST(ParseOptions, OptionsAnywhereAndTheOtherWordsAsTheCommandTail) {
       {{"7", "-x"}, false, false, false, "-x", "7"},
       {{"-nx"}, false, false, false, "-nx", ""},
       {{"-E5"}, false, false, false, "-E5", ""},
-      {{"--dry"}, false, false, false, "--dry", ""},
+      {{"--dry"}, false, false, true, "", ""},
       {{"--", "--help"}, false, false, false, "", "--help"},
       {{"-n", "--", "-n", "7"}, false, false, true, "", "-n 7"},
       {{"  45"}, false, false, false, "", "  45"},

@@ -68,14 +68,15 @@ TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) 
   static const struct {
     std::vector<std::pair<std::string, std::string>> environment;
     const char* alpha;  // how the banner's alpha reaches standard output
+    const char* eol;    // and a line end: LF in UTF-8, the text of this system
   } kCases[] = {
-      {{{"LC_ALL", "C"}}, "\xE0"},
-      {{{"LC_ALL", "POSIX"}}, "\xE0"},
-      {{{"LC_ALL", "C.UTF-8"}}, "\xCE\xB1"},
+      {{{"LC_ALL", "C"}}, "\xE0", "\r\n"},
+      {{{"LC_ALL", "POSIX"}}, "\xE0", "\r\n"},
+      {{{"LC_ALL", "C.UTF-8"}}, "\xCE\xB1", "\n"},
       // Named but not installed: still a UTF-8 reader.
-      {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "xx_YY.UTF-8"}}, "\xCE\xB1"},
-      {{{"LC_ALL", ""}, {"LC_CTYPE", "xx_YY.utf8"}, {"LANG", "C"}}, "\xCE\xB1"},
-      {{{"LC_ALL", ""}, {"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}}, "\xE0"},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "xx_YY.UTF-8"}}, "\xCE\xB1", "\n"},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "xx_YY.utf8"}, {"LANG", "C"}}, "\xCE\xB1", "\n"},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}}, "\xE0", "\r\n"},
   };
   for (const auto& c : kCases) {
     const std::string what = ::testing::PrintToString(c.environment);
@@ -84,10 +85,11 @@ TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) 
     options.environment = c.environment;
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 0) << what;
-    EXPECT_EQ(run.out, "\r\nTidewell .099-(" + std::string(c.alpha) +
-                           ") Brix Character Mail Packing Facilities\r\n"
-                           "K.Mirt 09 Sep 1995 \r\n\r\n"
-                           "Analyzing Mail Files : 0 \r\nFinis\r\n")
+    const std::string eol = c.eol;
+    EXPECT_EQ(run.out, eol + "Tidewell .099-(" + c.alpha +
+                           ") Brix Character Mail Packing Facilities" + eol +
+                           "K.Mirt 09 Sep 1995 " + eol + eol +
+                           "Analyzing Mail Files : 0 " + eol + "Finis" + eol)
         << what;
     const std::string log = dir.Read("TideWell.Log");
     EXPECT_EQ(log.substr(log.size() - expected::kSeparatorLine.size()), expected::kSeparatorLine)

@@ -1,0 +1,149 @@
+// The forms getopt_long accepts, the command tail that is left, and the
+// usage error lines, for both systems' command lines.
+#include <gtest/gtest.h>
+
+#include "driver/options.h"
+#include "fake_platform.h"
+
+namespace tidewell {
+namespace {
+
+constexpr CommandLineConventions kPosix{};
+constexpr CommandLineConventions kWindows{true, true};
+
+TEST(OptionForms, LongShortJoinedAndAbbreviated) {
+  static const struct {
+    std::vector<std::string> words;
+    bool dry_run, keep_going;
+    std::vector<std::string> directories;
+    const char* tail;
+  } kCases[] = {
+      {{"-C", "/srv/brix/mail", "14"}, false, false, {"/srv/brix/mail"}, "14"},
+      {{"-C/srv/brix/mail", "14"}, false, false, {"/srv/brix/mail"}, "14"},
+      {{"--directory=/srv/brix/mail"}, false, false, {"/srv/brix/mail"}, ""},
+      {{"--directory", "/srv/brix/mail"}, false, false, {"/srv/brix/mail"}, ""},
+      {{"--dir=mail", "7"}, false, false, {"mail"}, "7"},
+      {{"--di", "mail"}, false, false, {"mail"}, ""},
+      {{"14", "-C", "mail"}, false, false, {"mail"}, "14"},
+      // The word after -C is its directory, whatever it looks like.
+      {{"-C", "-n"}, false, false, {"-n"}, ""},
+      {{"-C", "--"}, false, false, {"--"}, ""},
+      {{"--directory="}, false, false, {""}, ""},
+      {{"-C", "a", "-C", "b"}, false, false, {"a", "b"}, ""},
+      {{"-nC", "mail"}, true, false, {"mail"}, ""},
+      {{"-nCmail", "7"}, true, false, {"mail"}, "7"},
+      {{"-Cn"}, false, false, {"n"}, ""},
+      {{"-k", "14"}, false, true, {}, "14"},
+      {{"--keep-going"}, false, true, {}, ""},
+      {{"--keep"}, false, true, {}, ""},
+      {{"--k"}, false, true, {}, ""},
+      {{"-kn"}, true, true, {}, ""},
+      {{"--dr", "7"}, true, false, {}, "7"},
+      {{"--dry-r"}, true, false, {}, ""},
+      {{"--", "-C", "mail"}, false, false, {}, "-C mail"},
+  };
+  for (const auto& c : kCases) {
+    const Options options = ParseOptions(c.words, kPosix);
+    const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.error, OptionError::kNone) << what;
+    EXPECT_EQ(options.dry_run, c.dry_run) << what;
+    EXPECT_EQ(options.keep_going, c.keep_going) << what;
+    EXPECT_EQ(options.directories, c.directories) << what;
+    EXPECT_EQ(options.tail, c.tail) << what;
+  }
+}
+
+TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
+  static const struct {
+    std::vector<std::string> words;
+    CommandLineConventions conventions;
+    const char* line;
+  } kCases[] = {
+      {{"--dry-run=yes"}, kPosix,
+       "tidewell: option '--dry-run' doesn't allow an argument; see 'tidewell --help'\n"},
+      {{"--dry=yes"}, kPosix,
+       "tidewell: option '--dry-run' doesn't allow an argument; see 'tidewell --help'\n"},
+      {{"--help=x"}, kPosix,
+       "tidewell: option '--help' doesn't allow an argument; see 'tidewell --help'\n"},
+      {{"--directory"}, kPosix,
+       "tidewell: option '--directory' requires an argument; see 'tidewell --help'\n"},
+      {{"7", "--dir"}, kPosix,
+       "tidewell: option '--directory' requires an argument; see 'tidewell --help'\n"},
+      {{"-C"}, kPosix,
+       "tidewell: option requires an argument -- 'C'; see 'tidewell --help'\n"},
+      {{"-nC"}, kPosix,
+       "tidewell: option requires an argument -- 'C'; see 'tidewell --help'\n"},
+      {{"--d"}, kPosix,
+       "tidewell: option '--d' is ambiguous; possibilities: '--dry-run' '--directory'; see "
+       "'tidewell --help'\n"},
+      {{"--d=mail"}, kPosix,
+       "tidewell: option '--d' is ambiguous; possibilities: '--dry-run' '--directory'; see "
+       "'tidewell --help'\n"},
+      {{"--bogus=3"}, kPosix, "tidewell: unknown option '--bogus=3'; see 'tidewell --help'\n"},
+      {{"--=x"}, kPosix, "tidewell: unknown option '--=x'; see 'tidewell --help'\n"},
+      {{"-x\x1b]0;owned\a"}, kPosix,
+       "tidewell: unknown option '-x\\033]0;owned\\a'; see 'tidewell --help'\n"},
+      // The first misuse is the one told.
+      {{"--dry-run=1", "--bogus"}, kPosix,
+       "tidewell: option '--dry-run' doesn't allow an argument; see 'tidewell --help'\n"},
+      {{"--bogus", "--dry-run=1"}, kPosix,
+       "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
+      // A switch of Windows' own form, other than "/?".
+      {{"/n", "7"}, kWindows, "tidewell: unknown option '/n'; see 'tidewell --help'\n"},
+      {{"7", "/DRY"}, kWindows, "tidewell: unknown option '/DRY'; see 'tidewell --help'\n"},
+      // A path in place of the number of days.
+      {{"/srv/brix/mail"}, kPosix,
+       "tidewell: '/srv/brix/mail' is not a number of days; to prune another directory use "
+       "-C DIR\n"},
+      {{"14", "mail/"}, kPosix,
+       "tidewell: 'mail/' is not a number of days; to prune another directory use -C DIR\n"},
+      {{"--", "/n"}, kWindows,
+       "tidewell: '/n' is not a number of days; to prune another directory use -C DIR\n"},
+      {{"D:\\BRIX\\MAIL"}, kWindows,
+       "tidewell: 'D:\\BRIX\\MAIL' is not a number of days; to prune another directory use "
+       "-C DIR\n"},
+      {{"14", "..\\MAIL"}, kWindows,
+       "tidewell: '..\\MAIL' is not a number of days; to prune another directory use -C DIR\n"},
+      {{"D:"}, kWindows,
+       "tidewell: 'D:' is not a number of days; to prune another directory use -C DIR\n"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    const Options options = ParseOptions(c.words, c.conventions);
+    EXPECT_EQ(UsageErrorLine(options, platform), c.line) << c.line;
+  }
+}
+
+// Words that name no path keep the meaning the command tail gives them;
+// so do "\" and "C:" where they are no part of a path. On POSIX a "/x"
+// is a path, told when the tail is read.
+TEST(OptionForms, EveryOtherWordIsStillTail) {
+  static const struct {
+    std::vector<std::string> words;
+    CommandLineConventions conventions;
+    const char* tail;
+    const char* path_word;
+  } kCases[] = {
+      {{"abc"}, kPosix, "abc", ""},
+      {{"45", "days"}, kPosix, "45 days", ""},
+      {{"2w"}, kPosix, "2w", ""},
+      {{"-7"}, kPosix, "-7", ""},
+      {{"&H1E"}, kPosix, "&H1E", ""},
+      {{"1E999\x1b[2J"}, kPosix, "1E999\x1b[2J", ""},
+      {{"45\\"}, kPosix, "45\\", ""},
+      {{"C:"}, kPosix, "C:", ""},
+      {{"7:"}, kWindows, "7:", ""},
+      {{"/n"}, kPosix, "/n", "/n"},
+      {{"14", "a/b", "/c"}, kPosix, "14 a/b /c", "a/b"},
+  };
+  for (const auto& c : kCases) {
+    const Options options = ParseOptions(c.words, c.conventions);
+    const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.error, OptionError::kNone) << what;
+    EXPECT_EQ(options.tail, c.tail) << what;
+    EXPECT_EQ(options.path_word, c.path_word) << what;
+  }
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,386 @@
+// The real binary and the command line an admin writes: a path where the
+// days go, words and names that would drive the terminal, -C DIR in its
+// forms, --keep-going past a file that cannot go, getopt_long's forms and
+// messages, and the line ends of a UTF-8 screen.
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+
+// A mail directory with an old and a young mail file and a log, to show
+// that a command did nothing to it.
+struct MailDir {
+  MailDir() {
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+    dir.Write("TideWell.Log", "earlier\r\n");
+  }
+  // A subdirectory, where a test has made one, is no part of it.
+  void ExpectUntouched(const std::string& what) const {
+    std::vector<std::string> names = dir.Names();
+    std::erase(names, "sub");
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}))
+        << what;
+    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n") << what;
+  }
+  void ExpectPruned(const std::string& what, const std::string& retention) const {
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"})) << what;
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+              "earlier\r\n" + Block(retention, Killed("MAIL1.DAT", 100),
+                                    "+ Total 1/2 deleted this run"))
+        << what;
+  }
+  ScratchDir dir;
+};
+
+TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
+  MailDir elsewhere;
+  static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\n";
+  const std::vector<std::vector<std::string>> kCases = {
+      {elsewhere.dir.path()},
+      {"14", elsewhere.dir.path()},
+      {"./mail"},
+      {"--", "/srv/brix/mail"},
+      {"-n", "/srv/brix/mail"},
+  };
+  for (const auto& words : kCases) {
+    MailDir here;
+    const RunResult run = here.dir.Run(words);
+    const std::string what = ::testing::PrintToString(words);
+    EXPECT_EQ(run.status, 2) << what;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_EQ(run.err, "tidewell: '" + words.back() + "'" + kAdvice) << what;
+    here.ExpectUntouched(what);
+  }
+  elsewhere.ExpectUntouched("elsewhere");
+}
+
+TEST(CommandLineTraps, StandardErrorCannotDriveTheTerminal) {
+  static const struct {
+    std::vector<std::string> words;
+    int status;
+    const char* error_line;
+  } kCases[] = {
+      {{"1E999\x1b[2J"}, 1,
+       "tidewell: command line \"1E999\\033[2J\": number too large (Overflow)\n"},
+      {{"-x\x1b]0;owned\a"}, 2,
+       "tidewell: unknown option '-x\\033]0;owned\\a'; see 'tidewell --help'\n"},
+      {{"/tmp/\x1b[2J"}, 2,
+       "tidewell: '/tmp/\\033[2J' is not a number of days; to prune another directory use "
+       "-C DIR\n"},
+      {{"-C", "gone\r\x1b[K"}, 1,
+       "tidewell: gone\\r\\033[K: cannot enter (No such file or directory)\n"},
+  };
+  for (const auto& c : kCases) {
+    MailDir here;
+    ScratchDir::RunOptions options;
+    options.arguments = c.words;
+    options.stdout_to_null = true;
+    const RunResult run = here.dir.Run(options);
+    EXPECT_EQ(run.status, c.status) << c.error_line;
+    EXPECT_EQ(run.err, c.error_line);
+    here.ExpectUntouched(c.error_line);
+  }
+}
+
+// A mail file named in code page 437 (as DOS wrote it) is shown on standard
+// error as the screen shows it; a word typed in UTF-8 as it was typed.
+TEST(CommandLineTraps, StandardErrorIsInTheScreensEncoding) {
+  static const struct {
+    const char* locale;
+    const char* file_line;
+    const char* word_line;
+  } kCases[] = {
+      {"C", "tidewell: MAIL\x82.DAT: read-only, not removed (Path/File access error)\n",
+       "tidewell: '/srv/br\xC3\xAFx' is not a number of days; to prune another directory use "
+       "-C DIR\n"},
+      {"C.UTF-8", "tidewell: MAIL\xC3\xA9.DAT: read-only, not removed (Path/File access error)\n",
+       "tidewell: '/srv/br\xC3\xAFx' is not a number of days; to prune another directory use "
+       "-C DIR\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL\x82.DAT", 100);
+    ASSERT_EQ(chmod(dir.At("MAIL\x82.DAT").c_str(), 0444), 0);
+    ScratchDir::RunOptions options;
+    options.environment = {{"LC_ALL", c.locale}};
+    options.stdout_to_null = true;
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 1) << c.locale;
+    EXPECT_EQ(run.err, c.file_line) << c.locale;
+    options.arguments = {"/srv/br\xC3\xAFx"};
+    EXPECT_EQ(dir.Run(options).err, c.word_line) << c.locale;
+  }
+}
+
+TEST(DirectoryOption, RunsThereAsIfStartedThere) {
+  enum Where { kThere, kSub };
+  static const struct {
+    std::vector<std::string> words;  // "@" stands for the directory
+    Where where;
+    bool dry_run;
+    const char* retention;
+  } kCases[] = {
+      {{"-C", "@"}, kThere, false, "30 (default)"},
+      {{"-C@", "14"}, kThere, false, "14 (from commandline)"},
+      {{"14", "--directory=@"}, kThere, false, "14 (from commandline)"},
+      {{"--directory", "@", "14"}, kThere, false, "14 (from commandline)"},
+      {{"--dir=@"}, kThere, false, "30 (default)"},
+      {{"-C", "sub"}, kSub, false, "30 (default)"},
+      {{"-C", ".", "-C", "sub", "7"}, kSub, false, "7 (from commandline)"},
+      {{"-n", "-C", "@", "14"}, kThere, true, "14 (from commandline)"},
+      {{"-nC", "sub"}, kSub, true, "30 (default)"},
+  };
+  for (const auto& c : kCases) {
+    MailDir here;
+    MailDir there;
+    ASSERT_EQ(mkdir(here.dir.At("sub").c_str(), 0755), 0);
+    here.dir.WriteDatedDaysAgo("sub/MAIL1.DAT", 100);
+    here.dir.WriteDatedDaysAgo("sub/MAIL2.DAT", 3);
+    here.dir.Write("sub/TideWell.Log", "earlier\r\n");
+    std::vector<std::string> words = c.words;
+    for (std::string& word : words) {
+      if (const size_t at = word.find('@'); at != std::string::npos) {
+        word.replace(at, 1, there.dir.path());
+      }
+    }
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = here.dir.Run(words);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    const std::string target = c.where == kThere ? there.dir.path() : here.dir.At("sub");
+    if (c.dry_run) {
+      EXPECT_NE(run.out.find("Would delete MAIL1.DAT, 100 days old\r\n"), std::string::npos)
+          << what;
+      EXPECT_EQ(ReadWholeFile(target + "/TideWell.Log"), "earlier\r\n") << what;
+      EXPECT_EQ(access((target + "/MAIL1.DAT").c_str(), F_OK), 0) << what;
+    } else {
+      EXPECT_EQ(run.out, Screen(2)) << what;
+      EXPECT_EQ(MaskClock(ReadWholeFile(target + "/TideWell.Log")),
+                "earlier\r\n" + Block(c.retention, Killed("MAIL1.DAT", 100),
+                                      "+ Total 1/2 deleted this run"))
+          << what;
+      EXPECT_NE(access((target + "/MAIL1.DAT").c_str(), F_OK), 0) << what;
+    }
+    here.ExpectUntouched(what + " here");
+    if (c.where == kSub) there.ExpectUntouched(what + " there");
+  }
+}
+
+TEST(DirectoryOption, ADirectoryThatCannotBeEnteredLeavesEverythingAlone) {
+  static const struct {
+    std::vector<std::string> words;
+    const char* error_line;
+  } kCases[] = {
+      {{"-C", "missing"}, "tidewell: missing: cannot enter (No such file or directory)\n"},
+      {{"-C", "MAIL1.DAT"}, "tidewell: MAIL1.DAT: cannot enter (Not a directory)\n"},
+      {{"-C", "MAIL1.DAT/x"}, "tidewell: MAIL1.DAT/x: cannot enter (Not a directory)\n"},
+      // No name to show.
+      {{"--directory=", "-n"}, "tidewell: cannot enter (No such file or directory)\n"},
+      {{"-C", ".", "-C", "missing", "14"},
+       "tidewell: missing: cannot enter (No such file or directory)\n"},
+  };
+  for (const auto& c : kCases) {
+    MailDir here;
+    const RunResult run = here.dir.Run(c.words);
+    EXPECT_EQ(run.status, 1) << c.error_line;
+    EXPECT_EQ(run.out, "") << c.error_line;
+    EXPECT_EQ(run.err, c.error_line);
+    here.ExpectUntouched(c.error_line);
+  }
+}
+
+TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
+  static const struct {
+    std::vector<std::string> words;
+    bool keep_going;
+  } kCases[] = {
+      {{"-k"}, true},
+      {{"--keep-going"}, true},
+      {{"14", "--keep"}, true},
+      {{}, false},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT"}) {
+      dir.WriteDatedDaysAgo(name, 100);
+    }
+    dir.WriteDatedDaysAgo("MAIL5.DAT", 3);
+    ASSERT_EQ(chmod(dir.At("MAIL2.DAT").c_str(), 0444), 0);
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = dir.Run(c.words);
+    EXPECT_EQ(run.status, 1) << what;
+    EXPECT_EQ(run.err, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n")
+        << what;
+    const std::string retention = c.words.size() == 2 ? "14 (from commandline)" : "30 (default)";
+    if (c.keep_going) {
+      EXPECT_EQ(run.out, Screen(5)) << what;
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAIL5.DAT", "TideWell.Log"}))
+          << what;
+      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+                Block(retention,
+                      Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100) +
+                          Killed("MAIL4.DAT", 100),
+                      "+ Total 3/5 deleted this run"))
+          << what;
+    } else {
+      // As it always has: the run stops at the first such file.
+      EXPECT_EQ(run.out, kBanner +
+                             "Analyzing Mail Files : 5 \r\n\r\n"
+                             "Path/File access error in module TIDEWELL at address 2C20:009E\r\n")
+          << what;
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT",
+                                                       "MAIL5.DAT", "TideWell.Log"}))
+          << what;
+      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+                "* TideWell Runtime : <clock>\r\n"
+                "* Maximum Days Before Deletion : 30 (default)\r\n" +
+                    Killed("MAIL1.DAT", 100))
+          << what;
+    }
+  }
+}
+
+TEST(OptionFormsEndToEnd, MisusedOptionsDoNothing) {
+  static const struct {
+    std::vector<std::string> words;
+    const char* error_line;
+  } kCases[] = {
+      {{"--dry-run=yes", "7"},
+       "tidewell: option '--dry-run' doesn't allow an argument; see 'tidewell --help'\n"},
+      {{"7", "--directory"},
+       "tidewell: option '--directory' requires an argument; see 'tidewell --help'\n"},
+      {{"-C"}, "tidewell: option requires an argument -- 'C'; see 'tidewell --help'\n"},
+      {{"--d", "7"},
+       "tidewell: option '--d' is ambiguous; possibilities: '--dry-run' '--directory'; see "
+       "'tidewell --help'\n"},
+      {{"--keep-going=1"},
+       "tidewell: option '--keep-going' doesn't allow an argument; see 'tidewell --help'\n"},
+  };
+  for (const auto& c : kCases) {
+    MailDir here;
+    const RunResult run = here.dir.Run(c.words);
+    EXPECT_EQ(run.status, 2) << c.error_line;
+    EXPECT_EQ(run.out, "") << c.error_line;
+    EXPECT_EQ(run.err, c.error_line);
+    here.ExpectUntouched(c.error_line);
+  }
+}
+
+TEST(OptionFormsEndToEnd, AbbreviationsAreTheOptionsTheyStartAndUnitsAreNotRead) {
+  static const struct {
+    std::vector<std::string> words;
+    bool dry_run;
+    const char* retention;
+  } kCases[] = {
+      {{"--dry", "7"}, true, "7 (from commandline)"},
+      {{"--dr", "5w"}, true, "5 (from commandline)"},
+      {{"--ke", "7"}, false, "7 (from commandline)"},
+      {{"5w"}, false, "5 (from commandline)"},
+  };
+  for (const auto& c : kCases) {
+    MailDir here;
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = here.dir.Run(c.words);
+    EXPECT_EQ(run.status, 0) << what;
+    if (c.dry_run) {
+      EXPECT_NE(run.out.find("  | * Maximum Days Before Deletion : " + std::string(c.retention) +
+                             "\r\n"),
+                std::string::npos)
+          << what;
+      here.ExpectUntouched(what);
+    } else {
+      here.ExpectPruned(what, c.retention);
+    }
+  }
+}
+
+// In a UTF-8 locale the screen is this system's text and ends its lines
+// with LF, whatever standard output is; the count still stands at column
+// 23, by an escape on a terminal.
+TEST(Utf8Screen, LinesEndWithLineFeeds) {
+  MailDir here;
+  ScratchDir::RunOptions options;
+  options.environment = {{"LC_ALL", "C.UTF-8"}};
+  options.arguments = {"-n", "7"};
+  const RunResult dry = here.dir.Run(options);
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.out.find('\r'), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("\nWould delete MAIL1.DAT, 100 days old\nFinis\n"), std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("\n  | \xE2\x94\x80[\xE2\x96\xA0]\xE2\x94\x80"), std::string::npos)
+      << dry.out;
+  // The log is code page 437 with CR LF all the same.
+  options.arguments = {};
+  ASSERT_EQ(here.dir.Run(options).status, 0);
+  here.ExpectPruned("UTF-8", "30 (default)");
+}
+
+// Runs the binary in `dir` on a new pseudo-terminal that passes its bytes
+// as they are written, and returns them.
+std::string OnTerminal(const ScratchDir& dir, const char* locale) {
+  int master = -1;
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    struct termios settings {};
+    tcgetattr(STDOUT_FILENO, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    setenv("LC_ALL", locale, 1);
+    setenv("TERM", "xterm", 1);
+    execl(TIDEWELL_BINARY, TIDEWELL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string screen;
+  char buffer[512];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+    screen.append(buffer, static_cast<size_t>(n));
+  }
+  close(master);
+  waitpid(child, nullptr, 0);
+  return screen;
+}
+
+TEST(Utf8Screen, TheCountStandsWhereItDidOnATerminal) {
+  if (access("/usr/share/terminfo/x/xterm", R_OK) != 0 &&
+      access("/lib/terminfo/x/xterm", R_OK) != 0) {
+    GTEST_SKIP() << "no terminfo entry for xterm here";
+  }
+  static const struct {
+    const char* locale;
+    const char* eol;
+  } kCases[] = {{"C.UTF-8", "\n"}, {"C", "\r\n"}};
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 1);
+    const std::string eol = c.eol;
+    EXPECT_EQ(OnTerminal(dir, c.locale),
+              eol + "Tidewell .099-(" + (eol == "\n" ? "\xCE\xB1" : "\xE0") +
+                  ") Brix Character Mail Packing Facilities" + eol + "K.Mirt 09 Sep 1995 " +
+                  eol + eol + "Analyzing Mail Files :\r\x1b[22C 1 " + eol + "Finis" + eol)
+        << c.locale;
+  }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
