@@ -55,8 +55,10 @@ void DecideRetention(Platform& platform, const std::string& command_tail, RunSta
 void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
   for (const std::string& directory : directories) {
     if (const DosError error = platform.EnterDirectory(directory); error != DosError::kNone) {
-      RaiseServiceFailure(Service::kEnterDirectory, error, platform.ShownWord(directory), {},
-                          platform.LastErrorText());
+      // An empty DIR is shown as such, not dropped from the line.
+      RaiseServiceFailure(Service::kEnterDirectory, error,
+                          directory.empty() ? std::string("''") : platform.ShownWord(directory),
+                          {}, platform.LastErrorText());
     }
   }
 }

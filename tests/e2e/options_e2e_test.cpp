@@ -192,7 +192,7 @@ TEST(DirectoryOption, ADirectoryThatCannotBeEnteredLeavesEverythingAlone) {
       {{"-C", "MAIL1.DAT"}, "tidewell: MAIL1.DAT: cannot enter (Not a directory)\n"},
       {{"-C", "MAIL1.DAT/x"}, "tidewell: MAIL1.DAT/x: cannot enter (Not a directory)\n"},
       // No name to show.
-      {{"--directory=", "-n"}, "tidewell: cannot enter (No such file or directory)\n"},
+      {{"--directory=", "-n"}, "tidewell: '': cannot enter (No such file or directory)\n"},
       {{"-C", ".", "-C", "missing", "14"},
        "tidewell: missing: cannot enter (No such file or directory)\n"},
   };
