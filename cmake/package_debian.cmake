@@ -2,22 +2,22 @@
 include(GNUInstallDirs)
 install(TARGETS tidewell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page and the changelog go out compressed, without a time stamp,
-# as Debian's policy asks.
+# The manual page and the changelog, with the version filled in, go out
+# compressed, without a time stamp, as Debian's policy asks.
 foreach(doc tidewell.1 changelog)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${doc}.gz
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/doc/${doc} > ${CMAKE_BINARY_DIR}/${doc}.gz
-    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${doc}
+    COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/${doc} > ${CMAKE_BINARY_DIR}/${doc}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/${doc}
     VERBATIM)
 endforeach()
 add_custom_target(compressed_docs ALL
   DEPENDS ${CMAKE_BINARY_DIR}/tidewell.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/tidewell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/changelog.gz doc/copyright
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz doc/copyright README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/examples/tidewell.cron doc/examples/tidewell.service
-              doc/examples/tidewell.timer
+              doc/examples/tidewell.timer doc/examples/logrotate
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(TIDEWELL_MAINTAINER "tidewell maintainers <tidewell@brix.example.org>"

@@ -18,6 +18,11 @@ inline const std::string kBanner =
 inline const std::string kSeparatorLine =
     "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
 
+// What --version prints after the package version and the banner's title.
+inline const std::string kCopyrightLines =
+    "Copyright (C) 2026 The tidewell developers\n"
+    "License: MIT <https://opensource.org/license/mit>\n";
+
 }  // namespace tidewell::expected
 
 #endif  // TIDEWELL_TESTS_EXPECTED_TEXTS_H_

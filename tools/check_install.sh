@@ -13,15 +13,25 @@ test -x "$scratch/prefix/bin/tidewell"
 test -f "$scratch/prefix/share/man/man1/tidewell.1.gz"
 test -f "$scratch/prefix/share/doc/tidewell/copyright"
 test -f "$scratch/prefix/share/doc/tidewell/examples/tidewell.timer"
+test -f "$scratch/prefix/share/doc/tidewell/examples/logrotate"
+test -f "$scratch/prefix/share/doc/tidewell/README.md"
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
-package=$(ls "$scratch"/package/*.deb)
+# The one version of the build, in the package's name and in its documents.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+package=$(ls "$scratch/package/tidewell_${version}_$(dpkg --print-architecture).deb")
+zcat "$scratch/prefix/share/doc/tidewell/changelog.gz" | head -n 1 |
+  grep -qF "tidewell ($version) "
+zcat "$scratch/prefix/share/man/man1/tidewell.1.gz" | head -n 1 |
+  grep -qF "\"tidewell $version\""
 contents=$(dpkg-deb -c "$package")
 for file in usr/bin/tidewell usr/share/man/man1/tidewell.1.gz \
             usr/share/doc/tidewell/copyright usr/share/doc/tidewell/changelog.gz \
             usr/share/doc/tidewell/examples/tidewell.cron \
             usr/share/doc/tidewell/examples/tidewell.service \
-            usr/share/doc/tidewell/examples/tidewell.timer; do
+            usr/share/doc/tidewell/examples/tidewell.timer \
+            usr/share/doc/tidewell/examples/logrotate \
+            usr/share/doc/tidewell/README.md; do
   if ! echo "$contents" | grep -q "\./$file\$"; then
     echo "$package: $file is missing"
     exit 1

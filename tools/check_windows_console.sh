@@ -2,10 +2,18 @@
 # tidewell.exe on a console: Wine gives a program a console when it runs on a
 # terminal, so the program is run here on the pseudo-terminal of script(1).
 # Checks the banner written as UTF-16 (shown in UTF-8 here, alpha and all),
-# the count line, and the key wait of a fatal stop, which must end at a key.
+# the count line, and the key wait of a fatal stop, which must end at a key,
+# and at Ctrl-C after a line end with the status of Ctrl-C (C000013Ah, of
+# which a Unix parent sees the low byte, 58).
 # Usage: check_windows_console.sh WINE-COMMAND... -- TIDEWELL.EXE
 set -eu
 wine=""
+# "cmake -E env" as env(1), which leaves no process between the terminal
+# and Wine for a Ctrl-C to end.
+if [ "$#" -ge 3 ] && [ "${1##*/}" = cmake ] && [ "$2" = -E ] && [ "$3" = env ]; then
+  wine="env"
+  shift 3
+fi
 while [ "$1" != "--" ]; do wine="$wine '$1'"; shift; done
 shift
 program=$1
@@ -43,6 +51,25 @@ for line in "Path/File access error in module TIDEWELL at address 2B10:0030" \
             "Hit any key to return to system" "status 1"; do
   if ! printf '%s\n' "$screen" | grep -qF "$line"; then
     printf 'missing "%s" in:\n%s\n' "$line" "$screen"
+    exit 1
+  fi
+done
+# Ctrl-C only once the wait is on the screen: before Wine has the terminal,
+# the terminal itself would end everything with SIGINT.
+on_console_ctrl_c() {
+  : >"$scratch/screen"
+  (i=0; while [ $i -lt 45 ] && ! grep -q "Hit any key" "$scratch/screen"; do
+     sleep 1; i=$((i + 1)); done
+   sleep 1; printf '\003'; sleep 5) |
+    LC_ALL=C.UTF-8 timeout 90 script -qfec "cd '$1' && $wine '$program'; echo \"status \$?\"" \
+      "$scratch/screen" >/dev/null || true
+  plain <"$scratch/screen"
+}
+
+screen=$(on_console_ctrl_c "$scratch/stopping")
+for line in "Hit any key to return to system" "status 58"; do
+  if ! printf '%s\n' "$screen" | grep -qxF "$line"; then
+    printf 'no line "%s" after Ctrl-C in:\n%s\n' "$line" "$screen"
     exit 1
   fi
 done

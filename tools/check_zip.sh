@@ -1,15 +1,37 @@
 #!/bin/sh
 # Makes the Windows ZIP archive of a Windows build and checks that it holds
-# the program, the manual as text, the README and the copyright.
+# the program, the Windows manual, the README and the licence, the texts
+# with CR LF line ends only, the manual the one for Windows and of this
+# version.
+# Usage: check_zip.sh BUILD VERSION
 set -eu
 build=$1
+version=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "$archive: $*"; exit 1; }
 (cd "$build" && cpack -G ZIP >/dev/null)
-archive="$build/tidewell-$2-win64.zip"
-contents=$(cmake -E tar tf "$archive")
-for file in tidewell.exe tidewell.txt README.md copyright; do
-  if ! echo "$contents" | grep -q "/$file\$"; then
-    echo "$archive: $file is missing"
-    exit 1
+archive="$build/tidewell-$version-win64.zip"
+(cd "$scratch" && cmake -E tar xf "$archive")
+top="$scratch/tidewell-$version-win64"
+for file in tidewell.exe tidewell.txt README.txt LICENSE.txt; do
+  test -f "$top/$file" || fail "$file is missing"
+done
+cr=$(printf '\r')
+for file in tidewell.txt README.txt LICENSE.txt; do
+  # No line without its carriage return.
+  if LC_ALL=C grep -qv "$cr\$" "$top/$file"; then
+    fail "$file does not have CR LF line ends throughout"
   fi
 done
+test "$(head -c 3 "$top/tidewell.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ||
+  fail "tidewell.txt has no UTF-8 byte order mark"
+head -n 1 "$top/tidewell.txt" | grep -qF "tidewell $version" ||
+  fail "tidewell.txt is not the manual of $version"
+grep -qF 'C:\Program Files\Tidewell\tidewell.exe' "$top/tidewell.txt" ||
+  fail "tidewell.txt is not the Windows manual"
+if grep -qE '/usr/bin|cron|flock|umask' "$top/tidewell.txt"; then
+  fail "tidewell.txt speaks of Linux"
+fi
+grep -q '^Permission is hereby granted' "$top/LICENSE.txt" || fail "LICENSE.txt is not the licence"
 echo "$archive: ok"

@@ -1,16 +1,34 @@
 #!/bin/sh
 # clang-tidy over the program's own sources, with the checks of .clang-tidy
 # and every warning an error. Needs the compile database of a configured
-# build (the default preset writes one). Prints the findings only: the
-# "N warnings generated." counts of the headers it skips are not findings.
+# build (the default preset writes one) and, for the Windows platform, which
+# is built only for Windows, that of the Windows build (the windows preset
+# writes one): it is checked for the MinGW-w64 target, with MinGW's headers.
+# Prints the findings only: the "N warnings generated." counts of the
+# headers it skips are not findings.
+# Usage: tools/lint.sh [BUILD [WINDOWS-BUILD]]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/default}
+windows_build=${2:-$top/build/windows}
 cd "$top"
 status=0
-# The Windows platform is built, and so checked, only for Windows.
 output=$(find src -name '*.cpp' ! -name 'windows_*' | sort |
          xargs -P 4 -n 1 clang-tidy -p "$build" --quiet 2>&1) || status=$?
+if [ -f "$windows_build/compile_commands.json" ]; then
+  # clang finds MinGW's C headers by the target, not the C++ ones of its
+  # GCC; those are where that GCC looks for them.
+  mingw_cxx=$(sed -n 's/^TIDEWELL_MINGW_CXX:FILEPATH=//p' "$windows_build/CMakeCache.txt")
+  set -- $("$mingw_cxx" -E -x c++ -v - </dev/null 2>&1 |
+           sed -n '/^#include <...> search starts here:/,/^End of search list./p' |
+           grep '/c++' | sed 's/^ */--extra-arg=-isystem/')
+  windows_output=$(find src -name 'windows_*.cpp' | sort |
+                   xargs -P 4 -n 1 clang-tidy -p "$windows_build" --quiet \
+                     --extra-arg=--target=x86_64-w64-mingw32 "$@" 2>&1) || status=$?
+  output=$(printf '%s\n%s\n' "$output" "$windows_output")
+else
+  echo "clang-tidy: no Windows build in $windows_build; the Windows platform is not checked" >&2
+fi
 findings=$(printf '%s\n' "$output" |
            grep -v -E '^[0-9]+ (warning|error)s? (and [0-9]+ (warning|error)s? )?(generated|treated as errors?)\.?$|^$' || true)
 if [ -n "$findings" ]; then

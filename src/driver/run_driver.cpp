@@ -23,8 +23,12 @@ constexpr std::string_view kReleaseDate = " 09 Sep 1995 ";
 constexpr std::string_view kProgressLabel = "Analyzing Mail Files :";
 constexpr int kFoundCountColumn = 23;
 constexpr int32_t kDefaultRetentionDays = 30;
-// The package's version, as --version shows it before the banner's.
+// The package's version, as --version shows it before the banner's, and
+// the copyright and licence lines after it.
 constexpr std::string_view kPackageVersion = TIDEWELL_VERSION;
+constexpr std::string_view kCopyright =
+    "Copyright (C) 2026 The tidewell developers\n"
+    "License: MIT <https://opensource.org/license/mit>\n";
 
 void Say(Platform& platform, RunState& state, std::initializer_list<Item> items,
          LineEnd end = LineEnd::kEnd) {
@@ -126,7 +130,7 @@ int RunDriver(Platform& platform) {
   if (options.version) {
     platform.ConsoleWrite("tidewell " + std::string(kPackageVersion) + "\n" +
                           std::string(kProgramName) + " " + std::string(kVersion) + " " +
-                          std::string(kTitle) + "\n");
+                          std::string(kTitle) + "\n" + std::string(kCopyright));
     return kExitNormal;
   }
   if (!options.path_word.empty()) {

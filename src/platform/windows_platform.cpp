@@ -51,6 +51,18 @@ void WriteAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
+// Every line on a Windows screen ends in CR LF: the lines of the run have it
+// already, the help, the version and the standard-error lines get it here.
+std::string WithCrLf(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += '\r';
+    text += bytes[i];
+  }
+  return text;
+}
+
 // Console text is UTF-16 from the code page 437 bytes, so that it shows
 // right whatever code page the console has.
 void WriteToConsole(HANDLE console, std::string_view bytes) {
@@ -94,10 +106,17 @@ HANDLE g_key_input = INVALID_HANDLE_VALUE;
 DWORD g_saved_input_mode = 0;
 
 // Ctrl-C, Ctrl-Break or a closing console during the wait: the console's
-// input mode is given back, then the default handler ends the program.
-BOOL WINAPI RestoreInputMode(DWORD) {
+// input mode is given back. Ctrl-C and Ctrl-Break then end the program after
+// a line end, with the status Windows gives a program ended by Ctrl-C
+// (STATUS_CONTROL_C_EXIT), which the default handler does not give under
+// Wine; a closing console is left to the default handler.
+BOOL WINAPI RestoreInputMode(DWORD event) {
   SetConsoleMode(g_key_input, g_saved_input_mode);
-  return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  WriteConsoleW(out, L"\r\n", 2, &written, nullptr);
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 bool IsModifierKey(WORD key) {
@@ -287,19 +306,21 @@ ClockReading WindowsPlatform::Now() {
 
 void WindowsPlatform::ConsoleWrite(std::string_view bytes) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::string text = WithCrLf(bytes);
   if (stdout_console_) {
-    WriteToConsole(out, bytes);
+    WriteToConsole(out, text);
   } else {
-    WriteAll(out, bytes);
+    WriteAll(out, text);
   }
 }
 
 void WindowsPlatform::ErrorWrite(std::string_view bytes) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  const std::string text = WithCrLf(bytes);
   if (stderr_console_) {
-    WriteToConsole(err, bytes);
+    WriteToConsole(err, text);
   } else {
-    WriteAll(err, bytes);
+    WriteAll(err, text);
   }
 }
 

@@ -153,14 +153,17 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
   static const struct {
     std::vector<std::string> arguments;
     int status;
-    const char* screen_starts;
+    std::string screen_starts;
     const char* errors;
   } kCases[] = {
       {{"--help"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
       {{"-h", "7"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
       {{"--version"}, 0,
-       "tidewell 0.99.0\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n", ""},
-      {{"7", "-V"}, 0, "tidewell 0.99.0\n", ""},
+       "tidewell " TIDEWELL_VERSION
+       "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
+           expected::kCopyrightLines,
+       ""},
+      {{"7", "-V"}, 0, "tidewell " TIDEWELL_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
       {{"14", "-x"}, 2, "", "tidewell: unknown option '-x'; see 'tidewell --help'\n"},
   };

@@ -307,7 +307,9 @@ TEST(EndToEndOptions, HelpAndVersion) {
   const RunResult version = fixture.dir.Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out,
-            "tidewell 0.99.0\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n");
+            "tidewell " TIDEWELL_VERSION
+            "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
+                expected::kCopyrightLines);
   fixture.ExpectUnchanged();
 }
 

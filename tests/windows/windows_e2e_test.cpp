@@ -18,6 +18,13 @@ namespace {
 
 const std::string& kBanner = expected::kBanner;
 
+bool EveryLineEndsInCrLf(const std::string& text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r') return false;
+  }
+  return !text.empty() && text.back() == '\n';
+}
+
 TEST(WindowsEndToEnd, ANormalRunByteForByte) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
@@ -52,11 +59,30 @@ TEST(WindowsEndToEnd, AMissingLogIsCreatedAndTheOptionsAreAsOnLinux) {
 
   const RunResult help = dir.Run({"/?"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tidewell [OPTION]... [DAYS]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: tidewell [OPTION]... [DAYS]\r\n", 0), 0u);
 
   ASSERT_EQ(dir.Run({"7"}).status, 0);
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
             Block("7 (from commandline)", Killed("MAIL1.DAT", 10), "+ Total 1/1 deleted this run"));
+}
+
+TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
+  ScratchDir dir;
+  const RunResult help = dir.Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(EveryLineEndsInCrLf(help.out)) << help.out;
+
+  const RunResult version = dir.Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tidewell " TIDEWELL_VERSION
+                         "\r\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
+                         "Copyright (C) 2026 The tidewell developers\r\n"
+                         "License: MIT <https://opensource.org/license/mit>\r\n");
+
+  const RunResult unknown = dir.Run({"--bogus"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err, "tidewell: unknown option '--bogus'; see 'tidewell --help'\r\n");
 }
 
 TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
@@ -67,14 +93,14 @@ TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
     const char* error_line;
   } kCases[] = {
       {"hidden", FILE_ATTRIBUTE_HIDDEN, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\r\n"},
       {"system", FILE_ATTRIBUTE_SYSTEM, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\r\n"},
       {"read-only", FILE_ATTRIBUTE_READONLY,
        "Path/File access error in module TIDEWELL at address 2C20:009E",
-       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\r\n"},
       {"directory", 0, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\n"},
+       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n"},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
@@ -115,7 +141,7 @@ TEST(WindowsEndToEnd, TheLogLetsReadersInAndRefusesASecondWriter) {
                 kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n");
       EXPECT_EQ(run.err,
                 "tidewell: TideWell.Log: in use by another run, which holds its lock "
-                "(Permission denied)\n");
+                "(Permission denied)\r\n");
       EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
       EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n");
     } else {

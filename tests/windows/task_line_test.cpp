@@ -1,0 +1,167 @@
+// The Task Scheduler line of the Windows manual, put through cmd.exe as an
+// admin types it: what schtasks receives as the task's command, and that
+// command run as the Task Scheduler runs it (a program started without a
+// console, in another folder), with the manual's paths moved into a scratch
+// folder, "Program Files" blank and all.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/scratch_dir.h"
+
+namespace tidewell::testing {
+namespace {
+
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+struct Started {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a command line with standard input from NUL and standard output and
+// error into a file, in `folder`.
+Started RunCommandLine(std::string command, const std::string& folder,
+                       const std::string& out_path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process{};
+  Started started;
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     folder.c_str(), &startup, &process) != 0) {
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.hProcess, &code);
+      started.status = static_cast<int>(code);
+    } else {
+      TerminateProcess(process.hProcess, 255);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  started.out = ReadWholeFile(out_path);
+  DeleteFileA(out_path.c_str());
+  return started;
+}
+
+// The words schtasks gets from the typed line: cmd.exe's reading of the
+// line (carets, quotes), which echo shows, then the C runtime's splitting.
+std::string TaskCommandOf(const std::string& typed, const ScratchDir& dir) {
+  const std::string program = "schtasks ";
+  EXPECT_EQ(typed.rfind(program, 0), 0u);
+  const Started echoed =
+      RunCommandLine("cmd /c echo " + typed.substr(program.size()), Backslashed(dir.path()),
+                     Backslashed(dir.At("echoed")));
+  EXPECT_EQ(echoed.status, 0);
+  std::string line = echoed.out;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  const std::wstring wide(line.begin(), line.end());
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW((L"schtasks " + wide).c_str(), &count);
+  std::string task;
+  for (int i = 0; i + 1 < count; ++i) {
+    if (std::wstring(words[i]) == L"/tr") {
+      const std::wstring value = words[i + 1];
+      task.assign(value.begin(), value.end());
+    }
+  }
+  LocalFree(words);
+  return task;
+}
+
+TEST(WindowsTaskLine, TheQuotingSurvivesThePromptAndSchtasks) {
+  static const struct {
+    const char* what;
+    const char* typed;         // as the manual has it, at a cmd.exe prompt
+    const char* task_command;  // what the task then runs
+  } kCases[] = {
+      {"with -C",
+       R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" -C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
+       R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" -C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
+      {"with cd /d",
+       R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"cd /d D:\BRIX\MAIL ^&^& \"C:\Program Files\Tidewell\tidewell.exe\" 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
+       R"(cmd /c "cd /d D:\BRIX\MAIL && "C:\Program Files\Tidewell\tidewell.exe" 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
+  };
+  ScratchDir dir;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(TaskCommandOf(c.typed, dir), c.task_command) << c.what;
+  }
+}
+
+TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
+  ScratchDir dir;
+  const std::string programs = Backslashed(dir.At("Program Files"));
+  ASSERT_NE(CreateDirectoryA(programs.c_str(), nullptr), 0);
+  ASSERT_NE(CreateDirectoryA((programs + "\\Tidewell").c_str(), nullptr), 0);
+  wchar_t own[MAX_PATH];
+  std::wstring tests(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
+  const std::wstring program = tests.substr(0, tests.find_last_of(L"\\/") + 1) + L"tidewell.exe";
+  const std::string copy = programs + "\\Tidewell\\tidewell.exe";
+  ASSERT_NE(CopyFileW(program.c_str(), std::wstring(copy.begin(), copy.end()).c_str(), TRUE), 0);
+  ASSERT_NE(CreateDirectoryA(dir.At("MAIL").c_str(), nullptr), 0);
+  dir.WriteDatedDaysAgo("MAIL/MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL/MAIL2.DAT", 3);
+
+  // The manual's command, working in the mail folder the way that works
+  // with every version: cd /d, then the program.
+  std::string task =
+      R"(cmd /c "cd /d D:\BRIX\MAIL && "C:\Program Files\Tidewell\tidewell.exe" 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
+  ReplaceAll(task, R"(C:\Program Files)", programs);
+  ReplaceAll(task, R"(D:\BRIX\MAIL)", Backslashed(dir.At("MAIL")));
+  ReplaceAll(task, R"(D:\BRIX\tidewell-errors.txt)", Backslashed(dir.At("errors.txt")));
+  // The Task Scheduler starts a task in the system folder.
+  char system[MAX_PATH];
+  const std::string elsewhere(system, GetSystemDirectoryA(system, MAX_PATH));
+
+  const Started normal = RunCommandLine(task, elsewhere, Backslashed(dir.At("task-out")));
+  EXPECT_EQ(normal.status, 0);
+  EXPECT_EQ(normal.out, "");
+  EXPECT_FALSE(dir.Exists("MAIL/MAIL1.DAT"));
+  EXPECT_TRUE(dir.Exists("MAIL/MAIL2.DAT"));
+  EXPECT_NE(dir.Read("MAIL/TideWell.Log").find("- Killed : MAIL1.DAT "), std::string::npos);
+  EXPECT_EQ(dir.Read("errors.txt"), "");
+
+  // A run that stops: no key wait, its line appended to the errors file at
+  // each run, its status the task's.
+  ASSERT_NE(CreateDirectoryA(dir.At("MAIL/MAIL9.DAT").c_str(), nullptr), 0);
+  dir.SetTime("MAIL/MAIL9.DAT", NoonDaysAgo(100));
+  const std::string line = "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n";
+  for (const std::string& errors : {line, line + line}) {
+    const Started stopping = RunCommandLine(task, elsewhere, Backslashed(dir.At("task-out")));
+    EXPECT_EQ(stopping.status, 1);
+    EXPECT_EQ(stopping.out, "");
+    EXPECT_EQ(dir.Read("errors.txt"), errors);
+  }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
