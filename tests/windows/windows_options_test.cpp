@@ -32,14 +32,14 @@ struct MailDir {
 
 TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
   MailDir there;
-  static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\n";
+  static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\r\n";
   const struct {
     std::vector<std::string> words;
     std::string error_line;
   } kCases[] = {
-      {{"/n", "7"}, "tidewell: unknown option '/n'; see 'tidewell --help'\n"},
-      {{"7", "/N"}, "tidewell: unknown option '/N'; see 'tidewell --help'\n"},
-      {{"/dry-run"}, "tidewell: unknown option '/dry-run'; see 'tidewell --help'\n"},
+      {{"/n", "7"}, "tidewell: unknown option '/n'; see 'tidewell --help'\r\n"},
+      {{"7", "/N"}, "tidewell: unknown option '/N'; see 'tidewell --help'\r\n"},
+      {{"/dry-run"}, "tidewell: unknown option '/dry-run'; see 'tidewell --help'\r\n"},
       {{"D:\\BRIX\\MAIL"}, "tidewell: 'D:\\BRIX\\MAIL'" + std::string(kAdvice)},
       {{"14", "..\\MAIL"}, "tidewell: '..\\MAIL'" + std::string(kAdvice)},
       {{there.dir.path()}, "tidewell: '" + there.dir.path() + "'" + kAdvice},
@@ -120,7 +120,7 @@ TEST(WindowsCommandLine, KeepGoingPastAReadOnlyFile) {
   const RunResult run = dir.Run({"-k"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Screen(3));
-  EXPECT_EQ(run.err, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
+  EXPECT_EQ(run.err, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\r\n");
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
             Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100),
                   "+ Total 2/3 deleted this run"));
