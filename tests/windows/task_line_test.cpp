@@ -131,10 +131,9 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   dir.WriteDatedDaysAgo("MAIL/MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL/MAIL2.DAT", 3);
 
-  // The manual's command, working in the mail folder the way that works
-  // with every version: cd /d, then the program.
+  // The manual's command, as the task runs it: -C names the mail folder.
   std::string task =
-      R"(cmd /c "cd /d D:\BRIX\MAIL && "C:\Program Files\Tidewell\tidewell.exe" 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
+      R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" -C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
   ReplaceAll(task, R"(C:\Program Files)", programs);
   ReplaceAll(task, R"(D:\BRIX\MAIL)", Backslashed(dir.At("MAIL")));
   ReplaceAll(task, R"(D:\BRIX\tidewell-errors.txt)", Backslashed(dir.At("errors.txt")));
