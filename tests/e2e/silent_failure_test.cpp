@@ -96,6 +96,9 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
                        std::string("trace=") + c.call, "-e",
                        std::string("inject=") + c.call + ":error=" + c.error +
                            ":when=" + std::to_string(c.when)};
+    // LeakSanitizer cannot work under a tracer; the sanitized build's runs
+    // here go without it.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     if (c.path != nullptr) {
       // As the run names it, relative to its directory.
       options.wrapper.insert(options.wrapper.begin() + 1, {"-P", c.path});
