@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
+#include "e2e/mail_dir.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
 
@@ -22,32 +23,6 @@ namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
-
-// A mail directory with an old and a young mail file and a log, to show
-// that a command did nothing to it.
-struct MailDir {
-  MailDir() {
-    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
-    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
-    dir.Write("TideWell.Log", "earlier\r\n");
-  }
-  // A subdirectory, where a test has made one, is no part of it.
-  void ExpectUntouched(const std::string& what) const {
-    std::vector<std::string> names = dir.Names();
-    std::erase(names, "sub");
-    EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}))
-        << what;
-    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n") << what;
-  }
-  void ExpectPruned(const std::string& what, const std::string& retention) const {
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"})) << what;
-    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              "earlier\r\n" + Block(retention, Killed("MAIL1.DAT", 100),
-                                    "+ Total 1/2 deleted this run"))
-        << what;
-  }
-  ScratchDir dir;
-};
 
 TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
   MailDir elsewhere;
@@ -60,13 +35,7 @@ TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
       {"-n", "/srv/brix/mail"},
   };
   for (const auto& words : kCases) {
-    MailDir here;
-    const RunResult run = here.dir.Run(words);
-    const std::string what = ::testing::PrintToString(words);
-    EXPECT_EQ(run.status, 2) << what;
-    EXPECT_EQ(run.out, "") << what;
-    EXPECT_EQ(run.err, "tidewell: '" + words.back() + "'" + kAdvice) << what;
-    here.ExpectUntouched(what);
+    MailDir().ExpectNothingDone(words, 2, "tidewell: '" + words.back() + "'" + kAdvice);
   }
   elsewhere.ExpectUntouched("elsewhere");
 }
@@ -196,14 +165,7 @@ TEST(DirectoryOption, ADirectoryThatCannotBeEnteredLeavesEverythingAlone) {
       {{"-C", ".", "-C", "missing", "14"},
        "tidewell: missing: cannot enter (No such file or directory)\n"},
   };
-  for (const auto& c : kCases) {
-    MailDir here;
-    const RunResult run = here.dir.Run(c.words);
-    EXPECT_EQ(run.status, 1) << c.error_line;
-    EXPECT_EQ(run.out, "") << c.error_line;
-    EXPECT_EQ(run.err, c.error_line);
-    here.ExpectUntouched(c.error_line);
-  }
+  for (const auto& c : kCases) MailDir().ExpectNothingDone(c.words, 1, c.error_line);
 }
 
 TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
@@ -273,14 +235,7 @@ TEST(OptionFormsEndToEnd, MisusedOptionsDoNothing) {
       {{"--keep-going=1"},
        "tidewell: option '--keep-going' doesn't allow an argument; see 'tidewell --help'\n"},
   };
-  for (const auto& c : kCases) {
-    MailDir here;
-    const RunResult run = here.dir.Run(c.words);
-    EXPECT_EQ(run.status, 2) << c.error_line;
-    EXPECT_EQ(run.out, "") << c.error_line;
-    EXPECT_EQ(run.err, c.error_line);
-    here.ExpectUntouched(c.error_line);
-  }
+  for (const auto& c : kCases) MailDir().ExpectNothingDone(c.words, 2, c.error_line);
 }
 
 TEST(OptionFormsEndToEnd, AbbreviationsAreTheOptionsTheyStartAndUnitsAreNotRead) {

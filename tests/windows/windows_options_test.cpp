@@ -9,26 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
+#include "e2e/mail_dir.h"
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {
 namespace {
-
-struct MailDir {
-  MailDir() {
-    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
-    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
-    dir.Write("TideWell.Log", "earlier\r\n");
-  }
-  void ExpectUntouched(const std::string& what) const {
-    std::vector<std::string> names = dir.Names();
-    std::erase(names, "SUB");
-    EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}))
-        << what;
-    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n") << what;
-  }
-  ScratchDir dir;
-};
 
 TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
   MailDir there;
@@ -44,14 +29,7 @@ TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
       {{"14", "..\\MAIL"}, "tidewell: '..\\MAIL'" + std::string(kAdvice)},
       {{there.dir.path()}, "tidewell: '" + there.dir.path() + "'" + kAdvice},
   };
-  for (const auto& c : kCases) {
-    MailDir here;
-    const RunResult run = here.dir.Run(c.words);
-    EXPECT_EQ(run.status, 2) << c.error_line;
-    EXPECT_EQ(run.out, "") << c.error_line;
-    EXPECT_EQ(run.err, c.error_line);
-    here.ExpectUntouched(c.error_line);
-  }
+  for (const auto& c : kCases) MailDir().ExpectNothingDone(c.words, 2, c.error_line);
   there.ExpectUntouched("there");
 }
 

@@ -1,0 +1,53 @@
+// A small mail directory for tests of the real binary on either system: an
+// old and a young mail file and a log, to show that a command did nothing
+// to it, or did just its job.
+#ifndef TIDEWELL_TESTS_E2E_MAIL_DIR_H_
+#define TIDEWELL_TESTS_E2E_MAIL_DIR_H_
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+
+namespace tidewell::testing {
+
+struct MailDir {
+  MailDir() {
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+    dir.Write("TideWell.Log", "earlier\r\n");
+  }
+  // A subdirectory, where a test has made one, is no part of it.
+  void ExpectUntouched(const std::string& what) const {
+    std::vector<std::string> names = dir.Names();
+    std::erase(names, "sub");
+    std::erase(names, "SUB");
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}))
+        << what;
+    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n") << what;
+  }
+  void ExpectPruned(const std::string& what, const std::string& retention) const {
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"})) << what;
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+              "earlier\r\n" + Block(retention, Killed("MAIL1.DAT", 100),
+                                    "+ Total 1/2 deleted this run"))
+        << what;
+  }
+  /// Runs the words here and expects them to do nothing but say so.
+  void ExpectNothingDone(const std::vector<std::string>& words, int status,
+                         const std::string& error_line) const {
+    const RunResult run = dir.Run(words);
+    EXPECT_EQ(run.status, status) << error_line;
+    EXPECT_EQ(run.out, "") << error_line;
+    EXPECT_EQ(run.err, error_line);
+    ExpectUntouched(error_line);
+  }
+  ScratchDir dir;
+};
+
+}  // namespace tidewell::testing
+
+#endif  // TIDEWELL_TESTS_E2E_MAIL_DIR_H_
