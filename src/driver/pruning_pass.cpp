@@ -64,10 +64,10 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
 
 void PruneMailFiles(Platform& platform, RunState& state) {
   const int16_t entry_count = state.FoundCount;
-  // Today's date text, and what its conversion gave when it was last new.
+  // Today's date, its text, and what the conversion of that text gave.
   struct {
+    int year = 0, month = 0, day = 0;
     std::string text;
-    std::string converted;
     DayNumber number = 0;
     int16_t status = -2;
     int32_t order = 0;
@@ -81,10 +81,15 @@ void PruneMailFiles(Platform& platform, RunState& state) {
     // Today first, then the file, through the one shared output: a file
     // date that does not convert leaves today's number there. The clock is
     // read for every entry, so a run past midnight ages the later ones
-    // against the new day; today's text is converted again only then.
-    ClockDateText(platform.Now(), today.text);
-    if (today.text != today.converted) {
-      today.converted = today.text;
+    // against the new day; today's text is made and converted again only
+    // then.
+    const ClockReading now = platform.Now();
+    if (today.text.empty() || now.day != today.day || now.month != today.month ||
+        now.year != today.year) {
+      today.year = now.year;
+      today.month = now.month;
+      today.day = now.day;
+      ClockDateText(now, today.text);
       DateTextToDayNumber(today.text, today.number, today.status);
       today.order = DateTextOrder(today.text).value_or(0);
     }

@@ -70,23 +70,34 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
   if (limit == 0) return;
   const DosMask compiled = MakeDosMask(mask);
   std::vector<std::string>& kept = reading.names;
-  // A heap with the greatest kept name on top: a name past the limit only
-  // takes the place of a greater one.
+  // Up to the limit every match is kept as it comes. Past it, the kept
+  // names become a heap with the greatest on top, and a name only takes
+  // the place of a greater one.
+  bool heap = false;
   reading.error = platform.ReadDirectory([&](std::string_view name) {
     if (also) also(name);
     if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
     ++reading.total;
     if (kept.size() < limit) {
       kept.emplace_back(name);
-      std::push_heap(kept.begin(), kept.end());
-    } else if (name < kept.front()) {
+      return;
+    }
+    if (!heap) {
+      std::make_heap(kept.begin(), kept.end());
+      heap = true;
+    }
+    if (name < kept.front()) {
       std::pop_heap(kept.begin(), kept.end());
       kept.back().assign(name);
       std::push_heap(kept.begin(), kept.end());
     }
   });
   if (reading.error != DosError::kNone) reading.error_text = platform.LastErrorText();
-  std::sort_heap(kept.begin(), kept.end());
+  if (heap) {
+    std::sort_heap(kept.begin(), kept.end());
+  } else {
+    std::sort(kept.begin(), kept.end());
+  }
 }
 
 uint16_t FindFirst(Platform& platform, SearchState& search,

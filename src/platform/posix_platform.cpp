@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -27,7 +28,8 @@
 namespace tidewell {
 namespace {
 
-DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st) {
+DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
+                             LocalTimes& local_times) {
   DirectoryEntry entry;
   entry.name = std::string(name);
   if (S_ISDIR(st.st_mode)) {
@@ -41,7 +43,7 @@ DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st) {
   }
   entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
   entry.links = static_cast<uint32_t>(st.st_nlink);
-  entry.modified = LocalTimeOf(st.st_mtim.tv_sec);
+  entry.modified = local_times.Of(st.st_mtim.tv_sec);
   entry.size = st.st_size;
   return entry;
 }
@@ -190,6 +192,7 @@ class PosixPlatform final : public Platform {
   int width_ = 80;
   int64_t clock_second_ = -1;
   LocalDateTime clock_local_;
+  LocalTimes local_times_;  // of the entries' time stamps
 };
 
 }  // namespace
@@ -253,6 +256,48 @@ LocalDateTime LocalTimeOf(int64_t seconds) {
   if (year < kEarliest.year) return kEarliest;
   return LocalDateTime{static_cast<int>(year), parts.tm_mon + 1, parts.tm_mday,
                        parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The offset from UTC of the local time at a moment; false where the C
+// library cannot tell.
+bool OffsetAt(int64_t seconds, int64_t& offset) {
+  const auto when = static_cast<time_t>(seconds);
+  struct tm parts {};
+  if (localtime_r(&when, &parts) == nullptr) return false;
+  offset = parts.tm_gmtoff;
+  return true;
+}
+
+}  // namespace
+
+LocalDateTime LocalTimes::Of(int64_t seconds) {
+  // Far from today the C library decides, ends of its range included.
+  constexpr int64_t kFirst = 0;                // 1970
+  constexpr int64_t kLast = 253402214400 - 1;  // 31 December 9999, less a day
+  if (seconds < kFirst || seconds > kLast) return LocalTimeOf(seconds);
+  const int64_t hour = FloorDiv(seconds, 3600);
+  Hour& kept = hours_[static_cast<size_t>(hour) % hours_.size()];
+  if (kept.hour != hour) {
+    int64_t at_end = 0;
+    kept.hour = hour;
+    kept.steady = OffsetAt(hour * 3600, kept.offset) && OffsetAt(hour * 3600 + 3599, at_end) &&
+                  at_end == kept.offset;
+  }
+  if (!kept.steady) return LocalTimeOf(seconds);
+  const int64_t local = seconds + kept.offset;
+  const int64_t day = FloorDiv(local, 86400);
+  const int64_t second_of_day = local - day * 86400;
+  const std::chrono::year_month_day date{
+      std::chrono::sys_days{std::chrono::days{day}}};
+  return LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
+                       static_cast<int>(unsigned{date.day()}),
+                       static_cast<int>(second_of_day / 3600),
+                       static_cast<int>(second_of_day / 60 % 60),
+                       static_cast<int>(second_of_day % 60)};
 }
 
 void OpenMissingStandardDescriptors() {
@@ -487,7 +532,7 @@ DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  entry = EntryFromStat(name, st);
+  entry = EntryFromStat(name, st, local_times_);
   return DosError::kNone;
 }
 

@@ -223,6 +223,34 @@ TEST(LocalTimeOf, TimesTheLibraryCannotShowStayOnTheirSide) {
   EXPECT_EQ(noon.hour, 12);
 }
 
+// The offset kept for an hour gives the same local time as the C library,
+// across the changes of zones whose offsets and changes fall on half and
+// quarter hours, and at the ends of the range.
+TEST(LocalTimes, TheSameAsTheLibraryAcrossEveryChangeOfOffset) {
+  const char* const kZones[] = {"UTC", "Europe/Berlin", "America/New_York",
+                                "America/St_Johns", "Australia/Lord_Howe",
+                                "Asia/Kathmandu", "Pacific/Chatham"};
+  for (const char* zone : kZones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    LocalTimes times;
+    // Two years of 2026 and 2027, in steps that land on every minute of the
+    // hour, plus the edges.
+    std::vector<int64_t> moments = {-1, 0, 1, 253402214399, 253402214400, INT64_MAX};
+    for (int64_t t = 1767225600; t < 1767225600 + 2 * 31556952; t += 997) moments.push_back(t);
+    for (const int64_t t : moments) {
+      const LocalDateTime want = LocalTimeOf(t);
+      const LocalDateTime got = times.Of(t);
+      ASSERT_TRUE(got.year == want.year && got.month == want.month && got.day == want.day &&
+                  got.hour == want.hour && got.minute == want.minute &&
+                  got.second == want.second)
+          << zone << " at " << t;
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(PosixPlatformTest, OnlyARegularFileIsOpenedAndNoLinkIsFollowed) {
   ScratchDir elsewhere;
   elsewhere.Write("TARGET", "theirs");
