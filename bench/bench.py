@@ -32,12 +32,16 @@ cases rather than time them on a disk, where the figures would not be the
 ones the goals speak of. The ext4 case runs in build/release/bench (or
 --ext4-dir) and says so when that is not ext4.
 
-Times are wall times from spawning the tool to reaping it; peak memory and
-CPU times come from the rusage of the reaped process.
+Times are wall times from spawning the tool to reaping it, each after a
+short pause (--settle) that lets the kernel finish freeing the copy before;
+CPU times come from the rusage of the reaped process, peak memory from
+/usr/bin/time (Debian package time) in runs of their own. --json keeps every
+sample.
 
 Usage: python3 bench/bench.py [--quick] [--cases a,b] [--runs N] [--large N]
        [--small N] [--sizes 1000,10000,30000] [--memory-files N]
        [--tmpfs-dir DIR] [--ext4-dir DIR] [--binary PATH] [--json FILE]
+       [--settle SECONDS] [--cpu N] [--list]
 """
 import argparse
 import json
@@ -150,12 +154,13 @@ class Sample:
         self.system = system
 
 
-def timed_run(tool, cwd):
+def timed_run(tool, cwd, cpu):
     """Wall time and CPU times of one run of tool in cwd."""
+    pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
         child = subprocess.Popen(tool.argv, cwd=cwd, stdout=null, stderr=null,
-                                 stdin=subprocess.DEVNULL)
+                                 stdin=subprocess.DEVNULL, preexec_fn=pin)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
@@ -176,13 +181,18 @@ def peak_memory(tool, cwd):
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def fresh_copy(template, work, synced):
+def fresh_copy(template, work, synced, settle):
     shutil.rmtree(work, ignore_errors=True)
     subprocess.run(["cp", "-a", template, work], check=True)
     if synced:
         # Write out the copy (and the removal of the one before) now, so that
         # no tool pays for another's writes, as on a quiet night.
         os.sync()
+    # The kernel frees the removed copy's inodes and dentries after a grace
+    # period; a pause lets that work end before the clock starts instead of
+    # landing on whichever tool runs next.
+    if settle > 0:
+        time.sleep(settle)
 
 
 def pruned_as_expected(n):
@@ -251,7 +261,9 @@ class Bench:
             return self.args.runs
         if self.args.quick:
             return 3
-        return 31 if n <= 1000 else 21 if n <= 10000 else 15 if n <= 30000 else 5
+        # Round to round, a ratio at 30,000 files moves by 10 to 20% on a shared
+        # machine; this many rounds put its median within a few percent.
+        return 31 if n <= 1000 else 21 if n <= 30000 else 5
 
     def measure(self, label, fs, n, tools, runs=None, peak_rounds=1):
         """Samples of each tool, runs rounds in rotating order; memoized, so
@@ -271,8 +283,8 @@ class Bench:
         for r in range(-1, runs):
             shift = max(r, 0) % len(tools)
             for tool in tools[shift:] + tools[:shift]:
-                fresh_copy(templates[tool.name], work, synced)
-                sample = timed_run(tool, work)
+                fresh_copy(templates[tool.name], work, synced, self.args.settle)
+                sample = timed_run(tool, work, self.args.cpu)
                 problem = tool.expect(work, os.listdir(work)) if tool.expect else None
                 if tool.log_name and not os.path.exists(os.path.join(work, tool.log_name)):
                     problem = "removed the log"
@@ -284,7 +296,7 @@ class Bench:
         if os.access(TIME, os.X_OK):
             for _ in range(peak_rounds):
                 for tool in tools:
-                    fresh_copy(templates[tool.name], work, synced)
+                    fresh_copy(templates[tool.name], work, synced, 0)
                     peaks[tool.name].append(peak_memory(tool, work))
         shutil.rmtree(work, ignore_errors=True)
         self.measured[key] = (samples, peaks)
@@ -324,7 +336,9 @@ def run_cases(bench, cases, report):
         samples, peaks = measured
         for name, s in samples.items():
             row = summary(s, peaks[name])
-            row.update(case=case, fs=fs, files=n, tool=name, note=note)
+            row.update(case=case, fs=fs, files=n, tool=name, note=note,
+                       walls_ms=[x.wall * 1e3 for x in s],
+                       cpus_ms=[(x.user + x.system) * 1e3 for x in s])
             row["us_per_file"] = row["wall_ms"] * 1e3 / n
             detail.append(row)
 
@@ -548,6 +562,10 @@ def main():
     parser.add_argument("--small", type=int, help="mail files of the small case (1000)")
     parser.add_argument("--sizes", help="sizes for the growth case (1000,10000,30000)")
     parser.add_argument("--memory-files", type=int, help="mail files of the memory case (100000)")
+    parser.add_argument("--settle", type=float, default=0.2,
+                        help="seconds of pause between making a copy and timing a run (0.2)")
+    parser.add_argument("--cpu", type=int,
+                        help="run every timed tool on this one CPU (default: let the kernel choose)")
     parser.add_argument("--tmpfs-dir", help="an existing tmpfs to use instead of mounting one")
     parser.add_argument("--ext4-dir", help="where the ext4 case runs (build/release/bench)")
     parser.add_argument("--binary", help="time this tidewell instead of building one")
