@@ -428,7 +428,7 @@ def run_cases(bench, cases, report):
         kind = fs_type(bench.dirs["ext4"])
         note = "%d + %d, synced" % (n, n) + ("" if kind == "ext4" else ", ON %s, NOT ext4" % kind)
         measured = bench.measure("ext4", "ext4", n, bench.tools(n, bench.reaper is not None),
-                                 args.runs or (3 if args.quick else 7))
+                                 args.runs or (3 if args.quick else 11))
         record("ext4", kind, n, measured)
         samples = measured[0]
         ratio = paired(samples, "tidewell", "find")
