@@ -1,34 +1,80 @@
 #!/usr/bin/env python3
-"""Times tidewell against the tools people would use instead.
+"""Times tidewell against the tools people would use instead, case by case.
 
-Builds the release binary, then for 1,000, 10,000 and 30,000 mail files
-(half older than the 30-day retention, half younger, plus as many files that
-do not match) times, side by side and each on a fresh identical copy of the
-directory:
+Every case times tools side by side: each round runs every tool once, in an
+order that rotates from round to round, each on its own fresh copy of one
+template directory (N mail files, every other one past the 30-day retention,
+N files that do not match, and a log from earlier runs unless the case says
+otherwise). The ratio of two tools is the median, over the rounds, of the
+ratio within each round, so that a slow moment of the machine falls on both
+sides of a ratio instead of on one tool.
 
   tidewell 30
   find . -maxdepth 1 -daystart -iname 'MAIL*.DAT' -mtime +29 -delete
-  tmpreaper --mtime --protect 'NOTE*' 30d .        (when installed)
+  tmpreaper --mtime --protect 'NOTE*' 30d .       (the log is too young for it)
 
-and prints the median of each, the time per mail file, the ratio
-tidewell / find, and the peak resident memory of one run of each (with
-/usr/bin/time, Debian package time). Every copy is synced to disk before it
-is timed, so that no tool pays for writing out the previous copy.
-Usage: python3 bench/bench.py [--runs N] [--sizes 1000,10000,30000]
+Cases (--cases picks some, --list shows them with their goals):
+
+  tmpfs-large  30,000 + 30,000, log present, on a tmpfs: tidewell / find
+  tmpfs-small  1,000 + 1,000, on a tmpfs: tidewell / find
+  growth       tidewell's time per file at the largest size over the smallest
+               (--sizes, on a tmpfs; shares the two cases above)
+  capitals     a log named Tidewell.log, and no log at all (a first run),
+               against one named TideWell.Log, tidewell against itself
+  memory       peak resident memory with 100,000 mail files (+ 100,000 others)
+  ext4         synced ext4 (sync before each run), 30,000 + 30,000:
+               tidewell / find and tidewell / tmpreaper
+
+The tmpfs cases need a tmpfs: run as root, the benchmark mounts one of its
+own under build/release/bench and unmounts it at the end; otherwise give one
+with --tmpfs-dir (/dev/shm usually is one). Without either it refuses those
+cases rather than time them on a disk, where the figures would not be the
+ones the goals speak of. The ext4 case runs in build/release/bench (or
+--ext4-dir) and says so when that is not ext4.
+
+Times are wall times from spawning the tool to reaping it, each after a
+short pause (--settle) that lets the kernel finish freeing the copy before;
+CPU times come from the rusage of the reaped process, peak memory from
+/usr/bin/time (Debian package time) in runs of their own. --json keeps every
+sample.
+
+Usage: python3 bench/bench.py [--quick] [--cases a,b] [--runs N] [--large N]
+       [--small N] [--sizes 1000,10000,30000] [--memory-files N]
+       [--tmpfs-dir DIR] [--ext4-dir DIR] [--binary PATH] [--json FILE]
+       [--settle SECONDS] [--cpu N] [--list]
 """
 import argparse
+import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build", "release")
 WORK = os.path.join(BUILD, "bench")
 DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-DAY = 86400
+RETENTION = 30
+TABLE_LIMIT = 32767  # the most mail files one run lists
+TIME = "/usr/bin/time"
+
+CASES = ["tmpfs-large", "tmpfs-small", "growth", "capitals", "memory", "ext4"]
+
+# name: (what, goal text, test of the measured value)
+GOALS = {
+    "tmpfs-large": ("tidewell / find", "<= 1.05", lambda v: v <= 1.05),
+    "tmpfs-small": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
+    "growth": ("per-file time, largest / smallest", "<= 1.3", lambda v: v <= 1.3),
+    "capitals": ("Tidewell.log / TideWell.Log", "<= 1.03", lambda v: v <= 1.03),
+    "first-run": ("no log / TideWell.Log", "none", None),
+    "memory": ("tidewell peak RSS", "<= 8 MiB", lambda v: v <= 8 * 1024),
+    "ext4-find": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
+    "ext4-tmpreaper": ("tidewell / tmpreaper", "<= 0.75", lambda v: v <= 0.75),
+}
 
 
 def base36(i, width=4):
@@ -44,80 +90,398 @@ def noon_days_ago(days):
     return time.mktime((now.tm_year, now.tm_mon, now.tm_mday - days, 12, 0, 0, 0, 0, -1))
 
 
-def make_template(path, n):
-    """n mail files, every other one past the retention, and n others."""
+def is_old(i):
+    return i % 2 == 0
+
+
+def earlier_log():
+    """A log as a few weeks of nightly runs would have left it: CR LF lines
+    that end whole, so that the run appends without repairing anything."""
+    lines = []
+    for night in range(20):
+        lines.append("* TideWell Runtime : 11-%02d-2026 @ 03:00:01" % (night + 1))
+        lines.append("* Maximum Days Before Deletion : 30 (from commandline)")
+        for k in range(10):
+            lines.append("- Killed : MAIL%04d.DAT   10-01-2026  31 Days Old" % (night * 10 + k))
+        lines.append("+ Total 10/40 deleted this run")
+        lines.append("* TideWell Endtime : 11-%02d-2026 @ 03:00:01" % (night + 1))
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def make_template(path, n, log_name):
+    """n mail files, every other one past the retention, n others, and the
+    log (first, so that it stands in the same place in every variant)."""
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
+    if log_name:
+        with open(os.path.join(path, log_name), "wb") as log:
+            log.write(earlier_log())
+    old_other = noon_days_ago(90)
     for i in range(n):
-        age = 31 + i % 30 if i % 2 == 0 else 1 + i % 29
-        for name in ("MAIL%s.DAT" % base36(i), "NOTE%s.TXT" % base36(i)):
+        age = 31 + i % 30 if is_old(i) else 1 + i % 29
+        for name, when in (("MAIL%s.DAT" % base36(i), noon_days_ago(age)),
+                           ("NOTE%s.TXT" % base36(i), old_other)):
             full = os.path.join(path, name)
             os.close(os.open(full, os.O_CREAT | os.O_WRONLY, 0o644))
-            when = noon_days_ago(age if name.startswith("MAIL") else 90)
             os.utime(full, (when, when))
 
 
-def timed_run(command, cwd):
-    """Wall time of one run, in seconds."""
+def fs_type(path):
+    """The file system type of the mount that holds path."""
+    path = os.path.realpath(path)
+    best, kind = "", "unknown"
+    with open("/proc/self/mounts") as mounts:
+        for line in mounts:
+            fields = line.split()
+            point = fields[1].replace("\\040", " ")
+            if (path == point or path.startswith(point.rstrip("/") + "/")) and len(point) >= len(best):
+                best, kind = point, fields[2]
+    return kind
+
+
+class Tool:
+    def __init__(self, name, argv, log_name="TideWell.Log", expect=None):
+        self.name = name
+        self.argv = argv
+        self.log_name = log_name  # the log of the template this tool runs on
+        self.expect = expect      # check of the directory after a run
+
+
+class Sample:
+    def __init__(self, wall, user, system):
+        self.wall = wall
+        self.user = user
+        self.system = system
+
+
+def timed_run(tool, cwd, cpu):
+    """Wall time and CPU times of one run of tool in cwd."""
+    pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        code = subprocess.call(command, cwd=cwd, stdout=null, stderr=null,
-                               stdin=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
+        child = subprocess.Popen(tool.argv, cwd=cwd, stdout=null, stderr=null,
+                                 stdin=subprocess.DEVNULL, preexec_fn=pin)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    code = os.waitstatus_to_exitcode(status)
     if code != 0:
-        sys.exit("%s exited with %d" % (command[0], code))
-    return elapsed
+        sys.exit("%s exited with %d in %s" % (tool.name, code, cwd))
+    return Sample(wall, usage.ru_utime, usage.ru_stime)
 
 
-def peak_memory(command, cwd):
-    """Peak resident memory in KiB, as /usr/bin/time -v reports it."""
-    if not os.path.exists("/usr/bin/time"):
-        return None
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd,
+def peak_memory(tool, cwd):
+    """Peak resident memory in KiB, as /usr/bin/time reports it. Not from
+    the rusage of a child of this process: its high-water mark includes
+    the pages of the copy of Python that the child was before its exec."""
+    result = subprocess.run([TIME, "-f", "%M"] + tool.argv, cwd=cwd,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            stdin=subprocess.DEVNULL, text=True, check=True)
+                            stdin=subprocess.DEVNULL, text=True)
+    if result.returncode != 0:
+        sys.exit("%s exited with %d in %s" % (tool.name, result.returncode, cwd))
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def fresh_copy(template, work):
-    """An identical copy, written out to disk, so every tool starts alike."""
+def fresh_copy(template, work, synced, settle):
     shutil.rmtree(work, ignore_errors=True)
     subprocess.run(["cp", "-a", template, work], check=True)
-    os.sync()
+    if synced:
+        # Write out the copy (and the removal of the one before) now, so that
+        # no tool pays for another's writes, as on a quiet night.
+        os.sync()
+    # The kernel frees the removed copy's inodes and dentries after a grace
+    # period; a pause lets that work end before the clock starts instead of
+    # landing on whichever tool runs next.
+    if settle > 0:
+        time.sleep(settle)
 
 
-def check_pruned(path, n):
-    names = os.listdir(path)
-    mail = sum(1 for x in names if x.startswith("MAIL"))
-    notes = sum(1 for x in names if x.startswith("NOTE"))
-    if mail != n - (n + 1) // 2 or notes != n:
-        sys.exit("a tool left %d mail files and %d others in %s" % (mail, notes, path))
+def pruned_as_expected(n):
+    """After a run that deletes every old mail file and nothing else."""
+    def check(path, names):
+        mail = sum(1 for x in names if x.startswith("MAIL"))
+        notes = sum(1 for x in names if x.startswith("NOTE"))
+        if mail != n - (n + 1) // 2 or notes != n:
+            return "left %d mail files and %d others" % (mail, notes)
+        return None
+    return check
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=0, help="runs per tool and size")
-    parser.add_argument("--sizes", default="1000,10000,30000")
-    args = parser.parse_args()
+def pruned_within_limit(n):
+    """After a tidewell run past the table's limit: only what it listed goes."""
+    def check(path, names):
+        mail = sum(1 for x in names if x.startswith("MAIL"))
+        notes = sum(1 for x in names if x.startswith("NOTE"))
+        deleted = n - mail
+        most = min(TABLE_LIMIT, (n + 1) // 2)
+        if notes != n or not 0 < deleted <= most:
+            return "deleted %d mail files (expected 1 to %d) and left %d others" % (
+                deleted, most, notes)
+        return None
+    return check
 
+
+class Bench:
+    def __init__(self, args, tidewell, reaper, tmpfs_dir, ext4_dir):
+        self.args = args
+        self.tidewell = tidewell
+        self.reaper = reaper
+        self.dirs = {"tmpfs": tmpfs_dir, "ext4": ext4_dir}
+        self.templates = {}
+        self.measured = {}
+
+    def tools(self, n, with_reaper=False):
+        expect = pruned_as_expected(n)
+        tools = [
+            Tool("tidewell", [self.tidewell, str(RETENTION)],
+                 expect=pruned_within_limit(n) if n > TABLE_LIMIT else expect),
+            Tool("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
+                          "-mtime", "+%d" % (RETENTION - 1), "-delete"], expect=expect),
+        ]
+        if with_reaper:
+            tools.append(Tool("tmpreaper", [self.reaper, "--mtime", "--protect", "NOTE*",
+                                            "%dd" % RETENTION, "."], expect=expect))
+        return tools
+
+    def template(self, fs, n, log_name):
+        key = (fs, n, log_name)
+        if key not in self.templates:
+            path = os.path.join(self.dirs[fs], "template-%d-%s" % (n, log_name or "nolog"))
+            make_template(path, n, log_name)
+            if fs == "ext4":
+                os.sync()
+            self.templates[key] = path
+        return self.templates[key]
+
+    def drop_templates(self, fs, n):
+        for key in [k for k in self.templates if k[0] == fs and k[1] == n]:
+            shutil.rmtree(self.templates.pop(key), ignore_errors=True)
+
+    def rounds(self, n):
+        if self.args.runs:
+            return self.args.runs
+        if self.args.quick:
+            return 3
+        # Round to round, a ratio at 30,000 files moves by 10 to 20% on a shared
+        # machine; this many rounds put its median within a few percent.
+        return 31 if n <= 1000 else 21 if n <= 30000 else 5
+
+    def measure(self, label, fs, n, tools, runs=None, peak_rounds=1):
+        """Samples of each tool, runs rounds in rotating order; memoized, so
+        that cases that need the same measurement share it."""
+        key = (label, fs, n)
+        if key in self.measured:
+            return self.measured[key]
+        runs = runs or self.rounds(n)
+        synced = fs == "ext4"
+        work = os.path.join(self.dirs[fs], "run")
+        templates = {t.name: self.template(fs, n, t.log_name) for t in tools}
+        samples = {t.name: [] for t in tools}
+        print("  %-12s %-5s %7d files, %2d rounds: %s" % (
+            label, fs, n, runs, ", ".join(t.name for t in tools)), flush=True)
+        # One untimed run of each first, so that no tool is timed while its
+        # binary and libraries are still being read in.
+        for r in range(-1, runs):
+            shift = max(r, 0) % len(tools)
+            for tool in tools[shift:] + tools[:shift]:
+                fresh_copy(templates[tool.name], work, synced, self.args.settle)
+                sample = timed_run(tool, work, self.args.cpu)
+                problem = tool.expect(work, os.listdir(work)) if tool.expect else None
+                if tool.log_name and not os.path.exists(os.path.join(work, tool.log_name)):
+                    problem = "removed the log"
+                if problem:
+                    sys.exit("%s %s in %s" % (tool.name, problem, work))
+                if r >= 0:
+                    samples[tool.name].append(sample)
+        peaks = {t.name: [] for t in tools}
+        if os.access(TIME, os.X_OK):
+            for _ in range(peak_rounds):
+                for tool in tools:
+                    fresh_copy(templates[tool.name], work, synced, 0)
+                    peaks[tool.name].append(peak_memory(tool, work))
+        shutil.rmtree(work, ignore_errors=True)
+        self.measured[key] = (samples, peaks)
+        return self.measured[key]
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def paired(samples, a, b):
+    """Ratios a / b within each round, and their median and quartiles."""
+    ratios = [x.wall / y.wall for x, y in zip(samples[a], samples[b])]
+    if len(ratios) >= 4:
+        q1, _, q3 = statistics.quantiles(ratios, n=4)
+    else:
+        q1, q3 = min(ratios), max(ratios)
+    return {"median": median(ratios), "q1": q1, "q3": q3, "ratios": ratios}
+
+
+def summary(samples, peaks=()):
+    return {
+        "runs": len(samples),
+        "wall_ms": median([s.wall for s in samples]) * 1e3,
+        "user_ms": median([s.user for s in samples]) * 1e3,
+        "sys_ms": median([s.system for s in samples]) * 1e3,
+        "peak_kib": max(peaks) if peaks else None,
+    }
+
+
+def run_cases(bench, cases, report):
+    args = bench.args
+    detail = report["detail"]
+    goals = report["goals"]
+
+    def record(case, fs, n, measured, note=""):
+        samples, peaks = measured
+        for name, s in samples.items():
+            row = summary(s, peaks[name])
+            row.update(case=case, fs=fs, files=n, tool=name, note=note,
+                       walls_ms=[x.wall * 1e3 for x in s],
+                       cpus_ms=[(x.user + x.system) * 1e3 for x in s])
+            row["us_per_file"] = row["wall_ms"] * 1e3 / n
+            detail.append(row)
+
+    def goal(key, value, spread=None, note=""):
+        what, text, test = GOALS[key]
+        verdict = "-" if test is None else ("meets" if test(value) else "MISSES")
+        if args.quick and test is not None:
+            verdict = "(quick)"
+        goals.append({"goal": key, "what": what, "value": value, "spread": spread,
+                      "target": text, "verdict": verdict, "note": note})
+
+    sizes = sorted({int(x) for x in args.sizes.split(",")})
+    if "tmpfs-large" in cases or "growth" in cases:
+        sizes = sorted(set(sizes) | {args.large})
+    if "tmpfs-small" in cases or "growth" in cases:
+        sizes = sorted(set(sizes) | {args.small})
+    wanted = set()
+    if "growth" in cases:
+        wanted |= set(sizes)
+    if "tmpfs-large" in cases:
+        wanted.add(args.large)
+    if "tmpfs-small" in cases:
+        wanted.add(args.small)
+
+    per_file = {}
+    for n in sorted(wanted):
+        measured = bench.measure("tmpfs", "tmpfs", n, bench.tools(n))
+        record("tmpfs", "tmpfs", n, measured)
+        samples = measured[0]
+        per_file[n] = {name: summary(s)["wall_ms"] / n for name, s in samples.items()}
+        ratio = paired(samples, "tidewell", "find")
+        if n == args.large and "tmpfs-large" in cases:
+            goal("tmpfs-large", ratio["median"], (ratio["q1"], ratio["q3"]),
+                 "%d + %d, log present" % (n, n))
+        if n == args.small and "tmpfs-small" in cases:
+            goal("tmpfs-small", ratio["median"], (ratio["q1"], ratio["q3"]),
+                 "%d + %d, log present" % (n, n))
+        if n != args.large and n != args.small:
+            goals.append({"goal": "tmpfs-%d" % n, "what": "tidewell / find",
+                          "value": ratio["median"], "spread": (ratio["q1"], ratio["q3"]),
+                          "target": "none", "verdict": "-", "note": "%d + %d" % (n, n)})
+        if n != max(wanted):
+            bench.drop_templates("tmpfs", n)
+
+    if "growth" in cases and len(sizes) > 1:
+        small, large = sizes[0], sizes[-1]
+        growth = per_file[large]["tidewell"] / per_file[small]["tidewell"]
+        find_growth = per_file[large]["find"] / per_file[small]["find"]
+        goal("growth", growth, None,
+             "%d -> %d; find's own: %.2f" % (small, large, find_growth))
+
+    if "capitals" in cases:
+        n = args.large
+        variants = [Tool("TideWell.Log", [bench.tidewell, str(RETENTION)], "TideWell.Log",
+                         pruned_as_expected(n)),
+                    Tool("Tidewell.log", [bench.tidewell, str(RETENTION)], "Tidewell.log",
+                         pruned_as_expected(n)),
+                    Tool("no log", [bench.tidewell, str(RETENTION)], None,
+                         pruned_as_expected(n))]
+        measured = bench.measure("capitals", "tmpfs", n, variants)
+        record("capitals", "tmpfs", n, measured, "tidewell with this log")
+        samples = measured[0]
+        ratio = paired(samples, "Tidewell.log", "TideWell.Log")
+        goal("capitals", ratio["median"], (ratio["q1"], ratio["q3"]), "%d + %d" % (n, n))
+        ratio = paired(samples, "no log", "TideWell.Log")
+        goal("first-run", ratio["median"], (ratio["q1"], ratio["q3"]),
+             "%d + %d, log created" % (n, n))
+    bench.drop_templates("tmpfs", args.large)
+
+    if "memory" in cases:
+        n = args.memory_files
+        runs = args.runs or 3
+        measured = bench.measure("memory", "tmpfs", n, bench.tools(n), runs, peak_rounds=runs)
+        record("memory", "tmpfs", n, measured, "tidewell lists %d" % min(n, TABLE_LIMIT))
+        peaks = measured[1]
+        if peaks["tidewell"]:
+            goal("memory", max(peaks["tidewell"]), None, "%d + %d, most of %d runs; find: %d KiB" % (
+                n, n, runs, max(peaks["find"])))
+        else:
+            goals.append({"goal": "memory", "what": "tidewell peak RSS", "value": None,
+                          "spread": None, "target": "<= 8 MiB", "verdict": "not run",
+                          "note": "%s is missing (apt-get install -y time)" % TIME})
+        bench.drop_templates("tmpfs", n)
+
+    if "ext4" in cases:
+        n = args.large
+        kind = fs_type(bench.dirs["ext4"])
+        note = "%d + %d, synced" % (n, n) + ("" if kind == "ext4" else ", ON %s, NOT ext4" % kind)
+        measured = bench.measure("ext4", "ext4", n, bench.tools(n, bench.reaper is not None),
+                                 args.runs or (3 if args.quick else 11))
+        record("ext4", kind, n, measured)
+        samples = measured[0]
+        ratio = paired(samples, "tidewell", "find")
+        goal("ext4-find", ratio["median"], (ratio["q1"], ratio["q3"]), note)
+        if bench.reaper:
+            ratio = paired(samples, "tidewell", "tmpreaper")
+            goal("ext4-tmpreaper", ratio["median"], (ratio["q1"], ratio["q3"]), note)
+        else:
+            goals.append({"goal": "ext4-tmpreaper", "what": "tidewell / tmpreaper",
+                          "value": None, "spread": None, "target": "<= 0.75",
+                          "verdict": "not run", "note": "tmpreaper is not installed"})
+        bench.drop_templates("ext4", n)
+
+
+def print_report(report):
+    print()
+    print("%-9s %-6s %7s %-13s %5s %10s %8s %8s %8s %9s" % (
+        "case", "fs", "files", "tool", "runs", "median ms", "us/file", "user ms", "sys ms",
+        "peak KiB"))
+    for row in report["detail"]:
+        print("%-9s %-6s %7d %-13s %5d %10.2f %8.2f %8.2f %8.2f %9s" % (
+            row["case"], row["fs"], row["files"], row["tool"], row["runs"], row["wall_ms"],
+            row["us_per_file"], row["user_ms"], row["sys_ms"],
+            "n/a" if row["peak_kib"] is None else row["peak_kib"]))
+    print()
+    print("%-15s %-34s %10s %-13s %-9s %-8s %s" % (
+        "goal", "measure", "result", "(q1-q3)", "target", "verdict", "setting"))
+    for g in report["goals"]:
+        if g["value"] is None:
+            value = "-"
+        elif g["goal"] == "memory":
+            value = "%.2f MiB" % (g["value"] / 1024)
+        else:
+            value = "%.3f" % g["value"]
+        spread = "(%.3f-%.3f)" % g["spread"] if g["spread"] else ""
+        print("%-15s %-34s %10s %-13s %-9s %-8s %s" % (
+            g["goal"], g["what"], value, spread, g["target"], g["verdict"], g["note"]))
+    print()
+    print("Ratios are medians of the ratios within each round (tidewell's run over the"
+          " other's, on identical fresh copies); q1-q3 are their quartiles.")
+
+
+def build(args):
+    if args.binary:
+        return os.path.abspath(args.binary)
     subprocess.run(["cmake", "--preset", "release"], cwd=TOP, check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "release"], cwd=TOP, check=True,
                    stdout=subprocess.DEVNULL)
-    tidewell = os.path.join(BUILD, "tidewell")
+    return os.path.join(BUILD, "tidewell")
 
-    tools = [
-        ("tidewell", [tidewell, "30"]),
-        ("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
-                  "-mtime", "+29", "-delete"]),
-    ]
-    reaper = shutil.which("tmpreaper") or (
-        "/usr/sbin/tmpreaper" if os.path.exists("/usr/sbin/tmpreaper") else None)
-    if reaper:
-        tools.append(("tmpreaper", [reaper, "--mtime", "--protect", "NOTE*", "30d", "."]))
-    else:
-        print("tmpreaper is not installed (Debian package tmpreaper); timing without it")
 
+def machine_line(tidewell):
     uname = os.uname()
     cpu = ""
     try:
@@ -125,49 +489,148 @@ def main():
             cpu = next(l.split(":", 1)[1].strip() for l in info if l.startswith("model name"))
     except (OSError, StopIteration):
         pass
-    print("machine: %s %s, %s, %d cores" % (uname.sysname, uname.release, cpu or uname.machine,
-                                            os.cpu_count() or 1))
-    print()
-    print("%-10s %8s %12s %14s %10s" % ("tool", "files", "median ms", "us per file", "peak KiB"))
+    try:
+        rev = subprocess.run(["git", "-C", TOP, "describe", "--always", "--dirty"],
+                             capture_output=True, text=True).stdout.strip()
+    except OSError:
+        rev = ""
+    return "machine: %s %s, %s, %d cores; %s%s; %s" % (
+        uname.sysname, uname.release, cpu or uname.machine, os.cpu_count() or 1, tidewell,
+        " (source at %s)" % rev if rev else "", time.strftime("%Y-%m-%d %H:%M"))
 
-    per_file = {}
-    ratios = {}
-    for n in [int(x) for x in args.sizes.split(",")]:
-        runs = args.runs or (11 if n <= 1000 else 7 if n <= 10000 else 5)
-        template = os.path.join(WORK, "template-%d" % n)
-        work = os.path.join(WORK, "run")
-        make_template(template, n)
-        times = {name: [] for name, _ in tools}
-        for r in range(runs):
-            # Each round runs every tool once, in a rotating order, each on
-            # its own fresh copy.
-            order = tools[r % len(tools):] + tools[:r % len(tools)]
-            for name, command in order:
-                fresh_copy(template, work)
-                times[name].append(timed_run(command, work))
-                check_pruned(work, n)
-        peaks = {}
-        for name, command in tools:
-            fresh_copy(template, work)
-            peaks[name] = peak_memory(command, work)
-        medians = {name: statistics.median(t) for name, t in times.items()}
-        for name, _ in tools:
-            per_file[(name, n)] = medians[name] / n
-            peak = "n/a" if peaks[name] is None else str(peaks[name])
-            print("%-10s %8d %12.2f %14.2f %10s" % (name, n, medians[name] * 1e3,
-                                                    medians[name] / n * 1e6, peak))
-        ratios[n] = medians["tidewell"] / medians["find"]
-        print("%-10s %8d  tidewell / find = %.2f" % ("", n, ratios[n]))
-        shutil.rmtree(template, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
 
-    sizes = sorted({n for _, n in per_file})
-    if len(sizes) > 1:
-        small, large = sizes[0], sizes[-1]
-        growth = per_file[("tidewell", large)] / per_file[("tidewell", small)]
-        print()
-        print("tidewell time per file at %d / at %d = %.2f" % (large, small, growth))
+class Tmpfs:
+    """A tmpfs of the benchmark's own while root, else one the user names."""
+
+    def __init__(self, wanted, given):
+        self.wanted = wanted
+        self.given = given
+        self.mounted = None
+        self.path = None
+        self.why_not = None
+
+    def __enter__(self):
+        if not self.wanted:
+            return self
+        if self.given:
+            kind = fs_type(self.given)
+            if kind != "tmpfs":
+                self.why_not = "%s is on %s, not a tmpfs" % (self.given, kind)
+            else:
+                self.path = tempfile.mkdtemp(prefix="tidewell-bench-", dir=self.given)
+                print("tmpfs: using %s (given with --tmpfs-dir)" % self.path)
+            return self
+        if os.geteuid() != 0:
+            self.why_not = ("not root, so no tmpfs can be mounted; run as root, or give an "
+                            "existing tmpfs with --tmpfs-dir /dev/shm")
+            return self
+        os.makedirs(WORK, exist_ok=True)
+        point = tempfile.mkdtemp(prefix="tmpfs-", dir=WORK)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1g,mode=0755",
+                                 "tidewell-bench", point], capture_output=True, text=True)
+        if result.returncode != 0:
+            os.rmdir(point)
+            self.why_not = "mount -t tmpfs failed: %s" % result.stderr.strip()
+            return self
+        self.mounted = self.path = point
+        print("tmpfs: mounted at %s (unmounted at the end)" % point)
+        return self
+
+    def __exit__(self, *exc):
+        if self.mounted:
+            result = subprocess.run(["umount", self.mounted], capture_output=True, text=True)
+            if result.returncode == 0:
+                os.rmdir(self.mounted)
+            else:
+                print("could not unmount %s: %s" % (self.mounted, result.stderr.strip()),
+                      file=sys.stderr)
+        elif self.path:
+            shutil.rmtree(self.path, ignore_errors=True)
+        return False
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        description="Time tidewell against find -delete and tmpreaper, case by case.")
+    parser.add_argument("--cases", default=",".join(CASES),
+                        help="comma-separated, from: " + ", ".join(CASES))
+    parser.add_argument("--list", action="store_true", help="list the cases and goals")
+    parser.add_argument("--quick", action="store_true",
+                        help="smoke check: small sizes, 3 rounds, no verdicts")
+    parser.add_argument("--runs", type=int, default=0, help="rounds per case (default by size)")
+    parser.add_argument("--large", type=int, help="mail files of the large cases (30000)")
+    parser.add_argument("--small", type=int, help="mail files of the small case (1000)")
+    parser.add_argument("--sizes", help="sizes for the growth case (1000,10000,30000)")
+    parser.add_argument("--memory-files", type=int, help="mail files of the memory case (100000)")
+    parser.add_argument("--settle", type=float, default=0.2,
+                        help="seconds of pause between making a copy and timing a run (0.2)")
+    parser.add_argument("--cpu", type=int,
+                        help="run every timed tool on this one CPU (default: let the kernel choose)")
+    parser.add_argument("--tmpfs-dir", help="an existing tmpfs to use instead of mounting one")
+    parser.add_argument("--ext4-dir", help="where the ext4 case runs (build/release/bench)")
+    parser.add_argument("--binary", help="time this tidewell instead of building one")
+    parser.add_argument("--json", help="also write every figure to this file")
+    args = parser.parse_args()
+
+    if args.list:
+        for key, (what, target, _) in GOALS.items():
+            print("%-15s %-36s %s" % (key, what, target))
+        return 0
+    cases = [c.strip() for c in args.cases.split(",") if c.strip()]
+    unknown = [c for c in cases if c not in CASES]
+    if unknown:
+        parser.error("unknown case %s; the cases are %s" % (", ".join(unknown), ", ".join(CASES)))
+    if args.quick:
+        # Past the table's limit still, so that the memory case keeps its point.
+        defaults = {"large": 3000, "small": 300, "sizes": "300,3000", "memory_files": 34000}
+    else:
+        defaults = {"large": 30000, "small": 1000, "sizes": "1000,10000,30000",
+                    "memory_files": 100000}
+    for key, value in defaults.items():
+        if getattr(args, key) is None:
+            setattr(args, key, value)
+
+    # A stop by signal still unmounts the tmpfs and removes the copies.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
+
+    tidewell = build(args)
+    reaper = shutil.which("tmpreaper") or (
+        "/usr/sbin/tmpreaper" if os.path.exists("/usr/sbin/tmpreaper") else None)
+    if "ext4" in cases and not reaper:
+        print("tmpreaper is not installed (apt-get install -y tmpreaper): the ext4 case "
+              "times tidewell against find only")
+    print(machine_line(tidewell))
+    if not os.access(TIME, os.X_OK):
+        print("%s is missing (apt-get install -y time): no peak memory figures" % TIME)
+
+    needs_tmpfs = any(c in cases for c in ("tmpfs-large", "tmpfs-small", "growth",
+                                           "capitals", "memory"))
+    ext4_dir = os.path.abspath(args.ext4_dir or WORK)
+    report = {"machine": machine_line(tidewell), "detail": [], "goals": []}
+    with Tmpfs(needs_tmpfs, args.tmpfs_dir) as tmpfs:
+        if needs_tmpfs and not tmpfs.path:
+            print("tmpfs: %s" % (tmpfs.why_not or "none"), file=sys.stderr)
+            print("refusing the tmpfs cases: on a disk their figures would not be the "
+                  "ones their goals speak of (--cases ext4 runs the rest)", file=sys.stderr)
+            return 2
+        if "ext4" in cases:
+            os.makedirs(ext4_dir, exist_ok=True)
+            ext4_dir = tempfile.mkdtemp(prefix="ext4-", dir=ext4_dir)
+            print("ext4: %s (%s)" % (ext4_dir, fs_type(ext4_dir)))
+        bench = Bench(args, tidewell, reaper, tmpfs.path, ext4_dir)
+        try:
+            run_cases(bench, cases, report)
+        finally:
+            for path in list(bench.templates.values()):
+                shutil.rmtree(path, ignore_errors=True)
+            if "ext4" in cases:
+                shutil.rmtree(ext4_dir, ignore_errors=True)
+    print_report(report)
+    if args.json:
+        with open(args.json, "w") as out:
+            json.dump(report, out, indent=1)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
