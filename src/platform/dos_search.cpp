@@ -108,7 +108,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
   if (reading == nullptr || !reading->done) {
     ReadMatchingNames(platform, mask, limit, reading != nullptr ? *reading : own);
   }
-  const NameReading& names = reading != nullptr ? *reading : own;
+  NameReading& names = reading != nullptr ? *reading : own;
   if (names.error != DosError::kNone) {
     search.failure = names.error;
     search.failure_text = names.error_text;
@@ -145,7 +145,8 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
         std::min(entry.name.size(), FindRecord::kNameLength - 1));
   }
   // The names came sorted, as strings; as zero-padded fields they compare
-  // the same way, byte by byte.
+  // the same way, byte by byte. Once looked at, they are not needed again.
+  std::vector<std::string>().swap(names.names);
   if (search.found.empty()) {
     return static_cast<uint16_t>(DosError::kFileNotFound);
   }
