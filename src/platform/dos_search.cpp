@@ -25,12 +25,15 @@ uint8_t DosAttribute(const DirectoryEntry& entry) {
   uint8_t kept = 0;
   if (entry.hidden) kept |= kAttributeHidden;
   if (entry.system) kept |= kAttributeSystem;
+  if (entry.archive) kept |= kAttributeArchive;
   switch (entry.kind) {
     case EntryKind::kDirectory:
       return kept | kAttributeDirectory;
     case EntryKind::kRegular:
     case EntryKind::kSymlink:
-      return kept | (entry.owner_writable ? 0 : kAttributeReadOnly);
+      // Either says so: a client of a share marks a file read-only without
+      // touching its mode, and a Linux user clears its write bit.
+      return kept | (entry.owner_writable && !entry.read_only ? 0 : kAttributeReadOnly);
     case EntryKind::kOther:
       break;
   }

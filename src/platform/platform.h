@@ -19,6 +19,15 @@
 //   link leads to. On POSIX a symbolic link is a kSymlink; on Windows a
 //   reparse point (symbolic link, junction) is, but a reparse point that is
 //   a directory is a kDirectory, as a DOS search shows it.
+// - DOS attributes: on Windows an entry's own, as FindFirstFileW shows them.
+//   On POSIX the mode gives read-only (owner write bit clear), and a FIFO,
+//   device or socket is a system file; read-only, hidden, system and archive
+//   come besides from the entry's extended attribute user.DOSATTRIB, where
+//   Samba keeps what its DOS and Windows clients set and Wine what its
+//   programs set (read with lgetxattr, never through a link). An entry with
+//   no such value, on a file system without extended attributes, or with a
+//   value that cannot be read (ParseDosAttrib), has the mode's alone; any
+//   other failure to read it is LookUp's failure.
 // - Every failure is a DosError, mapped from the system's own error in one
 //   place per platform. kFileNotFound (and kPathNotFound) mean that the entry
 //   is not there; every other error is a failure to report, never "gone".
@@ -59,11 +68,15 @@ enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
 struct DirectoryEntry {
   std::string name;
   EntryKind kind = EntryKind::kRegular;
-  /// False: the read-only attribute (on POSIX, the owner write bit clear).
+  /// False: the owner may not write it (on POSIX, the owner write bit
+  /// clear; on Windows, the read-only attribute). Read-only to DOS.
   bool owner_writable = true;
-  /// The hidden and system attributes of a system that keeps them.
+  /// The DOS attributes the system keeps for the entry beside its mode: on
+  /// Windows the entry's own; on POSIX those of its user.DOSATTRIB.
+  bool read_only = false;
   bool hidden = false;
   bool system = false;
+  bool archive = false;
   /// How many names the file has; more than one for a hard link.
   uint32_t links = 1;
   LocalDateTime modified;
@@ -110,8 +123,8 @@ class Platform {
   /// of the reading, at its start or part way, is its error: never the end
   /// of the directory.
   virtual DosError ReadDirectory(const NameVisitor& visit) = 0;
-  /// Looks at the one entry of this name, like lstat. kFileNotFound or
-  /// kPathNotFound when there is none.
+  /// Looks at the one entry of this name, like lstat, with its DOS
+  /// attributes (above). kFileNotFound or kPathNotFound when there is none.
   virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
   /// Removes the entry of this name from the run's directory; a link is
   /// removed, never its target. A call interrupted by a signal is made
