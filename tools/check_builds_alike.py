@@ -100,6 +100,12 @@ def main():
     scratch = tempfile.mkdtemp(prefix="tidewell-alike-")
     env = dict(os.environ, LC_ALL="C", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", WINEPREFIX=os.path.join(scratch, "prefix"))
+    # One Wine server for every call, up until the end: one that stops and
+    # starts again between calls can, under load, fail the call that meets
+    # it going down.
+    os.mkdir(env["WINEPREFIX"], 0o700)
+    subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     try:
         probe = os.path.join(scratch, "probe")
         open(probe, "wb").close()

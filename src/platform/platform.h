@@ -24,7 +24,8 @@
 //   device or socket is a system file; read-only, hidden, system and archive
 //   come besides from the entry's extended attribute user.DOSATTRIB, where
 //   Samba keeps what its DOS and Windows clients set and Wine what its
-//   programs set (read with lgetxattr, never through a link). An entry with
+//   programs set (read by LookUp with lgetxattr, never through a link;
+//   LookUpWithoutDosAttrib leaves it unread). An entry with
 //   no such value, on a file system without extended attributes, or with a
 //   value that cannot be read (ParseDosAttrib), has the mode's alone; any
 //   other failure to read it is LookUp's failure.
@@ -126,6 +127,14 @@ class Platform {
   /// Looks at the one entry of this name, like lstat, with its DOS
   /// attributes (above). kFileNotFound or kPathNotFound when there is none.
   virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
+  /// LookUp for a caller whose decision no kept attribute can change: on
+  /// POSIX user.DOSATTRIB is not read, so read_only, hidden, system and
+  /// archive stay false and the mode alone speaks; one system call fewer
+  /// for every entry. Where the attributes come with the entry (Windows),
+  /// it is LookUp.
+  virtual DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
+    return LookUp(name, entry);
+  }
   /// Removes the entry of this name from the run's directory; a link is
   /// removed, never its target. A call interrupted by a signal is made
   /// again.

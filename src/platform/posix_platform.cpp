@@ -154,6 +154,7 @@ class PosixPlatform final : public Platform {
 
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
+  DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
@@ -453,14 +454,22 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   return result;
 }
 
-DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
+                                               DirectoryEntry& entry) {
   const std::string path(name);
   struct stat st {};
   if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   entry = EntryFromStat(name, st);
+  return DosError::kNone;
+}
 
+DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  if (const DosError error = LookUpWithoutDosAttrib(name, entry); error != DosError::kNone) {
+    return error;
+  }
+  const std::string path(name);
   // Every form Samba and Wine write fits with room to spare (Samba's
   // longest, its old version 2 with a short name, under 100 bytes); a value
   // that does not fit is none of theirs.

@@ -140,13 +140,17 @@ ToolRun SetThroughShare(const ScratchDir& dir, const std::vector<std::string>& c
 }
 
 // Wine's own attrib, in a prefix kept for the whole test: its first start
-// takes seconds, the later ones a fraction of that.
+// takes seconds, the later ones a fraction of that. Its server stays up
+// until the end rather than stop and start again between calls, which
+// under load can fail a call that meets it going down.
 class WinePrefix {
  public:
-  WinePrefix() : path_(holder_.At("prefix")) {}
-  ~WinePrefix() {
-    RunTool("WINEPREFIX=" + Quoted(path_) + " wineserver -k");
+  WinePrefix() : path_(holder_.At("prefix")) {
+    mkdir(path_.c_str(), 0700);
+    // Its output away from the pipe, which the server would hold open.
+    RunTool("WINEPREFIX=" + Quoted(path_) + " wineserver -p >/dev/null");
   }
+  ~WinePrefix() { RunTool("WINEPREFIX=" + Quoted(path_) + " wineserver -k"); }
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
 
@@ -245,29 +249,38 @@ TEST(DosAttributes, SetThroughASambaShare) { RunCasesOf(Producer::kSamba); }
 TEST(DosAttributes, SetByWindowsProgramsUnderWine) { RunCasesOf(Producer::kWine); }
 TEST(DosAttributes, NoneSet) { RunCasesOf(Producer::kNone); }
 
-// A mail file that the run's account may not read keeps its attributes from
-// it: the run cannot tell whether a client marked it to keep, and stops
-// rather than take it for an ordinary file.
-TEST(DosAttributes, AFileWhoseAttributesTheRunMayNotRead) {
+// An old mail file that the run's account may not read keeps its
+// attributes from it: the run cannot tell whether a client marked it to
+// keep, and stops rather than take it for an ordinary file. A young one is
+// never asked.
+TEST(DosAttributes, AnOldFileWhoseAttributesTheRunMayNotRead) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
   ScratchDir::RunOptions options;
   if (geteuid() == 0) {
     // Root reads every file; the run is made as an account that may write
-    // the directory but not read the file, which stays root's.
+    // the directory but not read the files, which stay root's.
     if (RunTool("command -v setpriv").status != 0) GTEST_SKIP() << "setpriv is not installed";
     ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(dir.At("MAIL1.DAT").c_str(), 0600), 0);
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) {
+      ASSERT_EQ(chmod(dir.At(name).c_str(), 0600), 0);
+    }
     options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   } else {
-    ASSERT_EQ(chmod(dir.At("MAIL1.DAT").c_str(), 0200), 0);
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) {
+      ASSERT_EQ(chmod(dir.At(name).c_str(), 0200), 0);
+    }
   }
   const RunResult run = dir.Run(options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files :\r\n"
-                               "Path/File access error in module TIDEWELL at address 2A08:0092\r\n");
-  EXPECT_EQ(run.err, "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n");
+  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n"
+                               "Path/File access error in module TIDEWELL at address 2C20:0058\r\n");
+  EXPECT_EQ(run.err,
+            "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n");
 }
 
 }  // namespace

@@ -79,12 +79,13 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Too many levels of symbolic "
        "links)\n"},
-      {"a listed entry's DOS attributes cannot be read", "lgetxattr", "EIO", 1, "MAIL1.DAT",
-       true, "Path/File access error in module TIDEWELL at address 2A08:0092",
-       "tidewell: MAIL1.DAT: cannot be looked at (Input/output error)\n"},
-      {"the re-check cannot read the DOS attributes", "lgetxattr", "EIO", 2, "MAIL1.DAT",
+      // The DOS attributes kept beside the mode are read by the re-check
+      // alone, of the files old enough to go.
+      {"the re-check cannot read the DOS attributes", "lgetxattr", "EIO", 1, "MAIL1.DAT",
        true, "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
+      {"a young file's DOS attributes are never read", "lgetxattr", "EIO", 1, "MAIL2.DAT",
+       true, "", ""},
       {"a file system without extended attributes: the mode alone", "lgetxattr",
        "EOPNOTSUPP", 1, "MAIL1.DAT", true, "", ""},
       {"a value too big to be DOS attributes: the mode alone", "lgetxattr", "ERANGE", 1,
