@@ -25,12 +25,15 @@ uint8_t DosAttribute(const DirectoryEntry& entry) {
   uint8_t kept = 0;
   if (entry.hidden) kept |= kAttributeHidden;
   if (entry.system) kept |= kAttributeSystem;
+  if (entry.archive) kept |= kAttributeArchive;
   switch (entry.kind) {
     case EntryKind::kDirectory:
       return kept | kAttributeDirectory;
     case EntryKind::kRegular:
     case EntryKind::kSymlink:
-      return kept | (entry.owner_writable ? 0 : kAttributeReadOnly);
+      // Either says so: a client of a share marks a file read-only without
+      // touching its mode, and a Linux user clears its write bit.
+      return kept | (entry.owner_writable && !entry.read_only ? 0 : kAttributeReadOnly);
     case EntryKind::kOther:
       break;
   }
@@ -121,9 +124,17 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
   constexpr uint8_t kSelective =
       kAttributeHidden | kAttributeSystem | kAttributeDirectory;
   search.found.reserve(names.names.size());
+  // A mask that lets hidden and system entries through finds the same
+  // entries whatever attributes are kept beside the mode, so they are not
+  // read here (on POSIX one call per match spared); the delete reads them
+  // just before it decides.
+  const bool kept_attributes_matter =
+      ((kAttributeHidden | kAttributeSystem) & ~attribute_mask) != 0;
   for (const std::string& name : names.names) {
     DirectoryEntry entry;
-    const DosError error = platform.LookUp(name, entry);
+    const DosError error = kept_attributes_matter
+                               ? platform.LookUp(name, entry)
+                               : platform.LookUpWithoutDosAttrib(name, entry);
     // Gone since the reading: not there to be found.
     if (error == DosError::kFileNotFound || error == DosError::kPathNotFound) continue;
     if (error != DosError::kNone) {

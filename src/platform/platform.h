@@ -27,6 +27,16 @@
 //   through ShownWord, since on POSIX it is in the locale's encoding.
 // - Command lines: on POSIX only "/" is in a path; on Windows "\" and a
 //   drive's colon are too, and "/x" is a switch.
+// - DOS attributes: on Windows an entry's own, as FindFirstFileW shows them.
+//   On POSIX the mode gives read-only (owner write bit clear), and a FIFO,
+//   device or socket is a system file; read-only, hidden, system and archive
+//   come besides from the entry's extended attribute user.DOSATTRIB, where
+//   Samba keeps what its DOS and Windows clients set and Wine what its
+//   programs set (read by LookUp with lgetxattr, never through a link;
+//   LookUpWithoutDosAttrib leaves it unread). An entry with
+//   no such value, on a file system without extended attributes, or with a
+//   value that cannot be read (ParseDosAttrib), has the mode's alone; any
+//   other failure to read it is LookUp's failure.
 // - Every failure is a DosError, mapped from the system's own error in one
 //   place per platform. kFileNotFound (and kPathNotFound) mean that the entry
 //   is not there; every other error is a failure to report, never "gone".
@@ -67,11 +77,15 @@ enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
 struct DirectoryEntry {
   std::string name;
   EntryKind kind = EntryKind::kRegular;
-  /// False: the read-only attribute (on POSIX, the owner write bit clear).
+  /// False: the owner may not write it (on POSIX, the owner write bit
+  /// clear; on Windows, the read-only attribute). Read-only to DOS.
   bool owner_writable = true;
-  /// The hidden and system attributes of a system that keeps them.
+  /// The DOS attributes the system keeps for the entry beside its mode: on
+  /// Windows the entry's own; on POSIX those of its user.DOSATTRIB.
+  bool read_only = false;
   bool hidden = false;
   bool system = false;
+  bool archive = false;
   /// How many names the file has; more than one for a hard link.
   uint32_t links = 1;
   LocalDateTime modified;
@@ -143,9 +157,17 @@ class Platform {
   /// of the reading, at its start or part way, is its error: never the end
   /// of the directory.
   virtual DosError ReadDirectory(const NameVisitor& visit) = 0;
-  /// Looks at the one entry of this name, like lstat. kFileNotFound or
-  /// kPathNotFound when there is none.
+  /// Looks at the one entry of this name, like lstat, with its DOS
+  /// attributes (above). kFileNotFound or kPathNotFound when there is none.
   virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
+  /// LookUp for a caller whose decision no kept attribute can change: on
+  /// POSIX user.DOSATTRIB is not read, so read_only, hidden, system and
+  /// archive stay false and the mode alone speaks; one system call fewer
+  /// for every entry. Where the attributes come with the entry (Windows),
+  /// it is LookUp.
+  virtual DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
+    return LookUp(name, entry);
+  }
   /// Removes the entry of this name from the run's directory; a link is
   /// removed, never its target. A call interrupted by a signal is made
   /// again.

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,12 +18,15 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/column_text.h"
 #include "platform/cp437.h"
+#include "platform/dos_attrib.h"
+#include "platform/dos_search.h"
 #include "platform/system_platform.h"
 
 namespace tidewell {
@@ -155,6 +159,7 @@ class PosixPlatform final : public Platform {
   DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
+  DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
@@ -526,13 +531,48 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   return result;
 }
 
-DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
+                                               DirectoryEntry& entry) {
   const std::string path(name);
   struct stat st {};
   if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   entry = EntryFromStat(name, st, local_times_);
+  return DosError::kNone;
+}
+
+DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  if (const DosError error = LookUpWithoutDosAttrib(name, entry); error != DosError::kNone) {
+    return error;
+  }
+  const std::string path(name);
+  // Every form Samba and Wine write fits with room to spare (Samba's
+  // longest, its old version 2 with a short name, under 100 bytes); a value
+  // that does not fit is none of theirs.
+  char value[256];
+  // There is no lgetxattr relative to a directory handle, so the name is
+  // taken from the current directory. That is the run's directory itself,
+  // as directory_ is, even after a rename: directory_ was opened as ".",
+  // and the current directory changes only with it (EnterDirectory).
+  const ssize_t length = lgetxattr(path.c_str(), kDosAttribName, value, sizeof value);
+  if (length < 0) {
+    const int error = errno;
+    // No attribute set, none supported here, or too big to be one: the
+    // mode alone, as before Samba or Wine ever touched the file.
+    if (error == ENODATA || error == ENOTSUP || error == ERANGE) return DosError::kNone;
+    // A file gone between the two calls is not there, like any other. Any
+    // other failure leaves the attributes unknown, and a file that a client
+    // marked to keep must not pass for an ordinary one.
+    return Failed(error, FileOperation::kLookUp);
+  }
+  if (const std::optional<uint8_t> attributes =
+          ParseDosAttrib(std::string_view(value, static_cast<size_t>(length)))) {
+    entry.read_only = (*attributes & kAttributeReadOnly) != 0;
+    entry.hidden = (*attributes & kAttributeHidden) != 0;
+    entry.system = (*attributes & kAttributeSystem) != 0;
+    entry.archive = (*attributes & kAttributeArchive) != 0;
+  }
   return DosError::kNone;
 }
 

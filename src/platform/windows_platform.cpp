@@ -93,8 +93,10 @@ DirectoryEntry EntryFromData(std::string name, const WIN32_FIND_DATAW& data) {
     entry.kind = EntryKind::kDirectory;
   }
   entry.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  entry.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   entry.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  entry.archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
   entry.modified = LocalTimeOfFileTime(Ticks(data.ftLastWriteTime));
   entry.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
                                     data.nFileSizeLow);

@@ -79,6 +79,17 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Too many levels of symbolic "
        "links)\n"},
+      // The DOS attributes kept beside the mode are read by the re-check
+      // alone, of the files old enough to go.
+      {"the re-check cannot read the DOS attributes", "lgetxattr", "EIO", 1, "MAIL1.DAT",
+       true, "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
+      {"a young file's DOS attributes are never read", "lgetxattr", "EIO", 1, "MAIL2.DAT",
+       true, "", ""},
+      {"a file system without extended attributes: the mode alone", "lgetxattr",
+       "EOPNOTSUPP", 1, "MAIL1.DAT", true, "", ""},
+      {"a value too big to be DOS attributes: the mode alone", "lgetxattr", "ERANGE", 1,
+       "MAIL1.DAT", true, "", ""},
       {"an unlink interrupted by a signal is made again", "unlinkat", "EINTR", 1,
        "MAIL1.DAT", true, "", ""},
       {"a first run that loses the race for the log meets its lock", "flock", "EAGAIN", 1,

@@ -29,18 +29,45 @@ TEST(DosWords, PackedAndClampedToTheirRange) {
   }
 }
 
-TEST(DosAttribute, FromTheKindOfEntry) {
-  DirectoryEntry entry;
-  EXPECT_EQ(DosAttribute(entry), 0);
-  entry.owner_writable = false;
-  EXPECT_EQ(DosAttribute(entry), kAttributeReadOnly);
-  entry.kind = EntryKind::kSymlink;
-  entry.owner_writable = true;
-  EXPECT_EQ(DosAttribute(entry), 0);
-  entry.kind = EntryKind::kDirectory;
-  EXPECT_EQ(DosAttribute(entry), kAttributeDirectory);
-  entry.kind = EntryKind::kOther;
-  EXPECT_EQ(DosAttribute(entry), kAttributeSystem);
+TEST(DosAttribute, FromTheKindOfEntryAndTheAttributesKept) {
+  static const struct {
+    const char* what;
+    EntryKind kind;
+    bool owner_writable;
+    bool read_only, hidden, system, archive;
+    uint8_t attribute;
+  } kCases[] = {
+      {"plain file", EntryKind::kRegular, true, false, false, false, false, 0},
+      {"write bit clear", EntryKind::kRegular, false, false, false, false, false,
+       kAttributeReadOnly},
+      {"read-only kept beside the mode", EntryKind::kRegular, true, true, false, false, false,
+       kAttributeReadOnly},
+      {"both read-only", EntryKind::kRegular, false, true, false, false, false,
+       kAttributeReadOnly},
+      {"hidden", EntryKind::kRegular, true, false, true, false, false, kAttributeHidden},
+      {"system", EntryKind::kRegular, true, false, false, true, false, kAttributeSystem},
+      {"archive", EntryKind::kRegular, true, false, false, false, true, kAttributeArchive},
+      {"all four", EntryKind::kRegular, true, true, true, true, true, 0x27},
+      {"link", EntryKind::kSymlink, true, false, false, false, false, 0},
+      {"directory", EntryKind::kDirectory, true, false, false, false, false,
+       kAttributeDirectory},
+      {"hidden directory", EntryKind::kDirectory, true, false, true, false, false,
+       kAttributeDirectory | kAttributeHidden},
+      {"FIFO, device or socket", EntryKind::kOther, true, false, false, false, false,
+       kAttributeSystem},
+      {"archived FIFO", EntryKind::kOther, true, false, false, false, true,
+       kAttributeSystem | kAttributeArchive},
+  };
+  for (const auto& c : kCases) {
+    DirectoryEntry entry;
+    entry.kind = c.kind;
+    entry.owner_writable = c.owner_writable;
+    entry.read_only = c.read_only;
+    entry.hidden = c.hidden;
+    entry.system = c.system;
+    entry.archive = c.archive;
+    EXPECT_EQ(DosAttribute(entry), c.attribute) << c.what;
+  }
 }
 
 TEST(FindFirst, SortedMatchesOfTheAttributesAskedFor) {

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -101,6 +103,49 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
   localtime_r(&link_time, &parts);
   EXPECT_EQ(entries["MAIL5.DAT"].modified.year, parts.tm_year + 1900);
   EXPECT_EQ(entries["MAIL5.DAT"].modified.day, parts.tm_mday);
+}
+
+// What LookUp makes of user.DOSATTRIB beside the mode. The values are ones
+// Samba 4.17 and Wine 8 wrote (tests/platform/dos_attrib_test.cpp has them
+// all); the end-to-end runs let the producers themselves write them.
+TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
+  static const struct {
+    const char* what;
+    mode_t mode;
+    std::string value;  // "" for none
+    bool owner_writable, read_only, hidden, system, archive;
+  } kCases[] = {
+      {"no value", 0644, "", true, false, false, false, false},
+      {"no value, write bit clear", 0444, "", false, false, false, false, false},
+      {"Samba +r, mode untouched", 0644,
+       std::string("\0\0\5\0\5\0\0\0\x11\0\0\0\1\0\0\0\xe9\x84\x37\x82\x7e\x93\xdd\1", 24),
+       true, true, false, false, false},
+      {"Samba +rhsa", 0644,
+       std::string("\0\0\5\0\5\0\0\0\x11\0\0\0\x27\0\0\0\xe9\x84\x37\x82\x7e\x93\xdd\1", 24),
+       true, true, true, true, true},
+      {"Wine +h +s +r", 0444, "0x6", false, false, true, true, false},
+      {"a value that cannot be read: the mode alone", 0444, "0x6 ", false, false, false, false,
+       false},
+      {"a value too big to be one: the mode alone", 0644, "0x2" + std::string(400, '0'), true,
+       false, false, false, false},
+  };
+  for (const auto& c : kCases) {
+    dir_.Write("MAIL1.DAT");
+    if (!c.value.empty() && setxattr("MAIL1.DAT", "user.DOSATTRIB", c.value.data(),
+                                     c.value.size(), 0) != 0) {
+      GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(chmod("MAIL1.DAT", c.mode), 0);
+    const auto owned = MakeSystemPlatform(0, nullptr);
+    DirectoryEntry entry;
+    ASSERT_EQ(owned->LookUp("MAIL1.DAT", entry), DosError::kNone) << c.what;
+    EXPECT_EQ(entry.owner_writable, c.owner_writable) << c.what;
+    EXPECT_EQ(entry.read_only, c.read_only) << c.what;
+    EXPECT_EQ(entry.hidden, c.hidden) << c.what;
+    EXPECT_EQ(entry.system, c.system) << c.what;
+    EXPECT_EQ(entry.archive, c.archive) << c.what;
+    ASSERT_EQ(unlink("MAIL1.DAT"), 0);
+  }
 }
 
 TEST_F(PosixPlatformTest, TheReadingNamesEveryEntryOnce) {

@@ -1,0 +1,287 @@
+// The real binary on mail files whose DOS attributes the real producers set:
+// a Samba server for its DOS and Windows clients, through a share of the
+// directory (tools/samba_share.sh), and Windows programs under Wine
+// (tools/wine_attrib.sh). Where a producer cannot start, its cases skip with
+// the harness's reason.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+#include "platform/dos_attrib.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+
+// The harnesses' status for "cannot start here", with the reason on their
+// standard error.
+constexpr int kCannotStart = 77;
+
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Every word here is the test's own: a path under the temporary directory,
+// a file name, an smbclient command; none holds a quote.
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+std::string Tool(const char* name) { return std::string(TIDEWELL_SOURCE_DIR) + "/tools/" + name; }
+
+// The user.DOSATTRIB value of a file, or nullopt when it has none.
+std::optional<std::string> DosAttribValue(const std::string& path) {
+  char value[512];
+  const ssize_t length = lgetxattr(path.c_str(), kDosAttribName, value, sizeof value);
+  if (length < 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(length));
+}
+
+// Where the scratch directories are, user.DOSATTRIB can be kept: what
+// neither producer can store here, no test can show.
+std::string WhyNoUserAttributes() {
+  ScratchDir probe;
+  probe.Write("probe");
+  if (lsetxattr(probe.At("probe").c_str(), kDosAttribName, "0x0", 3, 0) == 0) return "";
+  return std::string("the temporary directory keeps no user extended attributes: ") +
+         std::strerror(errno);
+}
+
+enum class Producer { kNone, kSamba, kWine };
+
+// What becomes of the old MAIL9.DAT beside the old MAIL1.DAT.
+enum class Outcome {
+  kDeleted,        // both go, as any old files
+  kReadOnly,       // the run stops at it: Path/File access error
+  kHiddenOrSystem, // the run stops at it: File not found
+  kKeptYoung,      // a young one: listed, counted and kept
+};
+
+struct Case {
+  const char* what;
+  Producer producer;
+  // smbclient commands run on the share, one connection each; or the flags
+  // of Wine's attrib, one call each.
+  std::vector<std::string> steps;
+  // What the producer left in user.DOSATTRIB, as the program reads it:
+  // nullopt for no value or one that cannot be read.
+  std::optional<uint8_t> left;
+  Outcome outcome;
+  // The value is cut one byte short after the producer wrote it, as a
+  // torn write would leave it.
+  bool cut = false;
+};
+
+const Case kCases[] = {
+    // Debian 12's Samba 4.17 on its defaults (store dos attributes = yes,
+    // map readonly = no): the mode stays 0644, the attributes go into a
+    // version 5 value.
+    {"Samba +r", Producer::kSamba, {"setmode MAIL9.DAT +r"}, 0x01, Outcome::kReadOnly},
+    {"Samba +h", Producer::kSamba, {"setmode MAIL9.DAT +h"}, 0x02, Outcome::kHiddenOrSystem},
+    {"Samba +s", Producer::kSamba, {"setmode MAIL9.DAT +s"}, 0x04, Outcome::kHiddenOrSystem},
+    {"Samba +a", Producer::kSamba, {"setmode MAIL9.DAT +a"}, 0x20, Outcome::kDeleted},
+    {"Samba +r, then -r", Producer::kSamba, {"setmode MAIL9.DAT +r", "setmode MAIL9.DAT -r"},
+     0x00, Outcome::kDeleted},
+    {"Samba +h on a young file", Producer::kSamba, {"setmode MAIL9.DAT +h"}, 0x02,
+     Outcome::kKeptYoung},
+    {"Samba +r, its value cut short", Producer::kSamba, {"setmode MAIL9.DAT +r"}, std::nullopt,
+     Outcome::kDeleted, true},
+    // Wine 8: hidden and system as hex text in user.DOSATTRIB, read-only in
+    // the mode.
+    {"Wine +h", Producer::kWine, {"+h"}, 0x02, Outcome::kHiddenOrSystem},
+    {"Wine +s", Producer::kWine, {"+s"}, 0x04, Outcome::kHiddenOrSystem},
+    {"Wine +r", Producer::kWine, {"+r"}, std::nullopt, Outcome::kReadOnly},
+    {"Wine +h +s +r", Producer::kWine, {"+h", "+s", "+r"}, 0x06, Outcome::kHiddenOrSystem},
+    {"Wine +h on a young file", Producer::kWine, {"+h"}, 0x02, Outcome::kKeptYoung},
+    {"no attribute from anyone", Producer::kNone, {}, std::nullopt, Outcome::kDeleted},
+};
+
+// A throwaway Samba server for one directory. The port is the test's own,
+// so that it meets no other test's server; should something else hold it,
+// the next one is tried.
+ToolRun SetThroughShare(const ScratchDir& dir, const std::vector<std::string>& commands) {
+  ToolRun run;
+  for (int port = 4461; port < 4464; ++port) {
+    std::string command =
+        "sh " + Quoted(Tool("samba_share.sh")) + " -p " + std::to_string(port) + " " +
+        Quoted(dir.path());
+    for (const std::string& c : commands) command += " " + Quoted(c);
+    run = RunTool(command);
+    if (run.status != kCannotStart || run.output.find("already listens") == std::string::npos) {
+      break;
+    }
+  }
+  return run;
+}
+
+// Wine's own attrib, in a prefix kept for the whole test: its first start
+// takes seconds, the later ones a fraction of that. Its server stays up
+// until the end rather than stop and start again between calls, which
+// under load can fail a call that meets it going down.
+class WinePrefix {
+ public:
+  WinePrefix() : path_(holder_.At("prefix")) {
+    mkdir(path_.c_str(), 0700);
+    // Its output away from the pipe, which the server would hold open.
+    RunTool("WINEPREFIX=" + Quoted(path_) + " wineserver -p >/dev/null");
+  }
+  ~WinePrefix() { RunTool("WINEPREFIX=" + Quoted(path_) + " wineserver -k"); }
+  WinePrefix(const WinePrefix&) = delete;
+  WinePrefix& operator=(const WinePrefix&) = delete;
+
+  ToolRun SetAttributes(const ScratchDir& dir, const std::vector<std::string>& flags) const {
+    std::string command = "WINEPREFIX=" + Quoted(path_) + " sh " +
+                          Quoted(Tool("wine_attrib.sh")) + " " + Quoted(dir.path()) +
+                          " MAIL9.DAT";
+    for (const std::string& flag : flags) command += " " + flag;
+    return RunTool(command);
+  }
+
+ private:
+  ScratchDir holder_;
+  std::string path_;
+};
+
+void RunCasesOf(Producer producer) {
+  if (const std::string why = WhyNoUserAttributes(); !why.empty()) GTEST_SKIP() << why;
+  std::optional<WinePrefix> wine;
+  if (producer == Producer::kWine) wine.emplace();
+  for (const Case& c : kCases) {
+    if (c.producer != producer) continue;
+    ScratchDir dir;
+    dir.Write("MAIL1.DAT", "old mail\r\n");
+    dir.Write("MAIL9.DAT", "mail its owner marked\r\n");
+    ToolRun set{0, ""};
+    if (producer == Producer::kSamba) set = SetThroughShare(dir, c.steps);
+    if (producer == Producer::kWine) set = wine->SetAttributes(dir, c.steps);
+    if (set.status == kCannotStart) GTEST_SKIP() << set.output;
+    ASSERT_EQ(set.status, 0) << c.what << ": " << set.output;
+    if (c.cut) {
+      const std::optional<std::string> whole = DosAttribValue(dir.At("MAIL9.DAT"));
+      ASSERT_TRUE(whole.has_value() && !whole->empty()) << c.what;
+      ASSERT_EQ(lsetxattr(dir.At("MAIL9.DAT").c_str(), kDosAttribName, whole->data(),
+                          whole->size() - 1, XATTR_REPLACE),
+                0)
+          << c.what;
+    }
+    const std::optional<std::string> value = DosAttribValue(dir.At("MAIL9.DAT"));
+    EXPECT_EQ(value ? ParseDosAttrib(*value) : std::nullopt, c.left) << c.what;
+    // Dated after the producers, so that nothing they do to the times
+    // counts.
+    const bool young = c.outcome == Outcome::kKeptYoung;
+    dir.SetTime("MAIL1.DAT", NoonDaysAgo(100));
+    dir.SetTime("MAIL9.DAT", NoonDaysAgo(young ? 2 : 100));
+
+    const RunResult run = dir.Run();
+    const std::string log = MaskClock(dir.Read("TideWell.Log"));
+    const std::string opened =
+        "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n";
+    switch (c.outcome) {
+      case Outcome::kDeleted:
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.out, Screen(2)) << c.what;
+        EXPECT_EQ(run.err, "") << c.what;
+        EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL9.DAT", 100),
+                             "+ Total 2/2 deleted this run"))
+            << c.what;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"}) << c.what;
+        break;
+      case Outcome::kKeptYoung:
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.out, Screen(2)) << c.what;
+        EXPECT_EQ(run.err, "") << c.what;
+        EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100),
+                             "+ Total 1/2 deleted this run"))
+            << c.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL9.DAT", "TideWell.Log"}))
+            << c.what;
+        break;
+      case Outcome::kReadOnly:
+      case Outcome::kHiddenOrSystem: {
+        const bool read_only = c.outcome == Outcome::kReadOnly;
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" +
+                               (read_only ? "Path/File access error in module TIDEWELL at "
+                                            "address 2C20:009E\r\n"
+                                          : "File not found in module TIDEWELL at address "
+                                            "2C20:0058\r\n"))
+            << c.what;
+        EXPECT_EQ(run.err, read_only ? "tidewell: MAIL9.DAT: read-only, not removed "
+                                       "(Path/File access error)\n"
+                                     : "tidewell: MAIL9.DAT: is a hidden or system file, not "
+                                       "removed (File not found)\n")
+            << c.what;
+        EXPECT_EQ(log, opened + Killed("MAIL1.DAT", 100)) << c.what;
+        EXPECT_EQ(dir.Read("MAIL9.DAT"), "mail its owner marked\r\n") << c.what;
+        EXPECT_EQ(DosAttribValue(dir.At("MAIL9.DAT")), value) << c.what;
+        break;
+      }
+    }
+  }
+}
+
+TEST(DosAttributes, SetThroughASambaShare) { RunCasesOf(Producer::kSamba); }
+TEST(DosAttributes, SetByWindowsProgramsUnderWine) { RunCasesOf(Producer::kWine); }
+TEST(DosAttributes, NoneSet) { RunCasesOf(Producer::kNone); }
+
+// An old mail file that the run's account may not read keeps its
+// attributes from it: the run cannot tell whether a client marked it to
+// keep, and stops rather than take it for an ordinary file. A young one is
+// never asked.
+TEST(DosAttributes, AnOldFileWhoseAttributesTheRunMayNotRead) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+  ScratchDir::RunOptions options;
+  if (geteuid() == 0) {
+    // Root reads every file; the run is made as an account that may write
+    // the directory but not read the files, which stay root's.
+    if (RunTool("command -v setpriv").status != 0) GTEST_SKIP() << "setpriv is not installed";
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) {
+      ASSERT_EQ(chmod(dir.At(name).c_str(), 0600), 0);
+    }
+    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  } else {
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) {
+      ASSERT_EQ(chmod(dir.At(name).c_str(), 0200), 0);
+    }
+  }
+  const RunResult run = dir.Run(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n"
+                               "Path/File access error in module TIDEWELL at address 2C20:0058\r\n");
+  EXPECT_EQ(run.err,
+            "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n");
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n");
+}
+
+}  // namespace
+}  // namespace tidewell::testing
