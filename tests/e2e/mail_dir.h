@@ -14,6 +14,15 @@
 
 namespace tidewell::testing {
 
+/// The words, with "@" standing for `path` wherever it is written.
+inline std::vector<std::string> WithPath(std::vector<std::string> words,
+                                         const std::string& path) {
+  for (std::string& word : words) {
+    if (const size_t at = word.find('@'); at != std::string::npos) word.replace(at, 1, path);
+  }
+  return words;
+}
+
 struct MailDir {
   MailDir() {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);

@@ -123,12 +123,7 @@ TEST(DirectoryOption, RunsThereAsIfStartedThere) {
     here.dir.WriteDatedDaysAgo("sub/MAIL1.DAT", 100);
     here.dir.WriteDatedDaysAgo("sub/MAIL2.DAT", 3);
     here.dir.Write("sub/TideWell.Log", "earlier\r\n");
-    std::vector<std::string> words = c.words;
-    for (std::string& word : words) {
-      if (const size_t at = word.find('@'); at != std::string::npos) {
-        word.replace(at, 1, there.dir.path());
-      }
-    }
+    const std::vector<std::string> words = WithPath(c.words, there.dir.path());
     const std::string what = ::testing::PrintToString(c.words);
     const RunResult run = here.dir.Run(words);
     EXPECT_EQ(run.status, 0) << what;

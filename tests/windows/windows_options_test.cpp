@@ -48,12 +48,7 @@ TEST(WindowsCommandLine, DirectoryOption) {
     MailDir there;
     ASSERT_NE(CreateDirectoryA(here.dir.At("SUB").c_str(), nullptr), 0);
     here.dir.WriteDatedDaysAgo("SUB/MAIL1.DAT", 100);
-    std::vector<std::string> words = c.words;
-    for (std::string& word : words) {
-      if (const size_t at = word.find('@'); at != std::string::npos) {
-        word.replace(at, 1, there.dir.path());
-      }
-    }
+    const std::vector<std::string> words = WithPath(c.words, there.dir.path());
     const std::string what = ::testing::PrintToString(c.words);
     const RunResult run = here.dir.Run(words);
     EXPECT_EQ(run.status, 0) << what;
