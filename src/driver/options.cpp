@@ -22,6 +22,14 @@ constexpr LongOption kLongOptions[] = {
     {"keep-going", 'k', false},  {"directory", 'C', true},
 };
 
+// The option of a short letter; nullptr for a letter that is none.
+const LongOption* OptionOfLetter(char letter) {
+  for (const LongOption& option : kLongOptions) {
+    if (option.letter == letter) return &option;
+  }
+  return nullptr;
+}
+
 void Misuse(Options& options, OptionError error, std::string misused,
             std::vector<std::string> candidates = {}) {
   if (options.error != OptionError::kNone) return;
@@ -102,11 +110,12 @@ void TakeShort(const std::vector<std::string>& words, size_t& at, Options& optio
   std::vector<std::pair<char, std::string>> taken;
   for (size_t i = 1; i < word.size(); ++i) {
     const char letter = word[i];
-    if (letter == 'h' || letter == 'V' || letter == 'n' || letter == 'k') {
+    const LongOption* option = OptionOfLetter(letter);
+    if (option == nullptr) return Unknown(options, word);
+    if (!option->takes_directory) {
       taken.emplace_back(letter, std::string());
       continue;
     }
-    if (letter != 'C') return Unknown(options, word);
     if (i + 1 < word.size()) {
       taken.emplace_back(letter, word.substr(i + 1));
     } else if (at + 1 < words.size()) {

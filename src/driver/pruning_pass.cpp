@@ -31,7 +31,7 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   // A search with attribute mask 0 sees only ordinary and read-only files.
   DirectoryEntry entry;
   if (const DosError error = platform.LookUp(deletion_name, entry); error != DosError::kNone) {
-    const bool gone = error == DosError::kFileNotFound || error == DosError::kPathNotFound;
+    const bool gone = IsNotThere(error);
     // A preview goes on past a file that a real run took meanwhile.
     if (gone && !remove) return false;
     RaiseServiceFailure(Service::kDeleteFind, error, name, {},

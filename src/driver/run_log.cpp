@@ -62,7 +62,7 @@ std::string LogNameOnDisk(Platform& platform, RunState& state) {
   // under its own name beside one in other capitals would split the record.
   const NameReading& reading = state.DirectoryNames;
   if (reading.error != DosError::kNone) {
-    RaiseServiceFailure(Service::kListing, reading.error, ".", {}, reading.error_text);
+    RaiseListingFailure(reading.error, {}, reading.error_text);
   }
   return found.empty() ? std::string(kRunLogName) : found;
 }

@@ -82,6 +82,12 @@ void ResetFindRecord(FindRecord& record) {
   }
 }
 
+void RaiseListingFailure(DosError error, const std::string& entry,
+                         const std::string& system_words) {
+  if (entry.empty()) RaiseServiceFailure(Service::kListing, error, ".", {}, system_words);
+  RaiseServiceFailure(Service::kListingLook, error, entry, {}, system_words);
+}
+
 size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
                      int16_t& FoundCount, std::string_view mask, NameReading* reading) {
   FoundCount = 0;
@@ -92,10 +98,7 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
   if (search.failure != DosError::kNone) {
-    const bool whole = search.failed_entry.empty();
-    RaiseServiceFailure(whole ? Service::kListing : Service::kListingLook, search.failure,
-                        whole ? std::string(".") : search.failed_entry, {},
-                        search.failure_text);
+    RaiseListingFailure(search.failure, search.failed_entry, search.failure_text);
   }
   const size_t slots = FoundTotal(search) + 1;
   if (MailListing.size() < slots) MailListing.reserve(slots);

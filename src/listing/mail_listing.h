@@ -42,6 +42,11 @@ ListingEntry BuildListingEntry(const FindRecord& record);
 /// the name with blanks, as after every stored entry.
 void ResetFindRecord(FindRecord& record);
 
+/// Stops the run for a reading of the directory that failed: of the
+/// directory itself (`entry` empty), or of the look at one entry.
+[[noreturn]] void RaiseListingFailure(DosError error, const std::string& entry,
+                                      const std::string& system_words);
+
 /// Searches the run's directory for `mask` and stores an entry for each
 /// match, up to kMostListingEntries. A directory that cannot be read, or a
 /// match that cannot be looked at, raises "Path/File access error". Returns

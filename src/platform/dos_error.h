@@ -23,6 +23,12 @@ enum class DosError : uint8_t {
   kGeneralFailure = 0x1F,
 };
 
+/// True for the errors that mean the entry is not there: every other error
+/// of a look-up is a failure to report, never "gone".
+constexpr bool IsNotThere(DosError error) {
+  return error == DosError::kFileNotFound || error == DosError::kPathNotFound;
+}
+
 /// The file service that failed: a system error can mean one DOS error for
 /// one service and another for the next.
 enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemove };

@@ -136,7 +136,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
                                ? platform.LookUp(name, entry)
                                : platform.LookUpWithoutDosAttrib(name, entry);
     // Gone since the reading: not there to be found.
-    if (error == DosError::kFileNotFound || error == DosError::kPathNotFound) continue;
+    if (IsNotThere(error)) continue;
     if (error != DosError::kNone) {
       search.found.clear();
       search.failure = error;

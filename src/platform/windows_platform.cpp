@@ -31,6 +31,18 @@ bool Narrow(const wchar_t* text, std::string& cp437) {
   return Utf16ToCp437(units, cp437);
 }
 
+// Each character in code page 437, "?" where it has none: a word or a
+// message is still shown, and an option written with such a character is
+// still named as unknown.
+std::string Cp437OrQuestionMarks(std::wstring_view wide) {
+  std::string cp437;
+  for (const wchar_t c : wide) {
+    std::string one;
+    cp437 += Utf16ToCp437(std::u16string(1, static_cast<char16_t>(c)), one) ? one : "?";
+  }
+  return cp437;
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
@@ -248,13 +260,7 @@ std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line) {
   wchar_t** split = CommandLineToArgvW(command_line, &count);
   if (split == nullptr) return words;
   for (int i = 1; i < count; ++i) {
-    // "?" where code page 437 has no character, so that an option written
-    // with one is still named as unknown.
-    std::string word;
-    for (const wchar_t* c = split[i]; *c != L'\0'; ++c) {
-      std::string one;
-      word += Utf16ToCp437(std::u16string(1, static_cast<char16_t>(*c)), one) ? one : "?";
-    }
+    const std::string word = Cp437OrQuestionMarks(split[i]);
     words.push_back(word == "/?" ? "--help" : word);
   }
   LocalFree(split);
@@ -385,10 +391,7 @@ std::string WindowsPlatform::LastErrorText() {
                              wide.back() == L' ' || wide.back() == L'.')) {
       wide.remove_suffix(1);
     }
-    for (const wchar_t c : wide) {
-      std::string one;
-      words += Utf16ToCp437(std::u16string(1, static_cast<char16_t>(c)), one) ? one : "?";
-    }
+    words = Cp437OrQuestionMarks(wide);
   }
   if (text != nullptr) LocalFree(text);
   return words.empty() ? "error " + std::to_string(last_error_) : words;

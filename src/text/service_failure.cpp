@@ -1,7 +1,5 @@
 #include "text/service_failure.h"
 
-#include <iterator>
-
 namespace tidewell {
 namespace {
 

@@ -12,17 +12,10 @@
 #include <stdexcept>
 
 #include "e2e/scratch_dir.h"
+#include "windows/windows_process.h"
 
 namespace tidewell::testing {
 namespace {
-
-// tidewell.exe stands beside the test program.
-std::string ProgramPath() {
-  char own[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, own, MAX_PATH);
-  std::string path(own, length);
-  return path.substr(0, path.find_last_of("\\/") + 1) + "tidewell.exe";
-}
 
 std::string Quoted(const std::string& word) {
   if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
@@ -96,18 +89,22 @@ std::vector<std::string> ScratchDir::Names() const {
   return names;
 }
 
-RunResult ScratchDir::Run(const RunOptions& options) const {
-  const std::string out_path = path_ + ".out";
-  const std::string err_path = path_ + ".err";
+std::string ProgramBesideTests() {
+  char own[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, own, MAX_PATH);
+  std::string path(own, length);
+  return path.substr(0, path.find_last_of("\\/") + 1) + "tidewell.exe";
+}
+
+ProcessResult RunCommandLine(std::string command_line, const std::string& folder,
+                             const std::string& out_path, const std::string& err_path,
+                             unsigned long timeout_ms, bool without_console) {
   const HANDLE in = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
   const HANDLE out = Inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE err = Inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = err_path.empty() ? out : Inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
     throw std::runtime_error("output files");
   }
-  std::string command = Quoted(ProgramPath());
-  for (const std::string& word : options.arguments) command += " " + Quoted(word);
-
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -115,10 +112,11 @@ RunResult ScratchDir::Run(const RunOptions& options) const {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  RunResult result;
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     path_.c_str(), &startup, &process) != 0) {
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+  ProcessResult result;
+  if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                     without_console ? CREATE_NO_WINDOW : 0, nullptr, folder.c_str(), &startup,
+                     &process) != 0) {
+    if (WaitForSingleObject(process.hProcess, timeout_ms) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 255);
       WaitForSingleObject(process.hProcess, INFINITE);
     } else {
@@ -131,11 +129,24 @@ RunResult ScratchDir::Run(const RunOptions& options) const {
   }
   CloseHandle(in);
   CloseHandle(out);
-  CloseHandle(err);
+  if (!err_path.empty()) CloseHandle(err);
   result.out = ReadWholeFile(out_path);
-  result.err = ReadWholeFile(err_path);
   DeleteFileA(out_path.c_str());
-  DeleteFileA(err_path.c_str());
+  if (!err_path.empty()) {
+    result.err = ReadWholeFile(err_path);
+    DeleteFileA(err_path.c_str());
+  }
+  return result;
+}
+
+RunResult ScratchDir::Run(const RunOptions& options) const {
+  std::string command = Quoted(ProgramBesideTests());
+  for (const std::string& word : options.arguments) command += " " + Quoted(word);
+  const ProcessResult run = RunCommandLine(command, path_, path_ + ".out", path_ + ".err", 30000);
+  RunResult result;
+  result.status = run.status;
+  result.out = run.out;
+  result.err = run.err;
   return result;
 }
 

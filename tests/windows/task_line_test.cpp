@@ -14,6 +14,7 @@
 #include <string>
 
 #include "e2e/scratch_dir.h"
+#include "windows/windows_process.h"
 
 namespace tidewell::testing {
 namespace {
@@ -31,46 +32,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-struct Started {
-  int status = -1;
-  std::string out;
-};
-
-// Runs a command line with standard input from NUL and standard output and
-// error into a file, in `folder`.
-Started RunCommandLine(std::string command, const std::string& folder,
-                       const std::string& out_path) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  PROCESS_INFORMATION process{};
-  Started started;
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     folder.c_str(), &startup, &process) != 0) {
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      GetExitCodeProcess(process.hProcess, &code);
-      started.status = static_cast<int>(code);
-    } else {
-      TerminateProcess(process.hProcess, 255);
-      WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(in);
-  CloseHandle(out);
-  started.out = ReadWholeFile(out_path);
-  DeleteFileA(out_path.c_str());
-  return started;
+// A command line run as the Task Scheduler runs one: no console of its
+// own, standard output and error together in one file.
+ProcessResult RunAsTask(const std::string& command, const std::string& folder,
+                        const std::string& out_path) {
+  return RunCommandLine(command, folder, out_path, {}, 60000, /*without_console=*/true);
 }
 
 // The words schtasks gets from the typed line: cmd.exe's reading of the
@@ -78,8 +44,8 @@ Started RunCommandLine(std::string command, const std::string& folder,
 std::string TaskCommandOf(const std::string& typed, const ScratchDir& dir) {
   const std::string program = "schtasks ";
   EXPECT_EQ(typed.rfind(program, 0), 0u);
-  const Started echoed =
-      RunCommandLine("cmd /c echo " + typed.substr(program.size()), Backslashed(dir.path()),
+  const ProcessResult echoed =
+      RunAsTask("cmd /c echo " + typed.substr(program.size()), Backslashed(dir.path()),
                      Backslashed(dir.At("echoed")));
   EXPECT_EQ(echoed.status, 0);
   std::string line = echoed.out;
@@ -122,11 +88,8 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   const std::string programs = Backslashed(dir.At("Program Files"));
   ASSERT_NE(CreateDirectoryA(programs.c_str(), nullptr), 0);
   ASSERT_NE(CreateDirectoryA((programs + "\\Tidewell").c_str(), nullptr), 0);
-  wchar_t own[MAX_PATH];
-  std::wstring tests(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
-  const std::wstring program = tests.substr(0, tests.find_last_of(L"\\/") + 1) + L"tidewell.exe";
   const std::string copy = programs + "\\Tidewell\\tidewell.exe";
-  ASSERT_NE(CopyFileW(program.c_str(), std::wstring(copy.begin(), copy.end()).c_str(), TRUE), 0);
+  ASSERT_NE(CopyFileA(ProgramBesideTests().c_str(), copy.c_str(), TRUE), 0);
   ASSERT_NE(CreateDirectoryA(dir.At("MAIL").c_str(), nullptr), 0);
   dir.WriteDatedDaysAgo("MAIL/MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL/MAIL2.DAT", 3);
@@ -141,7 +104,7 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   char system[MAX_PATH];
   const std::string elsewhere(system, GetSystemDirectoryA(system, MAX_PATH));
 
-  const Started normal = RunCommandLine(task, elsewhere, Backslashed(dir.At("task-out")));
+  const ProcessResult normal = RunAsTask(task, elsewhere, Backslashed(dir.At("task-out")));
   EXPECT_EQ(normal.status, 0);
   EXPECT_EQ(normal.out, "");
   EXPECT_FALSE(dir.Exists("MAIL/MAIL1.DAT"));
@@ -155,7 +118,7 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   dir.SetTime("MAIL/MAIL9.DAT", NoonDaysAgo(100));
   const std::string line = "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n";
   for (const std::string& errors : {line, line + line}) {
-    const Started stopping = RunCommandLine(task, elsewhere, Backslashed(dir.At("task-out")));
+    const ProcessResult stopping = RunAsTask(task, elsewhere, Backslashed(dir.At("task-out")));
     EXPECT_EQ(stopping.status, 1);
     EXPECT_EQ(stopping.out, "");
     EXPECT_EQ(dir.Read("errors.txt"), errors);

@@ -10,23 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "windows/windows_process.h"
+
 namespace tidewell::testing {
 namespace {
 
-std::wstring ProgramBesideTests() {
-  wchar_t own[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-  std::wstring path(own, length);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"tidewell.exe";
-}
-
 TEST(WindowsVersionInfo, TheProgramSaysWhatAndWhichVersionItIs) {
-  const std::wstring program = ProgramBesideTests();
+  const std::string program = ProgramBesideTests();
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
   ASSERT_NE(size, 0u) << "tidewell.exe has no version information";
   std::vector<char> info(size);
-  ASSERT_NE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()), 0);
+  ASSERT_NE(GetFileVersionInfoA(program.c_str(), 0, size, info.data()), 0);
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixed_size = 0;
