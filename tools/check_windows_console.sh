@@ -27,10 +27,18 @@ plain() {
       -e 's/\x1b\][^\x07]*\x07//g' | tr -d '\r'
 }
 
+# script(1) runs the command with $SHELL. The same shell everywhere, and one
+# that outlives the Ctrl-C: the terminal sends SIGINT to the whole foreground
+# group (Wine leaves ISIG on and turns the signal into the console's Ctrl-C),
+# and dash waiting on a child dies of it unless it has a trap of its own.
+# A trap, unlike an ignored signal, is not passed on to Wine.
+SHELL=/bin/sh
+export SHELL
+
 on_console() {
   # Keys now and then, so that one reaches the wait whenever it starts.
   (i=0; while [ $i -lt 45 ]; do sleep 1; printf k; i=$((i + 1)); done) |
-    LC_ALL=C.UTF-8 timeout 90 script -qfec "cd '$1' && $wine '$program'; echo \"status \$?\"" \
+    LC_ALL=C.UTF-8 timeout 90 script -qfec "trap : INT; cd '$1' && $wine '$program'; echo \"status \$?\"" \
       /dev/null | plain
 }
 
@@ -61,7 +69,7 @@ on_console_ctrl_c() {
   (i=0; while [ $i -lt 45 ] && ! grep -q "Hit any key" "$scratch/screen"; do
      sleep 1; i=$((i + 1)); done
    sleep 1; printf '\003'; sleep 5) |
-    LC_ALL=C.UTF-8 timeout 90 script -qfec "cd '$1' && $wine '$program'; echo \"status \$?\"" \
+    LC_ALL=C.UTF-8 timeout 90 script -qfec "trap : INT; cd '$1' && $wine '$program'; echo \"status \$?\"" \
       "$scratch/screen" >/dev/null || true
   plain <"$scratch/screen"
 }
