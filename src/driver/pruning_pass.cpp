@@ -89,7 +89,7 @@ void PruneMailFiles(Platform& platform, RunState& state) {
       today.year = now.year;
       today.month = now.month;
       today.day = now.day;
-      ClockDateText(now, today.text);
+      today.text = ClockDateText(now);
       DateTextToDayNumber(today.text, today.number, today.status);
       today.order = DateTextOrder(today.text).value_or(0);
     }

@@ -22,8 +22,9 @@ constexpr int64_t kMarkSearchBytes = 128;
 // Why an existing log was refused, in plain words, from what stands under
 // its name; the table's words when nothing there explains it.
 std::string_view RefusalCause(Platform& platform, const std::string& name) {
+  // The open goes by the mode alone, and so does its reason.
   DirectoryEntry entry;
-  if (platform.LookUp(name, entry) != DosError::kNone) return {};
+  if (platform.LookUpWithoutDosAttrib(name, entry) != DosError::kNone) return {};
   switch (entry.kind) {
     case EntryKind::kSymlink:
       return "is a symbolic link, not followed";

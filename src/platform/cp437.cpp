@@ -26,6 +26,14 @@ constexpr char16_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The byte of one character, -1 for a character that code page 437 has not.
+int Cp437ByteOf(char16_t unit) {
+  if (unit < 0x80) return unit;
+  const char16_t* const end = kUpperHalf + 128;
+  const char16_t* const found = std::find(kUpperHalf, end, unit);
+  return found == end ? -1 : static_cast<int>(0x80 + (found - kUpperHalf));
+}
+
 }  // namespace
 
 std::string Cp437ToUtf8(std::string_view bytes) {
@@ -63,16 +71,21 @@ bool Utf16ToCp437(std::u16string_view text, std::string& bytes) {
   bytes.clear();
   bytes.reserve(text.size());
   for (char16_t unit : text) {
-    if (unit < 0x80) {
-      bytes += static_cast<char>(unit);
-      continue;
-    }
-    const char16_t* const end = kUpperHalf + 128;
-    const char16_t* const found = std::find(kUpperHalf, end, unit);
-    if (found == end) return false;
-    bytes += static_cast<char>(0x80 + (found - kUpperHalf));
+    const int byte = Cp437ByteOf(unit);
+    if (byte < 0) return false;
+    bytes += static_cast<char>(byte);
   }
   return true;
+}
+
+std::string Utf16ToCp437OrQuestionMarks(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char16_t unit : text) {
+    const int byte = Cp437ByteOf(unit);
+    bytes += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return bytes;
 }
 
 std::string Utf8ToCp437(std::string_view text) {
@@ -94,11 +107,10 @@ std::string Utf8ToCp437(std::string_view text) {
       point = (point << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3Fu);
       ++taken;
     }
-    std::string one;
-    const bool known = length > 0 && taken == length &&
-                       Utf16ToCp437(std::u16string(1, static_cast<char16_t>(point)), one) &&
-                       one.size() == 1 && static_cast<unsigned char>(one[0]) >= 0x80;
-    bytes.push_back(known ? one[0] : '?');
+    // What comes out is a byte from 80h up: a sequence that spells a
+    // control character the long way is no way to slip one in.
+    const int byte = length > 0 && taken == length ? Cp437ByteOf(static_cast<char16_t>(point)) : -1;
+    bytes.push_back(byte >= 0x80 ? static_cast<char>(byte) : '?');
     // The rest of a four-byte form belongs to the same unknown character.
     if (lead >= 0xF0) {
       while (i + taken < text.size() &&

@@ -19,6 +19,10 @@ std::u16string Cp437ToUtf16(std::string_view bytes);
 /// none, and `bytes` is then not to be used.
 bool Utf16ToCp437(std::u16string_view text, std::string& bytes);
 
+/// The same, "?" for each character that code page 437 has not: a word or a
+/// message is still shown whole.
+std::string Utf16ToCp437OrQuestionMarks(std::u16string_view text);
+
 /// The code page 437 bytes of a UTF-8 text, "?" for each character that
 /// code page 437 has not and for each byte that is no part of a UTF-8
 /// character.

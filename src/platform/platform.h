@@ -81,7 +81,8 @@ struct DirectoryEntry {
   /// clear; on Windows, the read-only attribute). Read-only to DOS.
   bool owner_writable = true;
   /// The DOS attributes the system keeps for the entry beside its mode: on
-  /// Windows the entry's own; on POSIX those of its user.DOSATTRIB.
+  /// Windows the entry's own (its read-only attribute is owner_writable's);
+  /// on POSIX those of its user.DOSATTRIB.
   bool read_only = false;
   bool hidden = false;
   bool system = false;

@@ -35,12 +35,7 @@ bool Narrow(const wchar_t* text, std::string& cp437) {
 // message is still shown, and an option written with such a character is
 // still named as unknown.
 std::string Cp437OrQuestionMarks(std::wstring_view wide) {
-  std::string cp437;
-  for (const wchar_t c : wide) {
-    std::string one;
-    cp437 += Utf16ToCp437(std::u16string(1, static_cast<char16_t>(c)), one) ? one : "?";
-  }
-  return cp437;
+  return Utf16ToCp437OrQuestionMarks(std::u16string(wide.begin(), wide.end()));
 }
 
 bool IsConsole(HANDLE handle) {
@@ -105,7 +100,6 @@ DirectoryEntry EntryFromData(std::string name, const WIN32_FIND_DATAW& data) {
     entry.kind = EntryKind::kDirectory;
   }
   entry.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-  entry.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   entry.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
   entry.archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;

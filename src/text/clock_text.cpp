@@ -9,18 +9,13 @@ void AppendZeroPadded(std::string& text, int value, int width) {
   }
 }
 
-void ClockDateText(const ClockReading& clock, std::string& text) {
-  text.clear();
+std::string ClockDateText(const ClockReading& clock) {
+  std::string text;
   AppendZeroPadded(text, clock.month, 2);
   text += '-';
   AppendZeroPadded(text, clock.day, 2);
   text += '-';
   AppendZeroPadded(text, clock.year, 4);
-}
-
-std::string ClockDateText(const ClockReading& clock) {
-  std::string text;
-  ClockDateText(clock, text);
   return text;
 }
 

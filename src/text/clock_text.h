@@ -10,8 +10,6 @@
 namespace tidewell {
 
 std::string ClockDateText(const ClockReading& clock);
-/// The same into `text`, for a caller that writes it once per entry.
-void ClockDateText(const ClockReading& clock, std::string& text);
 
 /// Hundredths of 50 or more raise the seconds by one, carrying into the
 /// minutes and hours. The date is not advanced, so a carry past 23:59:59

@@ -261,12 +261,12 @@ TEST(DosAttributes, AnOldFileWhoseAttributesTheRunMayNotRead) {
   if (geteuid() == 0) {
     // Root reads every file; the run is made as an account that may write
     // the directory but not read the files, which stay root's.
-    if (RunTool("command -v setpriv").status != 0) GTEST_SKIP() << "setpriv is not installed";
-    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    if (!OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
     for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) {
       ASSERT_EQ(chmod(dir.At(name).c_str(), 0600), 0);
     }
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    options.wrapper = kAsNobody;
   } else {
     for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) {
       ASSERT_EQ(chmod(dir.At(name).c_str(), 0200), 0);

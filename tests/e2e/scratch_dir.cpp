@@ -16,6 +16,11 @@
 
 namespace tidewell::testing {
 
+bool OnPath(const std::string& program) {
+  const std::string command = "command -v " + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 ScratchDir::ScratchDir() {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "tidewell-test-XXXXXX").string();

@@ -22,6 +22,16 @@ std::string ListedDate(time_t when);
 /// The bytes of a file, or "" when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+/// True when `program` is found on the PATH.
+bool OnPath(const std::string& program);
+
+/// The user and group ids of the account "nobody".
+inline constexpr unsigned kNobody = 65534;
+/// A wrapper (RunOptions::wrapper) that runs tidewell as nobody, for a test
+/// run as root that needs an account without root's rights.
+inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534",
+                                                   "--regid=65534", "--clear-groups"};
+
 struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,6 @@ namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
-
-bool OnPath(const std::string& program) {
-  const std::string command = "command -v " + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
 
 // The block's first two lines, as every stop after the log's open leaves
 // them, clock masked.
@@ -148,9 +142,9 @@ TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {
     // Root reads every directory; the run is made as the account that
     // owns it.
     if (!OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
-    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown(dir.At("TideWell.Log").c_str(), 65534, 65534), 0);
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(dir.At("TideWell.Log").c_str(), kNobody, kNobody), 0);
+    options.wrapper = kAsNobody;
   }
   ASSERT_EQ(chmod(dir.path().c_str(), 0311), 0);
   const RunResult run = dir.Run(options);
