@@ -69,6 +69,7 @@ DosError FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
 }
 
 DosError FakePlatform::RemoveEntry(std::string_view name) {
+  if (confinements.empty()) ++removals_unconfined;
   if (const Failure* failure = Injected(Call::kRemoveEntry)) return failure->error;
   const auto error = remove_errors.find(std::string(name));
   if (error != remove_errors.end()) return error->second;
@@ -81,6 +82,7 @@ DosError FakePlatform::RemoveEntry(std::string_view name) {
 
 DosError FakePlatform::OpenFile(std::string_view name, bool create,
                                 int& handle) {
+  if (confinements.empty()) ++opens_unconfined;
   if (const Failure* failure = Injected(Call::kOpenFile)) return failure->error;
   const std::string key(name);
   const auto error = open_errors.find(key);

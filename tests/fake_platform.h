@@ -78,6 +78,11 @@ class FakePlatform : public Platform {
   std::map<std::string, DosError> remove_errors;
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
   DosError create_error = DosError::kNone;
+  // Each ConfineToRunDirectory, by its may_change, and the removals and log
+  // opens made before the first.
+  std::vector<bool> confinements;
+  int removals_unconfined = 0;
+  int opens_unconfined = 0;
   int appends = 0;
   int syncs = 0;
   int open_handles = 0;
@@ -99,6 +104,10 @@ class FakePlatform : public Platform {
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
+  bool ConfineToRunDirectory(bool may_change) override {
+    confinements.push_back(may_change);
+    return true;
+  }
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
   DosError FileSize(int handle, int64_t& size) override;

@@ -146,6 +146,10 @@ int RunDriver(Platform& platform) {
     platform.ErrorWrite(FailureErrorLine(stop));
     return kExitFatalStop;
   }
+  // From here the run needs nothing outside its directory; the kernel,
+  // where it can, sees to it that nothing outside is touched. A preview
+  // only reads.
+  platform.ConfineToRunDirectory(!options.dry_run);
 
   RunState state;
   state.DryRun = options.dry_run;

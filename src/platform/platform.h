@@ -169,6 +169,20 @@ class Platform {
   virtual DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
     return LookUp(name, entry);
   }
+  /// Holds the process, for the rest of the run, to what the run does in
+  /// its directory (entered before), so that no fault of the program's can
+  /// reach outside it: reading the directory and its files, and with
+  /// `may_change` removing files, writing them and making and cutting back
+  /// a regular file (the log). Outside it only the time zone, read here if
+  /// it was not yet, may still be read. True when the system holds the
+  /// process to it. On Linux this is Landlock, with the rights of the
+  /// highest ABI the kernel offers; where the kernel has none, it is off or
+  /// its calls are filtered, and on Windows, which has no such call,
+  /// nothing changes and the run goes on as before, without a word.
+  virtual bool ConfineToRunDirectory(bool may_change) {
+    (void)may_change;
+    return false;
+  }
   /// Removes the entry of this name from the run's directory; a link is
   /// removed, never its target. A call interrupted by a signal is made
   /// again.

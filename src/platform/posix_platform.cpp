@@ -27,6 +27,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_attrib.h"
 #include "platform/dos_search.h"
+#include "platform/posix_confine.h"
 #include "platform/system_platform.h"
 
 namespace tidewell {
@@ -161,6 +162,9 @@ class PosixPlatform final : public Platform {
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
   DosError RemoveEntry(std::string_view name) override;
+  bool ConfineToRunDirectory(bool may_change) override {
+    return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
+  }
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
   DosError FileSize(int handle, int64_t& size) override;

@@ -143,6 +143,37 @@ TEST(RunDriver, AFullDiskAtTheSummaryStillReportsOnce) {
   EXPECT_EQ(platform.open_handles, 0);
 }
 
+// The run holds itself to its directory once it is entered and before it
+// opens the log or removes anything; a preview, to reading it.
+TEST(RunDriverOptions, TheRunConfinesItselfBeforeItsFirstChange) {
+  static const struct {
+    std::vector<std::string> arguments;
+    std::vector<bool> confinements;  // the may_change of each
+  } kCases[] = {
+      {{}, {true}},
+      {{"7"}, {true}},
+      {{"-C", "mail", "7"}, {true}},
+      {{"-n"}, {false}},
+      {{"3000000000"}, {true}},
+      // Nothing is touched: nothing to hold.
+      {{"--help"}, {}},
+      {{"--bogus"}, {}},
+      {{"-C", "gone"}, {}},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.AddFile("MAIL2.DAT", 1995, 3, 8);
+    platform.enter_errors["gone"] = DosError::kPathNotFound;
+    platform.arguments = c.arguments;
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+    RunDriver(platform);
+    EXPECT_EQ(platform.confinements, c.confinements) << shown;
+    EXPECT_EQ(platform.removals_unconfined, 0) << shown;
+    EXPECT_EQ(platform.opens_unconfined, 0) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace tidewell
 

@@ -1,0 +1,145 @@
+// The real binary holds itself to its directory before it changes anything,
+// and where the kernel cannot hold it, the run is the run it always was.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+
+namespace tidewell::testing {
+namespace {
+
+bool KernelHasLandlock() {
+#if defined(SYS_landlock_create_ruleset)
+  return syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0) >= 1;
+#else
+  return false;
+#endif
+}
+
+std::vector<std::string> TraceLines(const std::string& trace) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(trace.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The index of the first line that has every one of `parts`, or -1.
+long FirstWith(const std::vector<std::string>& lines, std::initializer_list<const char*> parts) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bool all = true;
+    for (const char* part : parts) all = all && lines[i].find(part) != std::string::npos;
+    if (all) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+TEST(Confinement, TheRunHoldsItselfBeforeItsFirstDeleteAndItsLogsOpen) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  if (!KernelHasLandlock()) GTEST_SKIP() << "this kernel has no Landlock";
+  static const struct {
+    std::vector<std::string> arguments;
+    bool may_change;
+  } kCases[] = {
+      {{}, true},
+      {{"-n"}, false},
+  };
+  for (const auto& c : kCases) {
+    const std::string shown = c.arguments.empty() ? "a run" : "a preview";
+    ScratchDir dir;
+    ScratchDir out;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+    ScratchDir::RunOptions options;
+    options.arguments = c.arguments;
+    options.wrapper = {"strace", "-f", "-qq", "-o", out.At("trace")};
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 0) << shown;
+    const std::vector<std::string> lines = TraceLines(out.Read("trace"));
+    const long confined = FirstWith(lines, {"landlock_restrict_self(", " = 0"});
+    ASSERT_GE(confined, 0) << shown << ": no landlock_restrict_self that took";
+    const long rule = FirstWith(lines, {"landlock_add_rule(", "LANDLOCK_ACCESS_FS_READ_DIR"});
+    ASSERT_GE(rule, 0) << shown;
+    EXPECT_LT(rule, confined) << shown;
+    EXPECT_EQ(lines[static_cast<size_t>(rule)].find("REMOVE_FILE") != std::string::npos,
+              c.may_change)
+        << shown << ": " << lines[static_cast<size_t>(rule)];
+    EXPECT_EQ(lines[static_cast<size_t>(rule)].find("MAKE_REG") != std::string::npos,
+              c.may_change)
+        << shown << ": " << lines[static_cast<size_t>(rule)];
+    const long removed = FirstWith(lines, {"unlinkat(", "MAIL1.DAT"});
+    const long log = FirstWith(lines, {"openat(", "TideWell.Log"});
+    if (c.may_change) {
+      ASSERT_GE(removed, 0) << shown;
+      ASSERT_GE(log, 0) << shown;
+      EXPECT_LT(confined, removed) << shown;
+      EXPECT_LT(confined, log) << shown;
+    } else {
+      EXPECT_EQ(removed, -1) << shown;
+      EXPECT_EQ(log, -1) << shown;
+    }
+    // Nothing is opened anew outside the directory after it, a terminal
+    // for the key wait included.
+    for (size_t i = static_cast<size_t>(confined); i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].find("openat(AT_FDCWD, \"/"), std::string::npos) << shown << ": "
+                                                                         << lines[i];
+    }
+  }
+}
+
+// A kernel without Landlock, with Landlock off, or with its calls filtered
+// in a container: each Landlock call that fails leaves the run as it was,
+// with not a word about it.
+TEST(Confinement, ARunTheKernelCannotHoldIsTheRunItWas) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    const char* call;
+    const char* error;
+    int when;
+  } kCases[] = {
+      {"a kernel without Landlock", "landlock_create_ruleset", "ENOSYS", 1},
+      {"Landlock off at boot", "landlock_create_ruleset", "EOPNOTSUPP", 1},
+      {"a container's filter", "landlock_create_ruleset", "EPERM", 1},
+      {"attributes the kernel does not know", "landlock_create_ruleset", "E2BIG", 2},
+      {"a ruleset the kernel cannot make", "landlock_create_ruleset", "ENOMEM", 2},
+      {"a rule the kernel refuses", "landlock_add_rule", "EINVAL", 1},
+      {"no new privileges refused", "prctl", "EINVAL", 1},
+      {"a filtered restriction", "landlock_restrict_self", "EPERM", 1},
+  };
+  for (const auto& c : kCases) {
+    if (!KernelHasLandlock() && std::string(c.call) != "landlock_create_ruleset") continue;
+    ScratchDir dir;
+    ScratchDir out;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+    ScratchDir::RunOptions options;
+    options.wrapper = {"strace", "-f", "-qq", "-o", out.At("trace"), "-e",
+                       std::string("trace=") + c.call, "-e",
+                       std::string("inject=") + c.call + ":error=" + c.error +
+                           ":when=" + std::to_string(c.when)};
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const RunResult run = dir.Run(options);
+    EXPECT_NE(out.Read("trace").find("(INJECTED)"), std::string::npos)
+        << c.what << ": " << c.call << " was not made";
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.out, Screen(2)) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+    EXPECT_TRUE(dir.Exists("MAIL2.DAT")) << c.what;
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+              Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"))
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
