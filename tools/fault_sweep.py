@@ -419,6 +419,28 @@ DEFAULT_ERRNOS = ("EIO", "ENOSPC", "EACCES", "EINTR", "ENOENT")
 # README promises something about: flock with LOCK_NB fails with EWOULDBLOCK
 # (EAGAIN on Linux) when another run holds the lock.
 EXTRA_ERRNOS = {"flock": ("EAGAIN",)}
+# The Landlock calls fail, beside, as a kernel that cannot confine the run
+# fails them: without Landlock (ENOSYS), with it off (EOPNOTSUPP), behind a
+# container's filter (EPERM), with attributes it does not know (E2BIG).
+EXTRA_ERRNOS.update({
+    "landlock_create_ruleset": ("ENOSYS", "EOPNOTSUPP", "EPERM", "E2BIG"),
+    "landlock_add_rule": ("EINVAL", "EPERM"),
+    "landlock_restrict_self": ("EPERM", "EINVAL"),
+    "prctl": ("EINVAL", "EPERM"),
+})
+
+LANDLOCK_CALLS = {"landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self"}
+
+
+def Confining(call: Call) -> bool:
+    """A call of the run's confinement by the kernel: the Landlock calls,
+    the no-new-privileges that goes before, and the open of the time zone's
+    file for its rule. A failure of one leaves the run unconfined, as on a
+    kernel without Landlock, and is no failure of the run."""
+    return (call.name in LANDLOCK_CALLS
+            or (call.name == "prctl" and "PR_SET_NO_NEW_PRIVS" in call.text)
+            or (call.name in ("openat", "open") and "O_PATH" in call.text
+                and '"/' in call.text))
 
 
 # Calls that work on an open descriptor and look up no name. ENOENT says a
@@ -625,6 +647,12 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
         if gone or added:
             problems.append("log held by another run, yet the run deleted or wrote")
 
+    # The kernel that cannot confine the run: the same run, not a word.
+    if call is not None and Confining(call):
+        if status != 0 or errors:
+            problems.append(f"a failed {call.name} of the confinement changed the run: "
+                            f"exit {status}, {errors[-1:]!r}")
+
     if call is not None and errno_name == "EINTR" and call.name in RETRIED_ON_EINTR:
         if status != 0:
             problems.append(f"an interrupted {call.name} was not retried: exit {status}, "
@@ -734,7 +762,8 @@ def Main() -> int:
     parser.add_argument("--errnos", default=",".join(DEFAULT_ERRNOS),
                         help="errors to inject, comma-separated "
                              f"(default {','.join(DEFAULT_ERRNOS)}; flock also gets "
-                             "EAGAIN, the lock held by another run)")
+                             "EAGAIN, the lock held by another run, and the Landlock "
+                             "calls the errors of a kernel that cannot confine)")
     parser.add_argument("--calls", default="",
                         help="only these system calls, comma-separated (default: all "
                              "the program makes)")
@@ -845,7 +874,8 @@ def Main() -> int:
     print(f"  fixtures:   {', '.join(v.name for v in variants)}")
     print(f"  calls:      {len(call_names)} ({', '.join(sorted(call_names))})")
     print(f"  positions:  {len(positions)}")
-    print(f"  errnos:     {len(errno_list)} ({', '.join(errno_list)}; flock also EAGAIN)")
+    print(f"  errnos:     {len(errno_list)} ({', '.join(errno_list)}; flock also EAGAIN, "
+          "the Landlock calls also those of a kernel that cannot confine)")
     print(f"  runs:       {done} injected, each followed by a normal run")
     print(f"  skipped:    {len(skipped)} combinations that cannot happen:")
     for why in sorted(set(skipped)):
