@@ -29,11 +29,20 @@ namespace {
 #ifndef LANDLOCK_ACCESS_FS_IOCTL_DEV
 #define LANDLOCK_ACCESS_FS_IOCTL_DEV (1ULL << 15)  // ABI 5
 #endif
+#ifndef LANDLOCK_ACCESS_FS_RESOLVE_UNIX
+#define LANDLOCK_ACCESS_FS_RESOLVE_UNIX (1ULL << 16)  // ABI 9
+#endif
 #ifndef LANDLOCK_ACCESS_NET_BIND_TCP
 #define LANDLOCK_ACCESS_NET_BIND_TCP (1ULL << 0)  // ABI 4
 #endif
 #ifndef LANDLOCK_ACCESS_NET_CONNECT_TCP
 #define LANDLOCK_ACCESS_NET_CONNECT_TCP (1ULL << 1)  // ABI 4
+#endif
+#ifndef LANDLOCK_ACCESS_NET_BIND_UDP
+#define LANDLOCK_ACCESS_NET_BIND_UDP (1ULL << 2)  // ABI 10
+#endif
+#ifndef LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP
+#define LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP (1ULL << 3)  // ABI 10
 #endif
 #ifndef LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET
 #define LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET (1ULL << 0)  // ABI 6
@@ -116,8 +125,8 @@ bool ConfineBeneath(int directory, bool may_change) {
   if (abi >= 2) attributes.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
   if (abi >= 3) attributes.handled_access_fs |= LANDLOCK_ACCESS_FS_TRUNCATE;
   if (abi >= 4) {
-    // The program uses no network: no rule, so every TCP bind and connect
-    // is refused.
+    // The program uses no network: no rule, so every TCP (and from ABI 10
+    // UDP) bind, connect and send is refused.
     attributes.handled_access_net = LANDLOCK_ACCESS_NET_BIND_TCP | LANDLOCK_ACCESS_NET_CONNECT_TCP;
     size = offsetof(RulesetAttributes, scoped);
   }
@@ -125,6 +134,12 @@ bool ConfineBeneath(int directory, bool may_change) {
   if (abi >= 6) {
     attributes.scoped = LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET | LANDLOCK_SCOPE_SIGNAL;
     size = sizeof attributes;
+  }
+  // Nor does it reach a unix socket by its name.
+  if (abi >= 9) attributes.handled_access_fs |= LANDLOCK_ACCESS_FS_RESOLVE_UNIX;
+  if (abi >= 10) {
+    attributes.handled_access_net |=
+        LANDLOCK_ACCESS_NET_BIND_UDP | LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP;
   }
 
   // Read now, before anything outside may be read: the local time zone.
