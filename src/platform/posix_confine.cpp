@@ -68,6 +68,20 @@ constexpr uint64_t kChangeRights = LANDLOCK_ACCESS_FS_REMOVE_FILE |
                                    LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG |
                                    LANDLOCK_ACCESS_FS_TRUNCATE;
 
+// LeakSanitizer, at the end of a sanitized build's run, reads the process's
+// own threads from /proc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 // The file the C library reads the local time zone from, as glibc names
 // it: TZ unset is /etc/localtime, an empty TZ is UTC's file, a leading
 // colon is dropped, and a relative name is looked for under TZDIR.
@@ -102,6 +116,14 @@ bool AddRules(int ruleset, int directory, uint64_t handled, bool may_change) {
   // should it ever read it anew, a zone it cannot read would become UTC,
   // and every age would be off by the offset. A zone that is not there is
   // UTC already.
+  if (kLeakChecked) {
+    const int own = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return false;
+    const bool added =
+        AddPathRule(ruleset, own, LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE);
+    close(own);
+    if (!added) return false;
+  }
   const std::string zone = ZoneFile();
   const int zone_fd = open(zone.c_str(), O_PATH | O_CLOEXEC);
   if (zone_fd < 0) return errno == ENOENT || errno == ENOTDIR;
