@@ -12,10 +12,11 @@ namespace tidewell {
 /// removing files, writing them, making a regular file and cutting one
 /// back. Outside it only the time zone's file may still be read; no TCP
 /// or UDP port may be bound or connected to, no unix socket reached, by
-/// name or abstract, and no signal sent to another process. Takes the highest Landlock ABI the
-/// kernel offers and every right that ABI knows. True when the kernel holds
-/// the process; false, with nothing changed, where it cannot (no Landlock,
-/// Landlock off, the calls filtered, or any of them failing).
+/// name or abstract, and no signal sent to another process. Takes the
+/// highest Landlock ABI the kernel offers and every right that ABI knows.
+/// True when the kernel holds the process; false, with nothing changed,
+/// where it cannot (no Landlock, Landlock off, the calls filtered, or any
+/// of them failing).
 bool ConfineBeneath(int directory, bool may_change);
 
 }  // namespace tidewell

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,11 +76,14 @@ std::vector<int> ConfinedChild(const std::string& run, const std::string& other,
     for (const Act act : acts) results.push_back(Try(act, other));
     // Outside, the time zone alone may be read.
     results.push_back(Try(Act::kList, "/etc"));
+    const int zone = open("/etc/localtime", O_RDONLY | O_CLOEXEC);
+    results.push_back(zone < 0 ? errno : 0);
+    if (zone >= 0) close(zone);
     const ssize_t n = write(pipe_fds[1], results.data(), results.size() * sizeof(int));
     _exit(n < 0 ? 3 : 0);
   }
   close(pipe_fds[1]);
-  std::vector<int> results(1 + 2 * acts.size() + 1, -1);
+  std::vector<int> results(1 + 2 * acts.size() + 2, -1);
   size_t got = 0;
   const auto bytes = reinterpret_cast<char*>(results.data());
   const size_t want = results.size() * sizeof(int);
@@ -110,13 +114,14 @@ TEST(Confinement, CallsOutsideTheRunsDirectoryAreRefused) {
   };
   const std::vector<Act> acts = {Act::kRead, Act::kWrite, Act::kCreate, Act::kRemove,
                                  Act::kList};
+  const bool zone_readable = std::getenv("TZ") == nullptr && access("/etc/localtime", R_OK) == 0;
   for (const auto& c : kCases) {
     ScratchDir run;
     ScratchDir other;
     Fill(run);
     Fill(other);
     const std::vector<int> results = ConfinedChild(run.path(), other.path(), c.may_change, acts);
-    ASSERT_EQ(results.size(), 1 + 2 * acts.size() + 1) << c.what;
+    ASSERT_EQ(results.size(), 1 + 2 * acts.size() + 2) << c.what;
     EXPECT_EQ(results[0], 1) << c.what << ": not confined";
     for (size_t i = 0; i < acts.size(); ++i) {
       EXPECT_EQ(results[1 + i], c.inside[i]) << c.what << ", act " << i << " inside: "
@@ -125,7 +130,12 @@ TEST(Confinement, CallsOutsideTheRunsDirectoryAreRefused) {
           << c.what << ", act " << i << " in the other directory: "
           << std::strerror(results[1 + acts.size() + i]);
     }
-    EXPECT_EQ(results.back(), EACCES) << c.what << ": /etc listed";
+    EXPECT_EQ(results[1 + 2 * acts.size()], EACCES) << c.what << ": /etc listed";
+    // The zone the C library reads when TZ names none.
+    if (zone_readable) {
+      EXPECT_EQ(results.back(), 0) << c.what << ": /etc/localtime: "
+                                   << std::strerror(results.back());
+    }
     EXPECT_TRUE(other.Exists("MAIL2.DAT")) << c.what;
     EXPECT_FALSE(other.Exists("new.txt")) << c.what;
     EXPECT_EQ(other.Read("MAIL1.DAT"), "one") << c.what;
