@@ -14,9 +14,9 @@ namespace tidewell {
 /// or UDP port may be bound or connected to, no unix socket reached, by
 /// name or abstract, and no signal sent to another process. Takes the
 /// highest Landlock ABI the kernel offers and every right that ABI knows.
-/// True when the kernel holds the process; false, with nothing changed,
-/// where it cannot (no Landlock, Landlock off, the calls filtered, or any
-/// of them failing).
+/// True when the kernel holds the process; false where it cannot (no
+/// Landlock, Landlock off, the calls filtered, or any of them failing),
+/// and the process keeps every right it had.
 bool ConfineBeneath(int directory, bool may_change);
 
 }  // namespace tidewell
