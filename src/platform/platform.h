@@ -37,6 +37,10 @@
 //   no such value, on a file system without extended attributes, or with a
 //   value that cannot be read (ParseDosAttrib), has the mode's alone; any
 //   other failure to read it is LookUp's failure.
+// - Confinement (ConfineToRunDirectory): on Linux the kernel holds the run
+//   to its directory by Landlock, where the kernel has it; Windows has no
+//   such call, and there, as on a kernel without Landlock, only the
+//   program's own checks keep the run inside.
 // - Every failure is a DosError, mapped from the system's own error in one
 //   place per platform. kFileNotFound (and kPathNotFound) mean that the entry
 //   is not there; every other error is a failure to report, never "gone".
@@ -171,7 +175,8 @@ class Platform {
   }
   /// Holds the process, for the rest of the run, to what the run does in
   /// its directory (entered before), so that no fault of the program's can
-  /// reach outside it: reading the directory and its files, and with
+  /// reach outside it: reading the directory and its files (the kernel's
+  /// rules reach its subdirectories too, which the run never enters), and with
   /// `may_change` removing files, writing them and making and cutting back
   /// a regular file (the log). Outside it only the time zone, read here if
   /// it was not yet, may still be read. True when the system holds the
