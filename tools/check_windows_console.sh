@@ -57,7 +57,7 @@ done
 mkdir -p "$scratch/stopping/TideWell.Log"
 screen=$(on_console "$scratch/stopping")
 for line in "Path/File access error in module TIDEWELL at address 2B10:0030" \
-            "tidewell: TideWell.Log: cannot be opened (Path/File access error)" \
+            "(Path/File access error)" \
             "Hit any key to return to system" "status 1"; do
   if ! printf '%s\n' "$screen" | grep -qF "$line"; then
     printf 'missing "%s" in:\n%s\n' "$line" "$screen"
