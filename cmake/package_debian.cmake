@@ -32,14 +32,21 @@ old each mail file (MAIL*.DAT) is from its directory entry, deletes every
 one at least as old as the retention given on the command line (30 days by
 default), and appends a report of the run to TideWell.Log in that directory.
 .
-It is made to run as root in a directory that other accounts can write: it
+It is made to be safe in a directory that other accounts can write: it
 never follows a symbolic link, never opens anything but a regular file as
 its log, holds the log for one run at a time, and writes each log line whole
 or not at all.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+# What the binary links (libc and libm; the C++ runtime is linked in) is
+# what dpkg-shlibdeps reads from it: the Depends line names nothing more.
+# Without dpkg-shlibdeps (it comes with dpkg-dev) the package names the
+# one library package the binary needs, without its version.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+find_program(TIDEWELL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT TIDEWELL_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,12 +1,13 @@
 # Installing on Windows, and the ZIP archive: tidewell.exe, which needs no
-# DLL of its own, the Windows manual, the README and the licence, as text
+# DLL of its own, the Windows manual, the Windows README (its own, with
+# Windows paths and the Task Scheduler) and the licence, as text
 # files with Windows names and CR LF line ends. The two that are not plain
 # ASCII are UTF-8 with a byte order mark, which Notepad reads as such.
 install(TARGETS tidewell RUNTIME DESTINATION .)
 
 configure_file(doc/windows/tidewell.txt.in ${CMAKE_BINARY_DIR}/windows-manual.txt @ONLY)
 set(TIDEWELL_WINDOWS_TEXTS)
-foreach(text "windows-manual.txt tidewell.txt bom" "README.md README.txt bom"
+foreach(text "windows-manual.txt tidewell.txt bom" "doc/windows/README.txt README.txt bom"
              "LICENSE LICENSE.txt plain")
   separate_arguments(text)
   list(GET text 0 from)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs into a scratch prefix and builds the Debian package, checking that
-# both hold the program, its manual page and its documents, and, where
+# both hold the program, its manual page and its documents, that the
+# package depends on just what the binary links, and, where
 # lintian is installed, that the package passes it without an error or a
 # warning.
 set -eu
@@ -37,6 +38,23 @@ for file in usr/bin/tidewell usr/share/man/man1/tidewell.1.gz \
     exit 1
   fi
 done
+
+# The package depends on the packages of the libraries the binary needs,
+# and on nothing else: each NEEDED entry's package is in Depends, and each
+# package in Depends holds one of them.
+depends=$(dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
+dpkg-deb -x "$package" "$scratch/unpacked"
+needed_packages=$(
+  for library in $(readelf -d "$scratch/unpacked/usr/bin/tidewell" |
+                   sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+    dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path"
+  done | sed 's/:.*//' | sort -u)
+if [ -z "$depends" ] || [ "$depends" != "$needed_packages" ]; then
+  printf '%s: Depends names [%s], the binary needs the libraries of [%s]\n' \
+    "$package" "$(echo $depends)" "$(echo $needed_packages)"
+  exit 1
+fi
 
 if command -v lintian >/dev/null 2>&1; then
   # Errors and warnings only; lintian's notes on running as root go too.

@@ -2,7 +2,8 @@
 # tidewell.exe on a console: Wine gives a program a console when it runs on a
 # terminal, so the program is run here on the pseudo-terminal of script(1).
 # Checks the banner written as UTF-16 (shown in UTF-8 here, alpha and all),
-# the count line, and the key wait of a fatal stop, which must end at a key,
+# the count line, the standard error line of a fatal stop before its key
+# wait, and the key wait, which must end at a key,
 # and at Ctrl-C after a line end with the status of Ctrl-C (C000013Ah, of
 # which a Unix parent sees the low byte, 58).
 # Usage: check_windows_console.sh WINE-COMMAND... -- TIDEWELL.EXE
@@ -56,12 +57,19 @@ done
 mkdir -p "$scratch/stopping/TideWell.Log"
 screen=$(on_console "$scratch/stopping")
 for line in "Path/File access error in module TIDEWELL at address 2B10:0030" \
+            "(Path/File access error)" \
             "Hit any key to return to system" "status 1"; do
   if ! printf '%s\n' "$screen" | grep -qF "$line"; then
     printf 'missing "%s" in:\n%s\n' "$line" "$screen"
     exit 1
   fi
 done
+# Standard error names the file on the console too, and before the wait.
+if ! printf '%s\n' "$screen" | grep -A2 -F "at address 2B10:0030" |
+    grep -qF "tidewell: TideWell.Log:"; then
+  printf 'no standard error line before the key wait in:\n%s\n' "$screen"
+  exit 1
+fi
 # Ctrl-C only once the wait is on the screen: before Wine has the terminal,
 # the terminal itself would end everything with SIGINT.
 on_console_ctrl_c() {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the Windows ZIP archive of a Windows build and checks that it holds
-# the program, the Windows manual, the README and the licence, the texts
+# the program, the Windows manual, the Windows README and the licence, the texts
 # with CR LF line ends only, the manual the one for Windows and of this
 # version.
 # Usage: check_zip.sh BUILD VERSION
@@ -32,6 +32,13 @@ grep -qF 'C:\Program Files\Tidewell\tidewell.exe' "$top/tidewell.txt" ||
   fail "tidewell.txt is not the Windows manual"
 if grep -qE '/usr/bin|cron|flock|umask' "$top/tidewell.txt"; then
   fail "tidewell.txt speaks of Linux"
+fi
+# The README of the kit speaks of Windows: its paths and its scheduler.
+grep -qF 'tidewell /C D:\BRIX\MAIL 14' "$top/README.txt" ||
+  fail "README.txt is not the Windows README"
+grep -qF 'schtasks /create' "$top/README.txt" || fail "README.txt has no Task Scheduler line"
+if grep -qE 'apt-get|systemd|cron|/usr/bin|/srv/' "$top/README.txt"; then
+  fail "README.txt speaks of Linux"
 fi
 grep -q '^Permission is hereby granted' "$top/LICENSE.txt" || fail "LICENSE.txt is not the licence"
 echo "$archive: ok"

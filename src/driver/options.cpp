@@ -128,6 +128,32 @@ void TakeShort(const std::vector<std::string>& words, size_t& at, Options& optio
   for (auto& [letter, directory] : taken) Take(options, letter, std::move(directory));
 }
 
+// The switches of Windows' own form, as its own commands take them (forfiles,
+// robocopy): "/N", "/K" and "/C DIR", in any case, beside the dash forms.
+// "/?" has become "--help" already; any other word of this form is an
+// unknown option, rather than read as a number of days.
+bool IsSlashSwitch(const std::string& word, const CommandLineConventions& conventions) {
+  return conventions.slash_switches && word.size() > 1 && word[0] == '/' && IsLetter(word[1]);
+}
+
+void TakeSlashSwitch(const std::vector<std::string>& words, size_t& at, Options& options) {
+  const std::string& word = words[at];
+  const char letter = word.size() == 2 ? static_cast<char>(word[1] & ~0x20) : '\0';
+  switch (letter) {
+    case 'N':
+      return Take(options, 'n');
+    case 'K':
+      return Take(options, 'k');
+    case 'C':
+      if (at + 1 >= words.size()) {
+        return Misuse(options, OptionError::kArgumentRequired, std::string(word));
+      }
+      return Take(options, 'C', words[++at]);
+    default:
+      return Unknown(options, word);
+  }
+}
+
 bool NamesPath(std::string_view word, const CommandLineConventions& conventions) {
   if (word.find('/') != std::string_view::npos) return true;
   if (!conventions.dos_paths) return false;
@@ -160,15 +186,53 @@ const char kUsageText[] =
     "  --                   end the options; the words after it are DAYS\n"
     "\n"
     "Exit status: 0 when the run completed; 1 when it stopped on a failure (the\n"
-    "report line says which; standard error names the file and the cause when\n"
-    "standard output is not a terminal), when DIR cannot be entered, or when\n"
-    "-k left a mail file that was old enough; 2 for a misused option or a path\n"
-    "in place of DAYS, when nothing is done.\n"
+    "report line says which, and standard error names the file and the cause),\n"
+    "when DIR cannot be entered, or when -k left a mail file that was old\n"
+    "enough; 2 for a misused option or a path in place of DAYS, when nothing is\n"
+    "done.\n"
     "\n"
     "Examples:\n"
     "  tidewell -C /srv/brix/mail 14     delete mail 14 or more days old there\n"
     "  tidewell -n -C /srv/brix/mail 14  show what that would do\n"
-    "  tidewell -k 14                    go on past a file that cannot go\n";
+    "  tidewell -k -C /srv/brix/mail 14  go on past a file that cannot go\n";
+
+const char kWindowsUsageText[] =
+    "Usage: tidewell [OPTION]... [DAYS]\n"
+    "Delete the Brix mail files (MAIL*.DAT) of the current folder that are at\n"
+    "least DAYS days old, and append a report of the run to TideWell.Log.\n"
+    "\n"
+    "DAYS is the retention, 30 when it is missing, 0 or negative. It is read as\n"
+    "a number (45, 1.5, 1E2, &H1E for hexadecimal, &O36 for octal) and rounded\n"
+    "to a whole number of days, a tie going to the even one; text after the\n"
+    "number is ignored, and units are not read (2w is 2 days). In cmd.exe a\n"
+    "number with & needs a caret: ^&H1E. A word with a \"\\\" or \"/\" in it,\n"
+    "or a drive (D:), is a path, not a number: the folder goes after /C. A\n"
+    "file dated today is 0 days old; one dated after today is never deleted.\n"
+    "\n"
+    "Options, anywhere on the line, the /X forms in either case; long ones may\n"
+    "be cut to a start of their name that only they have (--dry):\n"
+    "  /C DIR, -C DIR, --directory=DIR\n"
+    "                   run in folder DIR as if started there; the log is DIR's\n"
+    "  /K, -k, --keep-going\n"
+    "                   tell a mail file that cannot be deleted on standard\n"
+    "                   error and go on with the others\n"
+    "  /N, -n, --dry-run\n"
+    "                   show what a run would delete and log, changing nothing\n"
+    "  /?, -h, --help   show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "  --               end the options; the words after it are DAYS\n"
+    "\n"
+    "Exit status (ERRORLEVEL in cmd.exe): 0 when the run completed; 1 when it\n"
+    "stopped on a failure (the report line says which, and standard error\n"
+    "names the file and the cause), when DIR cannot be entered, or when /K\n"
+    "left a mail file that was old enough; 2 for a misused or unknown option\n"
+    "or a path in place of DAYS, when nothing is done.\n"
+    "\n"
+    "Examples, at a cmd.exe prompt:\n"
+    "  tidewell /C D:\\BRIX\\MAIL 14     delete mail 14 or more days old there\n"
+    "  tidewell /N /C D:\\BRIX\\MAIL 14  show what that would do\n"
+    "  tidewell /K /C D:\\BRIX\\MAIL 14  go on past a file that cannot go\n"
+    "Every night: the Task Scheduler (schtasks); see tidewell.txt.\n";
 
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions) {
@@ -190,11 +254,8 @@ Options ParseOptions(const std::vector<std::string>& words,
         TakeShort(words, at, options);
         continue;
       }
-      // "/?" has become "--help" already; every other switch is unknown
-      // here, rather than read as a number of days.
-      if (conventions.slash_switches && word.size() > 1 && word[0] == '/' &&
-          IsLetter(word[1])) {
-        Unknown(options, word);
+      if (IsSlashSwitch(word, conventions)) {
+        TakeSlashSwitch(words, at, options);
         continue;
       }
     }

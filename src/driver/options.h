@@ -45,7 +45,8 @@ struct Options {
 /// when it begins with "--", or with "-" and a letter ("-nk" holds two; in
 /// "-CDIR" and "-nC DIR" the rest of the word, or else the next word, is
 /// the directory), or, where the system's switches are written so, with "/"
-/// and a letter. A lone "--" ends the options. Every other word, "-7" and
+/// and a letter ("/N", "/K" and "/C DIR" in either case; any other such word
+/// is unknown). A lone "--" ends the options. Every other word, "-7" and
 /// "-.5" among them, is command tail, so "45 days" reads as before.
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions = {});
@@ -54,8 +55,10 @@ Options ParseOptions(const std::vector<std::string>& words,
 /// or with the tail's path word; "" when nothing is.
 std::string UsageErrorLine(const Options& options, Platform& platform);
 
-/// What --help prints.
+/// What --help prints: with the paths, switches and words of a Linux shell,
+/// or, where the system's switches are written "/x", of cmd.exe.
 extern const char kUsageText[];
+extern const char kWindowsUsageText[];
 
 }  // namespace tidewell
 

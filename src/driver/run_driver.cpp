@@ -124,7 +124,8 @@ int RunDriver(Platform& platform) {
     return kExitUsage;
   }
   if (options.help) {
-    platform.ConsoleWrite(kUsageText);
+    platform.ConsoleWrite(platform.Conventions().slash_switches ? kWindowsUsageText
+                                                                : kUsageText);
     return kExitNormal;
   }
   if (options.version) {

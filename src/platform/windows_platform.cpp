@@ -395,7 +395,11 @@ DosError WindowsPlatform::EnterDirectory(std::string_view path) {
   // A relative path starts from the run's directory, which is the current
   // one; a failed change leaves it as it was.
   if (SetCurrentDirectoryW(Wide(path).c_str()) == 0) {
-    return Failed(GetLastError(), FileOperation::kLookUp);
+    // Windows says "file not found" of a last part that is not there; what
+    // is missing is a directory, which is a path.
+    const DWORD error = GetLastError();
+    return Failed(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error,
+                  FileOperation::kLookUp);
   }
   HoldCurrentDirectory();
   return DosError::kNone;

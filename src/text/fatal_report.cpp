@@ -22,9 +22,10 @@ int ReportFatalStop(Platform& platform, OutputChannels& channels,
          {FailureMessage(stop.failure), " in ", "module ", "TIDEWELL",
           " at address ", FailureLocationText(stop.where)},
          LineEnd::kEnd);
-  // A screen that nobody watches (cron throws standard output away, or
-  // mails it among the rest) must not be the only place the failure shows.
-  if (platform.StdoutRedirected()) platform.ErrorWrite(FailureErrorLine(stop));
+  // The screen's line names no file and no cause. Standard error does,
+  // whether a scheduler keeps it (cron throws standard output away) or a
+  // person reads it on the terminal before the key wait.
+  platform.ErrorWrite(FailureErrorLine(stop));
 
   (void)CloseLogChannel(platform, channels.log);
   if (before_prompt) before_prompt();

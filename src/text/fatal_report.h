@@ -20,10 +20,10 @@ inline constexpr int kExitUsage = 2;
 // enough: something failed, as after a fatal stop.
 inline constexpr int kExitFilesLeft = 1;
 
-/// Reports the failure, closes the log and returns the exit status. When
-/// standard output is not a terminal, the failure is also told on standard
-/// error in one line that names the file and the cause, for whoever reads a
-/// scheduler's mail or journal. `before_prompt` writes what the screen still
+/// Reports the failure, closes the log and returns the exit status. The
+/// failure is also told on standard error, always and before the key
+/// prompt, in one line that names the file and the cause, for whoever reads
+/// a scheduler's mail or journal or sits at the terminal. `before_prompt` writes what the screen still
 /// owes before the key prompt. Nothing here raises again: a log that cannot
 /// be closed either is left as it is.
 int ReportFatalStop(Platform& platform, OutputChannels& channels,

@@ -74,8 +74,9 @@ TEST(KeepGoing, TheFileInTheWayIsToldAndTheOthersGo) {
         EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"})) << what;
         EXPECT_EQ(platform.keys_waited, 0) << what;
       } else {
-        // The first such file stops the run, as it always has.
-        EXPECT_EQ(platform.errors, "") << what;
+        // The first such file stops the run, as it always has, and standard
+        // error names it, on a terminal as elsewhere.
+        EXPECT_EQ(platform.errors, c.error_line) << what;
         EXPECT_EQ(log, kHeader + Killed("MAIL1.DAT")) << what;
         EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << what;
       }

@@ -88,9 +88,16 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
        "tidewell: option '--dry-run' doesn't allow an argument; see 'tidewell --help'\n"},
       {{"--bogus", "--dry-run=1"}, kPosix,
        "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
-      // A switch of Windows' own form, other than "/?".
-      {{"/n", "7"}, kWindows, "tidewell: unknown option '/n'; see 'tidewell --help'\n"},
+      // A word of a Windows switch's form that is none of the program's.
+      {{"/x", "7"}, kWindows, "tidewell: unknown option '/x'; see 'tidewell --help'\n"},
       {{"7", "/DRY"}, kWindows, "tidewell: unknown option '/DRY'; see 'tidewell --help'\n"},
+      {{"/NK"}, kWindows, "tidewell: unknown option '/NK'; see 'tidewell --help'\n"},
+      {{"/H"}, kWindows, "tidewell: unknown option '/H'; see 'tidewell --help'\n"},
+      {{"/CD:\\BRIX"}, kWindows,
+       "tidewell: unknown option '/CD:\\BRIX'; see 'tidewell --help'\n"},
+      {{"14", "/C"}, kWindows,
+       "tidewell: option '/C' requires an argument; see 'tidewell --help'\n"},
+      {{"/c"}, kWindows, "tidewell: option '/c' requires an argument; see 'tidewell --help'\n"},
       // A path in place of the number of days.
       {{"/srv/brix/mail"}, kPosix,
        "tidewell: '/srv/brix/mail' is not a number of days; to prune another directory use "
@@ -112,6 +119,41 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
     const Options options = ParseOptions(c.words, c.conventions);
     EXPECT_EQ(UsageErrorLine(options, platform), c.line) << c.line;
   }
+}
+
+// Where a Windows admin types slashes, as forfiles and robocopy take them:
+// "/N", "/K" and "/C DIR" in either case, beside the dash forms.
+TEST(OptionForms, WindowsSwitchesInEitherCase) {
+  static const struct {
+    std::vector<std::string> words;
+    bool dry_run, keep_going;
+    std::vector<std::string> directories;
+    const char* tail;
+  } kCases[] = {
+      {{"/N", "7"}, true, false, {}, "7"},
+      {{"7", "/n"}, true, false, {}, "7"},
+      {{"/K"}, false, true, {}, ""},
+      {{"/k", "14"}, false, true, {}, "14"},
+      {{"/C", "D:\\BRIX\\MAIL", "14"}, false, false, {"D:\\BRIX\\MAIL"}, "14"},
+      {{"/c", "MAIL"}, false, false, {"MAIL"}, ""},
+      // The word after /C is its directory, whatever it looks like.
+      {{"/C", "/N"}, false, false, {"/N"}, ""},
+      {{"/N", "/K", "/C", "D:\\MAIL", "-C", "SUB", "14"}, true, true, {"D:\\MAIL", "SUB"},
+       "14"},
+      {{"-n", "/k"}, true, true, {}, ""},
+  };
+  for (const auto& c : kCases) {
+    const Options options = ParseOptions(c.words, kWindows);
+    const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.error, OptionError::kNone) << what;
+    EXPECT_EQ(options.dry_run, c.dry_run) << what;
+    EXPECT_EQ(options.keep_going, c.keep_going) << what;
+    EXPECT_EQ(options.directories, c.directories) << what;
+    EXPECT_EQ(options.tail, c.tail) << what;
+    EXPECT_EQ(options.path_word, "") << what;
+  }
+  // On Linux a "/N" is a path where the days go, as before.
+  EXPECT_EQ(ParseOptions({"/N"}, kPosix).path_word, "/N");
 }
 
 // Words that name no path keep the meaning the command tail gives them;

@@ -180,6 +180,36 @@ TEST(RunDriverOptions, TheRunConfinesItselfBeforeItsFirstChange) {
 namespace tidewell {
 namespace {
 
+// The help speaks the words of the system it runs on: its paths, its
+// switches, its shell.
+TEST(RunDriverOptions, TheHelpOfEachSystem) {
+  static const struct {
+    bool windows;
+    std::vector<const char*> has, lacks;
+  } kCases[] = {
+      {false,
+       {"-C /srv/brix/mail 14", "-k, --keep-going", "standard error names the file and the cause"},
+       {"D:\\", "/C DIR", "cmd.exe", "not a terminal"}},
+      {true,
+       {"tidewell /C D:\\BRIX\\MAIL 14", "/K, -k, --keep-going", "/N, -n, --dry-run",
+        "/?, -h, --help", "ERRORLEVEL in cmd.exe", "Task Scheduler", "^&H1E",
+        "standard error\nnames the file and the cause"},
+       {"/srv/", "not a terminal", "systemd", "cron"}},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.arguments = {"--help"};
+    if (c.windows) platform.conventions = {true, true};
+    EXPECT_EQ(RunDriver(platform), 0);
+    for (const char* text : c.has) {
+      EXPECT_NE(platform.console.find(text), std::string::npos) << text << "\n" << platform.console;
+    }
+    for (const char* text : c.lacks) {
+      EXPECT_EQ(platform.console.find(text), std::string::npos) << text << "\n" << platform.console;
+    }
+  }
+}
+
 TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
   static const struct {
     std::vector<std::string> arguments;

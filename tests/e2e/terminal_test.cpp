@@ -205,9 +205,13 @@ TEST(Terminal, TheKeyWaitTakesOneKeyAndLeavesNothingForTheShell) {
   ASSERT_TRUE(terminal.ReadUntil("] ")) << terminal.screen();
   ASSERT_TRUE(terminal.ReadUntil("\n")) << terminal.screen();
   EXPECT_NE(terminal.screen().find("[typed] 1\n"), std::string::npos) << terminal.screen();
+  // Standard error, the same terminal, names the file and the cause that
+  // the screen's line does not, before the wait and between the screen's
+  // own lines; it ends in LF as every standard error line does.
   EXPECT_EQ(terminal.screen().substr(0, terminal.screen().find("typed")),
             expected::kBanner +
                 "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n"
+                "tidewell: TideWell.Log: cannot be opened (Path/File access error)\n"
                 "\r\nHit any key to return to system\r\n");
   EXPECT_EQ(terminal.NextReport(), "exit 0");
 }

@@ -121,10 +121,10 @@ TEST(FatalReport, ReportLineOnAFreshLineThenPromptOnlyAtAConsole) {
     if (!redirected) expected += "\r\nHit any key to return to system\r\n";
     EXPECT_EQ(platform.console, expected) << redirected;
     EXPECT_EQ(platform.keys_waited, redirected ? 0 : 1);
-    // Told on standard error too, unless a person reads the screen.
+    // Told on standard error too, the file and the cause that the screen's
+    // line does not name, whoever reads it.
     EXPECT_EQ(platform.errors,
-              redirected ? "tidewell: MAIL99.DAT: is a directory, not removed (File not found)\n"
-                         : "")
+              "tidewell: MAIL99.DAT: is a directory, not removed (File not found)\n")
         << redirected;
   }
 }

@@ -73,6 +73,9 @@ TEST(WindowsTaskLine, TheQuotingSurvivesThePromptAndSchtasks) {
       {"with -C",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" -C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" -C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
+      {"with /K /C, as the manual has it",
+       R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" /K /C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
+       R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
       {"with cd /d",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"cd /d D:\BRIX\MAIL ^&^& \"C:\Program Files\Tidewell\tidewell.exe\" 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c "cd /d D:\BRIX\MAIL && "C:\Program Files\Tidewell\tidewell.exe" 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
@@ -94,9 +97,10 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   dir.WriteDatedDaysAgo("MAIL/MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL/MAIL2.DAT", 3);
 
-  // The manual's command, as the task runs it: -C names the mail folder.
+  // The manual's command, as the task runs it: /C names the mail folder,
+  // and /K goes on past a file that cannot go.
   std::string task =
-      R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" -C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
+      R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
   ReplaceAll(task, R"(C:\Program Files)", programs);
   ReplaceAll(task, R"(D:\BRIX\MAIL)", Backslashed(dir.At("MAIL")));
   ReplaceAll(task, R"(D:\BRIX\tidewell-errors.txt)", Backslashed(dir.At("errors.txt")));
@@ -112,8 +116,8 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   EXPECT_NE(dir.Read("MAIL/TideWell.Log").find("- Killed : MAIL1.DAT "), std::string::npos);
   EXPECT_EQ(dir.Read("errors.txt"), "");
 
-  // A run that stops: no key wait, its line appended to the errors file at
-  // each run, its status the task's.
+  // A run that leaves a file: no key wait, its line appended to the errors
+  // file at each run, its status the task's.
   ASSERT_NE(CreateDirectoryA(dir.At("MAIL/MAIL9.DAT").c_str(), nullptr), 0);
   dir.SetTime("MAIL/MAIL9.DAT", NoonDaysAgo(100));
   const std::string line = "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n";

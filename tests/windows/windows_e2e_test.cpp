@@ -60,6 +60,10 @@ TEST(WindowsEndToEnd, AMissingLogIsCreatedAndTheOptionsAreAsOnLinux) {
   const RunResult help = dir.Run({"/?"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: tidewell [OPTION]... [DAYS]\r\n", 0), 0u);
+  // In the words of Windows, not of a Linux shell.
+  EXPECT_NE(help.out.find("tidewell /C D:\\BRIX\\MAIL 14"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("/srv/"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("not a terminal"), std::string::npos) << help.out;
 
   ASSERT_EQ(dir.Run({"7"}).status, 0);
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),

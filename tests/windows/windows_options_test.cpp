@@ -1,5 +1,5 @@
-// tidewell.exe and the command line of Windows: "/x" switches other than
-// "/?", paths with backslashes and drives where the days go, -C with a
+// tidewell.exe and the command line of Windows: "/N", "/K" and "/C DIR" and
+// the "/x" words that are no switch, paths with backslashes and drives where the days go, -C with a
 // Windows path, and --keep-going past a file with the read-only attribute.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -22,8 +22,9 @@ TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
     std::vector<std::string> words;
     std::string error_line;
   } kCases[] = {
-      {{"/n", "7"}, "tidewell: unknown option '/n'; see 'tidewell --help'\r\n"},
-      {{"7", "/N"}, "tidewell: unknown option '/N'; see 'tidewell --help'\r\n"},
+      {{"/x", "7"}, "tidewell: unknown option '/x'; see 'tidewell --help'\r\n"},
+      {{"7", "/NK"}, "tidewell: unknown option '/NK'; see 'tidewell --help'\r\n"},
+      {{"/C"}, "tidewell: option '/C' requires an argument; see 'tidewell --help'\r\n"},
       {{"/dry-run"}, "tidewell: unknown option '/dry-run'; see 'tidewell --help'\r\n"},
       {{"D:\\BRIX\\MAIL"}, "tidewell: 'D:\\BRIX\\MAIL'" + std::string(kAdvice)},
       {{"14", "..\\MAIL"}, "tidewell: '..\\MAIL'" + std::string(kAdvice)},
@@ -31,6 +32,41 @@ TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
   };
   for (const auto& c : kCases) MailDir().ExpectNothingDone(c.words, 2, c.error_line);
   there.ExpectUntouched("there");
+}
+
+// The switches as a Windows admin types them, in either case.
+TEST(WindowsCommandLine, SlashSwitches) {
+  {
+    MailDir here;
+    for (const char* dry_run : {"/N", "/n"}) {
+      const RunResult run = here.dir.Run({dry_run, "7"});
+      EXPECT_EQ(run.status, 0) << dry_run;
+      EXPECT_EQ(run.err, "") << dry_run;
+      EXPECT_NE(run.out.find("Would delete MAIL1.DAT, 100 days old\r\n"), std::string::npos)
+          << run.out;
+      here.ExpectUntouched(dry_run);
+    }
+  }
+  for (const char* keep_going : {"/K", "/k"}) {
+    ScratchDir dir;
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) dir.WriteDatedDaysAgo(name, 100);
+    ASSERT_NE(SetFileAttributesA(dir.At("MAIL1.DAT").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const RunResult run = dir.Run({keep_going});
+    EXPECT_EQ(run.status, 1) << keep_going;
+    EXPECT_EQ(run.err, "tidewell: MAIL1.DAT: read-only, not removed (Path/File access error)\r\n")
+        << keep_going;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL1.DAT", "TideWell.Log"})) << keep_going;
+  }
+  for (const char* directory : {"/C", "/c"}) {
+    MailDir here;
+    MailDir there;
+    const RunResult run = here.dir.Run({directory, there.dir.path(), "14"});
+    EXPECT_EQ(run.status, 0) << directory;
+    EXPECT_EQ(run.err, "") << directory;
+    here.ExpectUntouched(directory);
+    EXPECT_EQ(there.dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}))
+        << directory;
+  }
 }
 
 TEST(WindowsCommandLine, DirectoryOption) {
@@ -82,6 +118,36 @@ TEST(WindowsCommandLine, ADirectoryThatCannotBeEnteredLeavesEverythingAlone) {
     EXPECT_EQ(run.out, "") << directory;
     EXPECT_EQ(run.err.rfind("tidewell: " + std::string(directory) + ": cannot enter (", 0), 0u)
         << run.err;
+    here.ExpectUntouched(directory);
+  }
+}
+
+// The system's words for a missing folder are those of a path not found,
+// never of a file.
+std::string SystemWords(DWORD error) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string words = text != nullptr ? text : "";
+  LocalFree(text);
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' ||
+                            words.back() == ' ' || words.back() == '.')) {
+    words.pop_back();
+  }
+  return words;
+}
+
+TEST(WindowsCommandLine, AMissingDirectoryIsAPathNotFound) {
+  const std::string path_not_found = SystemWords(ERROR_PATH_NOT_FOUND);
+  ASSERT_NE(path_not_found, SystemWords(ERROR_FILE_NOT_FOUND));
+  MailDir here;
+  const std::string inside = here.dir.At("NOPE");
+  for (const std::string& directory : {std::string("NOPE"), std::string("NOPE\\SUB"), inside}) {
+    const RunResult run = here.dir.Run({"-C", directory});
+    EXPECT_EQ(run.status, 1) << directory;
+    EXPECT_EQ(run.err, "tidewell: " + directory + ": cannot enter (" + path_not_found + ")\r\n")
+        << directory;
     here.ExpectUntouched(directory);
   }
 }
