@@ -5,33 +5,12 @@
 # ASCII are UTF-8 with a byte order mark, which Notepad reads as such.
 install(TARGETS tidewell RUNTIME DESTINATION .)
 
-configure_file(doc/windows/tidewell.txt.in ${CMAKE_BINARY_DIR}/windows-manual.txt @ONLY)
-set(TIDEWELL_WINDOWS_TEXTS)
-foreach(text "windows-manual.txt tidewell.txt bom" "doc/windows/README.txt README.txt bom"
-             "LICENSE LICENSE.txt plain")
-  separate_arguments(text)
-  list(GET text 0 from)
-  list(GET text 1 to)
-  list(GET text 2 mark)
-  if(from STREQUAL "windows-manual.txt")
-    set(from ${CMAKE_BINARY_DIR}/${from})
-  else()
-    set(from ${CMAKE_SOURCE_DIR}/${from})
-  endif()
-  if(mark STREQUAL "bom")
-    set(bom "printf '\\357\\273\\277'")
-  else()
-    set(bom "true")
-  endif()
-  add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/${to}
-    COMMAND sh -c "{ ${bom}; sed 's/\\r$//; s/$/\\r/' \"$0\"; } > \"$1\""
-            ${from} ${CMAKE_BINARY_DIR}/${to}
-    DEPENDS ${from}
-    VERBATIM)
-  list(APPEND TIDEWELL_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/${to})
-endforeach()
-add_custom_target(windows_texts ALL DEPENDS ${TIDEWELL_WINDOWS_TEXTS})
+include(cmake/windows_text.cmake)
+tidewell_windows_text(doc/windows/tidewell.txt.in tidewell.txt BOM)
+tidewell_windows_text(doc/windows/README.txt README.txt BOM)
+tidewell_windows_text(LICENSE LICENSE.txt)
+set(TIDEWELL_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/tidewell.txt ${CMAKE_BINARY_DIR}/README.txt
+    ${CMAKE_BINARY_DIR}/LICENSE.txt)
 install(FILES ${TIDEWELL_WINDOWS_TEXTS} DESTINATION .)
 
 set(CPACK_PACKAGE_NAME tidewell)

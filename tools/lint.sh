@@ -11,10 +11,11 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/default}
 windows_build=${2:-$top/build/windows}
+jobs=$(nproc 2>/dev/null || echo 4)
 cd "$top"
 status=0
 output=$(find src -name '*.cpp' ! -name 'windows_*' | sort |
-         xargs -P 4 -n 1 clang-tidy -p "$build" --quiet 2>&1) || status=$?
+         xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet 2>&1) || status=$?
 if [ -f "$windows_build/compile_commands.json" ]; then
   # clang finds MinGW's C headers by the target, not the C++ ones of its
   # GCC; those are where that GCC looks for them.
@@ -23,7 +24,7 @@ if [ -f "$windows_build/compile_commands.json" ]; then
            sed -n '/^#include <...> search starts here:/,/^End of search list./p' |
            grep '/c++' | sed 's/^ */--extra-arg=-isystem/')
   windows_output=$(find src -name 'windows_*.cpp' | sort |
-                   xargs -P 4 -n 1 clang-tidy -p "$windows_build" --quiet \
+                   xargs -P "$jobs" -n 1 clang-tidy -p "$windows_build" --quiet \
                      --extra-arg=--target=x86_64-w64-mingw32 "$@" 2>&1) || status=$?
   output=$(printf '%s\n%s\n' "$output" "$windows_output")
 else

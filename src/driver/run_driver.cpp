@@ -11,6 +11,7 @@
 #include "text/command_tail.h"
 #include "text/fatal_report.h"
 #include "text/service_failure.h"
+#include "version.h"
 
 namespace tidewell {
 namespace {

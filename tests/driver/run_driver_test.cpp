@@ -4,6 +4,7 @@
 
 #include "driver/run_driver.h"
 #include "fake_platform.h"
+#include "version.h"
 
 namespace tidewell {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
+#include "version.h"
 
 namespace tidewell::testing {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "windows/windows_process.h"
+#include "version.h"
 
 namespace tidewell::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
+#include "version.h"
 
 namespace tidewell::testing {
 namespace {
