@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -207,13 +208,26 @@ TEST_F(PosixPlatformTest, RemovingALinkLeavesItsTarget) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
   DirectoryEntry entry;
-  ASSERT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kNone);
+  std::unique_ptr<RemovalClaim> claim;
+  ASSERT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim), DosError::kNone);
   EXPECT_EQ(entry.kind, EntryKind::kSymlink);
-  EXPECT_EQ(platform.RemoveEntry("MAIL5.DAT"), DosError::kNone);
+  EXPECT_FALSE(claim->InUse());
+  EXPECT_EQ(claim->Remove(), DosError::kNone);
   EXPECT_FALSE(dir_.Exists("MAIL5.DAT"));
   EXPECT_EQ(elsewhere.Read("TARGET"), "keep me");
-  EXPECT_EQ(platform.RemoveEntry("MAIL5.DAT"), DosError::kFileNotFound);
+  EXPECT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim), DosError::kFileNotFound);
+  EXPECT_EQ(claim, nullptr);
   EXPECT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kFileNotFound);
+}
+
+TEST_F(PosixPlatformTest, AClaimedFileGoneBeforeItsRemovalIsNotThere) {
+  dir_.Write("MAIL6.DAT", "x");
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  DirectoryEntry entry;
+  std::unique_ptr<RemovalClaim> claim;
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL6.DAT", entry, claim), DosError::kNone);
+  ASSERT_EQ(unlink("MAIL6.DAT"), 0);
+  EXPECT_EQ(claim->Remove(), DosError::kFileNotFound);
 }
 
 TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {
