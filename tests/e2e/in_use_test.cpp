@@ -1,0 +1,100 @@
+// The real binary beside a program that holds a mail file open: the file is
+// refused as DOS refuses it, a sharing violation, and goes once it is
+// closed. The holder is this test process, a plain local reader or writer,
+// or a Samba client that opened the file through a real share with
+// DENY_ALL, as a Brix node on another machine does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+constexpr char kInUseLine[] =
+    "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n";
+constexpr char kInUseReport[] =
+    "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n";
+
+enum class Holder { kNone, kReader, kWriter };
+
+TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
+  static const struct {
+    const char* what;
+    Holder holder;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;       // the screen up to "Finis", or to the report
+    bool mail1_kept;
+  } kCases[] = {
+      {"not held", Holder::kNone, {}, 0, Screen(2), false},
+      {"held by a reader", Holder::kReader, {}, 1,
+       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport, true},
+      {"held by a writer", Holder::kWriter, {}, 1,
+       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport, true},
+      {"held, -k", Holder::kWriter, {"-k"}, 1, Screen(2), true},
+      {"held, dry run", Holder::kWriter, {"-n"}, 1,
+       "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+           "Analyzing Mail Files : 2 \r\n" + kInUseReport,
+       true},
+  };
+  // As root, whose CAP_LEASE takes a lease on anybody's file, and as the
+  // files' owner without it, as the hardened unit runs.
+  for (const bool as_owner : {false, true}) {
+    for (const auto& c : kCases) {
+      const std::string what = std::string(c.what) + (as_owner ? ", as the owner" : ", as root");
+      ScratchDir dir;
+      dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+      dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+      ScratchDir::RunOptions options;
+      options.arguments = c.arguments;
+      if (as_owner) {
+        for (const std::string& name : {std::string(), std::string("MAIL1.DAT"),
+                                        std::string("MAIL2.DAT")}) {
+          ASSERT_EQ(chown(dir.At(name).c_str(), kNobody, kNobody), 0) << what;
+        }
+        options.wrapper = kAsNobody;
+      }
+      int held = -1;
+      if (c.holder != Holder::kNone) {
+        held = open(dir.At("MAIL1.DAT").c_str(), c.holder == Holder::kReader ? O_RDONLY : O_RDWR);
+        ASSERT_GE(held, 0) << what;
+      }
+      const RunResult run = dir.Run(options);
+      EXPECT_EQ(run.status, c.status) << what;
+      EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << what;
+      EXPECT_EQ(run.out.find("Would delete MAIL1.DAT"), std::string::npos) << what;
+      EXPECT_EQ(run.err, c.holder == Holder::kNone ? "" : kInUseLine) << what;
+      EXPECT_EQ(dir.Exists("MAIL1.DAT"), c.mail1_kept) << what;
+      const bool dry = !c.arguments.empty() && c.arguments[0] == "-n";
+      EXPECT_EQ(dir.Exists("MAIL2.DAT"), dry || (c.holder != Holder::kNone && c.arguments.empty()))
+          << what;
+      if (held < 0) continue;
+      // The holder writes on, unharmed, and once it has closed the file the
+      // next run takes it.
+      if (c.holder == Holder::kWriter) {
+        EXPECT_EQ(write(held, "x", 1), 1) << what;
+        dir.SetTime("MAIL1.DAT", NoonDaysAgo(100));  // old again after the write
+      }
+      close(held);
+      ScratchDir::RunOptions again;
+      again.wrapper = options.wrapper;
+      const RunResult next = dir.Run(again);
+      EXPECT_EQ(next.status, 0) << what << ": " << next.err;
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
