@@ -537,30 +537,27 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   const int listing = Retried(
       [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (listing < 0) return Failed(errno, FileOperation::kLookUp);
-  DIR* dir = nullptr;
-  do {
-    dir = fdopendir(listing);
-  } while (dir == nullptr && errno == EINTR);
-  if (dir == nullptr) {
-    const int error = errno;
-    close(listing);
-    return Failed(error, FileOperation::kLookUp);
-  }
+  // Read with getdents64 itself rather than through a directory stream, so
+  // that an interrupted read is seen and made again: it read nothing and
+  // moved nothing.
+  alignas(struct dirent64) char buffer[32768];
   DosError result = DosError::kNone;
   for (;;) {
-    // readdir tells its end from its failure by errno alone.
-    errno = 0;
-    const struct dirent* d = readdir(dir);
-    if (d == nullptr) {
-      // An interrupted getdents64 read nothing and moved nothing: the
-      // stream goes on from where it was.
-      if (errno == EINTR) continue;
-      if (errno != 0) result = Failed(errno, FileOperation::kLookUp);
+    const ssize_t got = Retried([&] { return getdents64(listing, buffer, sizeof buffer); });
+    if (got == 0) break;
+    if (got < 0) {
+      // The directory was removed while it was read: its end, as the C
+      // library's readdir takes it.
+      if (errno != ENOENT) result = Failed(errno, FileOperation::kLookUp);
       break;
     }
-    visit(d->d_name);
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      visit(d->d_name);
+      at += d->d_reclen;
+    }
   }
-  closedir(dir);
+  close(listing);
   return result;
 }
 
@@ -760,7 +757,8 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
   if (fd < 0) {
     // DOS tells a file that is missing from a directory that is gone, and
     // so does ENOTDIR.
-    const int error = errno == ENOENT && DirectoryRemoved() ? ENOTDIR : errno;
+    const int opened = errno;
+    const int error = opened == ENOENT && DirectoryRemoved() ? ENOTDIR : opened;
     return Failed(error, create ? FileOperation::kCreate : FileOperation::kOpen);
   }
   // Only a regular file of this name alone is a log: a hard link planted
