@@ -333,6 +333,12 @@ void OpenMissingStandardDescriptors() {
 
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)) {
+  // A program that opens a mail file while the run holds its lease for the
+  // delete breaks the lease, and the kernel says so with SIGIO, whose
+  // default is to end the process. The run lets the lease go as soon as
+  // the file is removed, so the signal has nothing to say; ignored first of
+  // all, before any call.
+  std::signal(SIGIO, SIG_IGN);
   // Before anything is opened: a closed standard descriptor would otherwise
   // be handed to the directory or the log, and the screen text would go
   // into the log.
@@ -351,11 +357,6 @@ PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
   // A log past the file-size limit is a full disk, reported as such, not a
   // silent death between a deletion and its line.
   std::signal(SIGXFSZ, SIG_IGN);
-  // A program that opens a mail file while the run holds its lease for
-  // the delete breaks the lease, and the kernel says so with SIGIO, whose
-  // default is to end the process. The run lets the lease go as soon as
-  // the file is removed, so the signal has nothing to say.
-  std::signal(SIGIO, SIG_IGN);
   if (stdout_terminal_) {
     struct winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {

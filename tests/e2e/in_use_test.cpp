@@ -96,5 +96,26 @@ TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
   }
 }
 
+// A program that opens a mail file while the run holds its lease breaks
+// the lease, and the kernel tells the run with SIGIO, whose default would
+// end it between a deletion and its line. strace delivers the signal at
+// every fcntl, the lease's among them.
+TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
+  ScratchDir::RunOptions options;
+  options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                     "inject=fcntl:signal=SIGIO"};
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const RunResult run = dir.Run(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Screen(2));
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"));
+}
+
 }  // namespace
 }  // namespace tidewell::testing
