@@ -5,8 +5,10 @@
 // DENY_ALL, as a Brix node on another machine does.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +29,32 @@ constexpr char kInUseReport[] =
     "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n";
 
 enum class Holder { kNone, kReader, kWriter };
+
+// The harnesses' status for "cannot start here", with the reason on their
+// standard error.
+constexpr int kCannotStart = 77;
+
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Every word here is the test's own: a path under the temporary directory
+// or of the source tree, a file name; none holds a quote.
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+std::string Source(const char* path) { return std::string(TIDEWELL_SOURCE_DIR) + "/" + path; }
 
 TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
   static const struct {
@@ -94,6 +122,48 @@ TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
       EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << what;
     }
   }
+}
+
+// Through a real Samba share, as a Brix node on another machine uses it: a
+// client opened MAIL1.DAT for reading and writing and keeps it open while
+// the run goes; the run refuses it as in use, and the next run after the
+// client has closed it takes it.
+TEST(InUse, AFileASambaClientHoldsOpenIsRefused) {
+  if (!OnPath("smbclient") || !OnPath("smbstatus")) {
+    GTEST_SKIP() << "smbclient and smbstatus are needed (packages smbclient, samba)";
+  }
+  ScratchDir dir;
+  ScratchDir outputs;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+  outputs.Write("run.sh", "cd " + Quoted(dir.path()) + " && LC_ALL=C " +
+                              Quoted(TIDEWELL_BINARY) + " >" + Quoted(outputs.At("out")) +
+                              " 2>" + Quoted(outputs.At("err")) + " </dev/null; echo $? >" +
+                              Quoted(outputs.At("status")) + "\n");
+  const std::string holder = "sh " + Source("tests/e2e/samba_holder.sh") +
+                             " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
+  ToolRun share;
+  for (int port = 4461; port < 4464; ++port) {
+    share = RunTool("sh " + Quoted(Source("tools/samba_share.sh")) + " -p " +
+                    std::to_string(port) + " -x " + Quoted(holder) + " " + Quoted(dir.path()));
+    if (share.status != kCannotStart || share.output.find("already listens") == std::string::npos) {
+      break;
+    }
+  }
+  if (share.status == kCannotStart) GTEST_SKIP() << share.output;
+  ASSERT_EQ(share.status, 0) << share.output;
+  EXPECT_NE(share.output.find("holder: held\n"), std::string::npos) << share.output;
+  EXPECT_NE(share.output.find("holder: closed\n"), std::string::npos) << share.output;
+  EXPECT_EQ(outputs.Read("status"), "1\n");
+  EXPECT_EQ(outputs.Read("out"), kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport);
+  EXPECT_EQ(outputs.Read("err"), kInUseLine);
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_TRUE(dir.Exists("MAIL2.DAT"));  // the run stopped at MAIL1.DAT
+
+  const RunResult next = dir.Run();
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  EXPECT_FALSE(dir.Exists("MAIL2.DAT"));
 }
 
 // A program that opens a mail file while the run holds its lease breaks
