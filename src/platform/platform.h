@@ -32,8 +32,9 @@
 //   device or socket is a system file; read-only, hidden, system and archive
 //   come besides from the entry's extended attribute user.DOSATTRIB, where
 //   Samba keeps what its DOS and Windows clients set and Wine what its
-//   programs set (read by LookUp with lgetxattr, never through a link;
-//   LookUpWithoutDosAttrib leaves it unread). An entry with
+//   programs set (read by LookUp with lgetxattr, never through a link, and
+//   by ClaimForRemoval with fgetxattr on the descriptor it opened for a
+//   regular file; LookUpWithoutDosAttrib leaves it unread). An entry with
 //   no such value, on a file system without extended attributes, or with a
 //   value that cannot be read (ParseDosAttrib), has the mode's alone; any
 //   other failure to read it is LookUp's failure.
