@@ -212,6 +212,9 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     traced.arguments = {"-n"};
     traced.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e",
                       std::string("trace=openat,") + call};
+    // LeakSanitizer cannot work under a tracer; the sanitized build's runs
+    // here go without it.
+    traced.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     ASSERT_EQ(dir.Run(traced).status, 0) << call;
     std::istringstream lines(ReadWholeFile(trace));
     int before = 0;
@@ -233,6 +236,7 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     interrupted.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
                            std::string("inject=") + call + ":error=EINTR:when=" +
                                std::to_string(first) + "+2"};
+    interrupted.environment = traced.environment;
     const RunResult run = dir.Run(interrupted);
     EXPECT_EQ(run.status, 0) << call << ": " << run.err;
     EXPECT_EQ(run.out, Screen(4)) << call;
