@@ -143,7 +143,9 @@ TEST(InUse, AFileASambaClientHoldsOpenIsRefused) {
   const std::string holder = "sh " + Source("tests/e2e/samba_holder.sh") +
                              " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
   ToolRun share;
-  for (int port = 4461; port < 4464; ++port) {
+  // From the top of the tests' ports down, so as to meet the other Samba
+  // tests of the same run, which go up from the bottom, least often.
+  for (int port = 4463; port > 4460; --port) {
     share = RunTool("sh " + Quoted(Source("tools/samba_share.sh")) + " -p " +
                     std::to_string(port) + " -x " + Quoted(holder) + " " + Quoted(dir.path()));
     if (share.status != kCannotStart || share.output.find("already listens") == std::string::npos) {
