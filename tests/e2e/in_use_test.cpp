@@ -124,6 +124,25 @@ TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
   }
 }
 
+// The limit that the manual tells: a run that neither owns the file nor has
+// CAP_LEASE gets no lease, cannot tell whether the file is in use, and
+// deletes it as it always has.
+TEST(InUse, ARunThatCannotTellDeletesAsBefore) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);  // root's, in a directory of nobody's
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  const int held = open(dir.At("MAIL1.DAT").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ScratchDir::RunOptions options;
+  options.wrapper = kAsNobody;
+  const RunResult run = dir.Run(options);
+  close(held);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Screen(1));
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+}
+
 // Through a real Samba share, as a Brix node on another machine uses it: a
 // client opened MAIL1.DAT for reading and writing and keeps it open while
 // the run goes; the run refuses it as in use, and the next run after the
