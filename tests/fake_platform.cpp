@@ -68,11 +68,42 @@ DosError FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return DosError::kNone;
 }
 
+class FakePlatform::Claim final : public RemovalClaim {
+ public:
+  Claim(FakePlatform& platform, std::string name, bool in_use)
+      : platform_(platform), name_(std::move(name)), in_use_(in_use) {
+    ++platform_.claims_held;
+  }
+  ~Claim() override { --platform_.claims_held; }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  bool InUse() const override { return in_use_; }
+  DosError Remove() override { return platform_.RemoveEntry(name_); }
+
+ private:
+  FakePlatform& platform_;
+  std::string name_;
+  bool in_use_;
+};
+
+DosError FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                                       std::unique_ptr<RemovalClaim>& claim) {
+  claim.reset();
+  if (const DosError error = LookUp(name, entry); error != DosError::kNone) return error;
+  const bool held = in_use.count(entry.name) != 0;
+  claim = std::make_unique<Claim>(*this, entry.name, held && in_use_seen);
+  return DosError::kNone;
+}
+
 DosError FakePlatform::RemoveEntry(std::string_view name) {
   if (confinements.empty()) ++removals_unconfined;
   if (const Failure* failure = Injected(Call::kRemoveEntry)) return failure->error;
   const auto error = remove_errors.find(std::string(name));
   if (error != remove_errors.end()) return error->second;
+  if (in_use.count(std::string(name)) != 0) {
+    last_error_text_ = "";
+    return DosError::kSharingViolation;
+  }
   const auto found = Find(name);
   if (found == directory.end()) return DosError::kFileNotFound;
   removed.push_back(found->first);

@@ -5,6 +5,8 @@
 #define TIDEWELL_TESTS_FAKE_PLATFORM_H_
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,8 @@ class FakePlatform : public Platform {
   /// The file services, for choosing the call that fails.
   enum class Call {
     kReadDirectory,
-    kLookUp,
-    kRemoveEntry,
+    kLookUp,       // LookUp, and the look of ClaimForRemoval
+    kRemoveEntry,  // RemovalClaim::Remove
     kOpenFile,
     kFileSize,
     kReadAt,
@@ -76,6 +78,13 @@ class FakePlatform : public Platform {
   int directory_reads = 0;
   std::vector<std::string> removed;
   std::map<std::string, DosError> remove_errors;
+  // Files another program holds open: their claims are InUse, and a
+  // removal of theirs is a sharing violation (unless `in_use_seen` is
+  // false: then only the removal meets it, as on Windows when a program
+  // opens the file between the look and the delete).
+  std::set<std::string> in_use;
+  bool in_use_seen = true;
+  int claims_held = 0;  // made and not yet destroyed
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
   DosError create_error = DosError::kNone;
   // Each ConfineToRunDirectory, by its may_change, and the removals and log
@@ -103,11 +112,12 @@ class FakePlatform : public Platform {
   DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
-  DosError RemoveEntry(std::string_view name) override;
   bool ConfineToRunDirectory(bool may_change) override {
     confinements.push_back(may_change);
     return true;
   }
+  DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                           std::unique_ptr<RemovalClaim>& claim) override;
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
   DosError FileSize(int handle, int64_t& size) override;
@@ -126,6 +136,9 @@ class FakePlatform : public Platform {
   const Failure* Injected(Call call);
   // The entry of this name by the case rule; end() when there is none.
   std::map<std::string, File>::iterator Find(std::string_view name);
+
+  class Claim;
+  DosError RemoveEntry(std::string_view name);
 
   std::string last_error_text_;
   std::map<int, std::string> handles_;

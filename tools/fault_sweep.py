@@ -415,10 +415,13 @@ NEVER_FAILED = {"exit_group", "exit", "rt_sigreturn",
                 "brk", "mmap", "munmap", "mprotect", "madvise", "mremap"}
 
 DEFAULT_ERRNOS = ("EIO", "ENOSPC", "EACCES", "EINTR", "ENOENT")
-# Beside the general errors, the one error that a call reports for a case the
+# Beside the general errors, the errors that a call reports for a case the
 # README promises something about: flock with LOCK_NB fails with EWOULDBLOCK
-# (EAGAIN on Linux) when another run holds the lock.
-EXTRA_ERRNOS = {"flock": ("EAGAIN",)}
+# (EAGAIN on Linux) when another run holds the lock; the write lease taken
+# before a delete (fcntl F_SETLEASE) with EAGAIN when another program holds
+# the mail file open, and with EINVAL where the file system has no leases;
+# the open for that lease with EAGAIN when another program holds a lease.
+EXTRA_ERRNOS = {"flock": ("EAGAIN",), "fcntl": ("EAGAIN", "EINVAL"), "openat": ("EAGAIN",)}
 # The Landlock calls fail, beside, as a kernel that cannot confine the run
 # fails them: without Landlock (ENOSYS), with it off (EOPNOTSUPP), behind a
 # container's filter (EPERM), with attributes it does not know (E2BIG).
@@ -498,7 +501,8 @@ REPORT_LINE = re.compile(rb"(.+) in module TIDEWELL at address [0-9A-F]{4}:[0-9A
 # anyway, lets pass), so an interrupt must not change how the run ends. The
 # tz file's read and lseek are the C library's, which falls back to UTC.
 RETRIED_ON_EINTR = {"write", "pwrite64", "writev", "unlink", "unlinkat", "fdatasync",
-                    "fsync", "flock", "pread64", "read", "close", "lseek"}
+                    "fsync", "flock", "pread64", "read", "close", "lseek", "newfstatat",
+                    "openat", "fcntl", "getdents64", "lgetxattr", "fgetxattr"}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -652,6 +656,19 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
         if status != 0 or errors:
             problems.append(f"a failed {call.name} of the confinement changed the run: "
                             f"exit {status}, {errors[-1:]!r}")
+    # The lease before a delete: refused with EAGAIN, the mail file is in
+    # use, and the run stops there with Permission denied, the file kept;
+    # where the system cannot tell (EINVAL, EACCES) the delete goes on.
+    if call is not None and call.name == "fcntl" and "F_SETLEASE, F_WRLCK" in call.text:
+        if errno_name == "EAGAIN":
+            if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
+                problems.append("mail file in use (F_SETLEASE EAGAIN) but the run did not "
+                                f"stop with Permission denied: exit {status}, {screen[-1:]!r}")
+            if not any(b"in use" in line for line in errors):
+                problems.append(f"mail file in use but stderr does not say so: {errors!r}")
+        elif errno_name in ("EINVAL", "EACCES") and status != 0:
+            problems.append(f"no lease ({errno_name}) must let the delete go on: exit {status}, "
+                            f"{errors[-1:]!r}")
 
     if call is not None and errno_name == "EINTR" and call.name in RETRIED_ON_EINTR:
         if status != 0:
@@ -762,7 +779,9 @@ def Main() -> int:
     parser.add_argument("--errnos", default=",".join(DEFAULT_ERRNOS),
                         help="errors to inject, comma-separated "
                              f"(default {','.join(DEFAULT_ERRNOS)}; flock also gets "
-                             "EAGAIN, the lock held by another run, and the Landlock "
+                             "EAGAIN, the lock held by another run; fcntl EAGAIN "
+                             "and EINVAL, a mail file in use and no leases; openat "
+                             "EAGAIN, a lease held by another program; the Landlock "
                              "calls the errors of a kernel that cannot confine)")
     parser.add_argument("--calls", default="",
                         help="only these system calls, comma-separated (default: all "
@@ -875,6 +894,7 @@ def Main() -> int:
     print(f"  calls:      {len(call_names)} ({', '.join(sorted(call_names))})")
     print(f"  positions:  {len(positions)}")
     print(f"  errnos:     {len(errno_list)} ({', '.join(errno_list)}; flock also EAGAIN, "
+          "fcntl also EAGAIN and EINVAL, openat also EAGAIN, "
           "the Landlock calls also those of a kernel that cannot confine)")
     print(f"  runs:       {done} injected, each followed by a normal run")
     print(f"  skipped:    {len(skipped)} combinations that cannot happen:")

@@ -4,13 +4,16 @@
 # would, and stops the server again: for tests that need what a real Samba
 # writes into a folder (user.DOSATTRIB above all).
 #
-#   tools/samba_share.sh [-p PORT] [-o 'OPTION = VALUE']... FOLDER COMMAND...
+#   tools/samba_share.sh [-p PORT] [-o 'OPTION = VALUE']... [-x 'SHELL LINE'] FOLDER COMMAND...
 #
 # Each COMMAND is one smbclient command line (`setmode MAIL1.DAT +r`, `ls`),
 # run in its own connection, in order; smbclient's output goes to standard
 # output. The share is called SHARE, smbd listens on 127.0.0.1:PORT (4445
 # unless told), and each -o adds a line to the share's section (for example
-# -o 'map readonly = yes'); everything else is Samba's default. The client is
+# -o 'map readonly = yes'); everything else is Samba's default. With -x, the
+# shell line runs after the commands, while the server is still up, with
+# SAMBA_PORT set to its port and SAMBA_CONF to its smb.conf (for smbstatus): a client of its own (python3-samba) that must
+# hold a connection while something else happens; its failure is a failure. The client is
 # a guest whose actions run as the folder's owner, so that the folder and its
 # files need no mode of their own.
 #
@@ -23,15 +26,17 @@ set -u
 
 port=4445
 share_options=
+shell_line=
 usage() {
-  echo "usage: $0 [-p PORT] [-o 'OPTION = VALUE']... FOLDER COMMAND..." >&2
+  echo "usage: $0 [-p PORT] [-o 'OPTION = VALUE']... [-x 'SHELL LINE'] FOLDER COMMAND..." >&2
   exit 2
 }
-while getopts p:o: flag; do
+while getopts p:o:x: flag; do
   case $flag in
     p) port=$OPTARG ;;
     o) share_options="$share_options  $OPTARG
 " ;;
+    x) shell_line=$OPTARG ;;
     *) usage ;;
   esac
 done
@@ -160,4 +165,10 @@ for command in "$@"; do
     failed=1
   fi
 done
+if [ -n "$shell_line" ]; then
+  SAMBA_PORT=$port SAMBA_CONF=$work/smb.conf sh -c "$shell_line" || {
+    echo "samba_share: failed: $shell_line" >&2
+    failed=1
+  }
+fi
 exit $failed

@@ -1,5 +1,7 @@
 #include "driver/pruning_pass.h"
 
+#include <memory>
+
 #include "calendar/day_numbers.h"
 #include "driver/run_log.h"
 #include "platform/dos_search.h"
@@ -29,8 +31,12 @@ std::string DeletionName(std::string_view name_field) {
 bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool remove) {
   const std::string name(deletion_name);
   // A search with attribute mask 0 sees only ordinary and read-only files.
+  // The file is held from this look until its removal, so that what was
+  // looked at is what goes.
   DirectoryEntry entry;
-  if (const DosError error = platform.LookUp(deletion_name, entry); error != DosError::kNone) {
+  std::unique_ptr<RemovalClaim> claim;
+  if (const DosError error = platform.ClaimForRemoval(deletion_name, entry, claim);
+      error != DosError::kNone) {
     const bool gone = IsNotThere(error);
     // A preview goes on past a file that a real run took meanwhile.
     if (gone && !remove) return false;
@@ -52,10 +58,15 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
     RaiseServiceFailure(Service::kDeleteRemove, DosError::kAccessDenied, name,
                         "read-only, not removed");
   }
+  // Another program has it open: DOS refuses the delete with a sharing
+  // violation, and so does a preview.
+  if (claim->InUse()) RaiseServiceFailure(Service::kDeleteRemove, DosError::kSharingViolation, name);
   if (!remove) return true;
-  if (const DosError error = platform.RemoveEntry(deletion_name); error != DosError::kNone) {
-    // "Access denied" says it all; a failure of another kind says why.
-    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied;
+  if (const DosError error = claim->Remove(); error != DosError::kNone) {
+    // "Access denied" and "in use" say it all; a failure of another kind
+    // says why.
+    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied ||
+                       error == DosError::kSharingViolation;
     RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
                         plain ? std::string() : platform.LastErrorText());
   }

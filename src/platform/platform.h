@@ -11,7 +11,7 @@
 //   file system and of argv, as they are (UTF-8 in a UTF-8 locale); on
 //   Windows code page 437, converted from and to UTF-16 at this seam, a
 //   character that code page 437 has not becoming "?".
-// - LookUp, RemoveEntry and OpenFile take a name of the run's directory. On
+// - LookUp, ClaimForRemoval and OpenFile take a name of the run's directory. On
 //   POSIX it matches that entry exactly, case included; on Windows in any
 //   case, as its file system does, but never through the 8.3 alias of a
 //   longer name.
@@ -32,8 +32,9 @@
 //   device or socket is a system file; read-only, hidden, system and archive
 //   come besides from the entry's extended attribute user.DOSATTRIB, where
 //   Samba keeps what its DOS and Windows clients set and Wine what its
-//   programs set (read by LookUp with lgetxattr, never through a link;
-//   LookUpWithoutDosAttrib leaves it unread). An entry with
+//   programs set (read by LookUp with lgetxattr, never through a link, and
+//   by ClaimForRemoval with fgetxattr on the descriptor it opened for a
+//   regular file; LookUpWithoutDosAttrib leaves it unread). An entry with
 //   no such value, on a file system without extended attributes, or with a
 //   value that cannot be read (ParseDosAttrib), has the mode's alone; any
 //   other failure to read it is LookUp's failure.
@@ -49,6 +50,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,6 +109,22 @@ struct CommandLineConventions {
   bool slash_switches = false;
   /// "\" parts a path as "/" does, and "C:" names a drive.
   bool dos_paths = false;
+};
+
+/// A directory entry held for its removal by Platform::ClaimForRemoval.
+/// Destroying it releases what the platform holds, the entry unremoved
+/// unless Remove did remove it.
+class RemovalClaim {
+ public:
+  virtual ~RemovalClaim() = default;
+  /// True when another program holds the file open, so that DOS would
+  /// refuse to delete it.
+  virtual bool InUse() const = 0;
+  /// Removes the entry from the run's directory; a link is removed, never
+  /// its target. A file in use is refused as kSharingViolation without an
+  /// attempt; on Windows the delete itself may also refuse with it. Made
+  /// once; what is held is released after it.
+  virtual DosError Remove() = 0;
 };
 
 class Platform {
@@ -188,10 +206,33 @@ class Platform {
     (void)may_change;
     return false;
   }
-  /// Removes the entry of this name from the run's directory; a link is
-  /// removed, never its target. A call interrupted by a signal is made
-  /// again.
-  virtual DosError RemoveEntry(std::string_view name) = 0;
+  /// Looks at the one entry of this name as LookUp does and holds it for
+  /// its removal: `claim` removes it (RemovalClaim::Remove) or, destroyed
+  /// unused, lets it go. On a failure `claim` is empty. What the claim
+  /// tells beside the entry is whether another program has the file open,
+  /// as DOS with SHARE and Windows refuse to delete such a file:
+  /// - POSIX: a regular file is opened with no side effect (read-only, not
+  ///   waiting, never through a link, never as the controlling terminal)
+  ///   once lstat shows a regular file, and the descriptor's fstat must show
+  ///   the same file; the entry and its user.DOSATTRIB are then read through
+  ///   the descriptor. A write lease (F_SETLEASE) is taken on it, which the
+  ///   kernel grants only when no other open file description of the file
+  ///   exists: refused with EAGAIN, the file is in use (a Samba client,
+  ///   DOSBox, an editor or a reader has it open). Granted, it is held
+  ///   across the unlink, and whoever opens the file meanwhile waits for
+  ///   it; the lease's signal (SIGIO) is ignored for the whole run. Where
+  ///   the system cannot tell (no leases on the file system, as on NFS or
+  ///   FUSE; a run that neither owns the file nor has CAP_LEASE; a file it
+  ///   may not read) the file is not in use, and the removal goes on as
+  ///   without a claim. A link, directory, FIFO, device or socket is never
+  ///   opened and never in use: a link is removed as a link.
+  /// - Windows: the file is opened for DELETE with every sharing granted,
+  ///   as DeleteFile opens it; a sharing violation means another program
+  ///   holds it open without letting it be deleted. The delete itself can
+  ///   still meet one, from a program that opened it meanwhile.
+  /// Every call that a signal interrupts is made again.
+  virtual DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                                   std::unique_ptr<RemovalClaim>& claim) = 0;
 
   /// Opens a file of the run's directory for reading and appending, for this
   /// run alone, creating it when `create` is set and it is missing; never

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@
 
 namespace tidewell {
 namespace {
+
+// A call that a signal interrupts before it did anything is made again:
+// on NFS and FUSE a look-up, an open or a directory read can be.
+template <typename Call>
+auto Retried(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
 
 DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
                              LocalTimes& local_times) {
@@ -161,10 +172,11 @@ class PosixPlatform final : public Platform {
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
   DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
-  DosError RemoveEntry(std::string_view name) override;
   bool ConfineToRunDirectory(bool may_change) override {
     return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
   }
+  DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                           std::unique_ptr<RemovalClaim>& claim) override;
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
   DosError FileSize(int handle, int64_t& size) override;
@@ -190,6 +202,11 @@ class PosixPlatform final : public Platform {
     return error;
   }
   bool DirectoryRemoved() const;
+  // Sets the kept DOS attributes of `entry` from what reading
+  // user.DOSATTRIB gave: `length` bytes of `value`, or -1 and errno.
+  DosError TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry);
+
+  class Claim;
 
   std::vector<std::string> arguments_;
   int directory_ = -1;
@@ -320,15 +337,23 @@ void OpenMissingStandardDescriptors() {
 
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)) {
+  // A program that opens a mail file while the run holds its lease for the
+  // delete breaks the lease, and the kernel says so with SIGIO, whose
+  // default is to end the process. The run lets the lease go as soon as
+  // the file is removed, so the signal has nothing to say; ignored first of
+  // all, before any call.
+  std::signal(SIGIO, SIG_IGN);
   // Before anything is opened: a closed standard descriptor would otherwise
   // be handed to the directory or the log, and the screen text would go
   // into the log.
   OpenMissingStandardDescriptors();
-  directory_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  directory_ = Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   stdin_terminal_ = isatty(STDIN_FILENO) == 1;
   stdout_terminal_ = isatty(STDOUT_FILENO) == 1;
   // A directory we may search but not list still has its files.
-  if (directory_ < 0) directory_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0) {
+    directory_ = Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
   if (directory_ < 0) directory_ = AT_FDCWD;
   // A reader that goes away must not kill the run between a deletion and
   // its log line.
@@ -484,7 +509,7 @@ void PosixPlatform::WaitForKey() {
 
 bool PosixPlatform::DirectoryRemoved() const {
   struct stat st {};
-  return fstat(directory_, &st) == 0 && st.st_nlink == 0;
+  return Retried([&] { return fstat(directory_, &st); }) == 0 && st.st_nlink == 0;
 }
 
 std::string PosixPlatform::LastErrorText() {
@@ -496,12 +521,14 @@ DosError PosixPlatform::EnterDirectory(std::string_view path) {
   // Opened as the directory of the run is at start, a directory we may
   // search but not list included; entered only once it is open, so that a
   // failure leaves the run where it was.
-  int entered = openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int entered = Retried(
+      [&] { return openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (entered < 0 && errno == EACCES) {
-    entered = openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    entered = Retried(
+        [&] { return openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
   }
   if (entered < 0) return Failed(errno, FileOperation::kLookUp);
-  if (fchdir(entered) != 0) {
+  if (Retried([&] { return fchdir(entered); }) != 0) {
     const int error = errno;
     close(entered);
     return Failed(error, FileOperation::kLookUp);
@@ -512,26 +539,30 @@ DosError PosixPlatform::EnterDirectory(std::string_view path) {
 }
 
 DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
-  const int listing = openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = Retried(
+      [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (listing < 0) return Failed(errno, FileOperation::kLookUp);
-  DIR* dir = fdopendir(listing);
-  if (dir == nullptr) {
-    const int error = errno;
-    close(listing);
-    return Failed(error, FileOperation::kLookUp);
-  }
+  // Read with getdents64 itself rather than through a directory stream, so
+  // that an interrupted read is seen and made again: it read nothing and
+  // moved nothing.
+  alignas(struct dirent64) char buffer[32768];
   DosError result = DosError::kNone;
   for (;;) {
-    // readdir tells its end from its failure by errno alone.
-    errno = 0;
-    const struct dirent* d = readdir(dir);
-    if (d == nullptr) {
-      if (errno != 0) result = Failed(errno, FileOperation::kLookUp);
+    const ssize_t got = Retried([&] { return getdents64(listing, buffer, sizeof buffer); });
+    if (got == 0) break;
+    if (got < 0) {
+      // The directory was removed while it was read: its end, as the C
+      // library's readdir takes it.
+      if (errno != ENOENT) result = Failed(errno, FileOperation::kLookUp);
       break;
     }
-    visit(d->d_name);
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      visit(d->d_name);
+      at += d->d_reclen;
+    }
   }
-  closedir(dir);
+  close(listing);
   return result;
 }
 
@@ -539,7 +570,8 @@ DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
                                                DirectoryEntry& entry) {
   const std::string path(name);
   struct stat st {};
-  if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (Retried([&] { return fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   entry = EntryFromStat(name, st, local_times_);
@@ -559,7 +591,13 @@ DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   // taken from the current directory. That is the run's directory itself,
   // as directory_ is, even after a rename: directory_ was opened as ".",
   // and the current directory changes only with it (EnterDirectory).
-  const ssize_t length = lgetxattr(path.c_str(), kDosAttribName, value, sizeof value);
+  const ssize_t length = Retried(
+      [&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); });
+  return TakeDosAttrib(length, value, entry);
+}
+
+DosError PosixPlatform::TakeDosAttrib(ssize_t length, const char* value,
+                                      DirectoryEntry& entry) {
   if (length < 0) {
     const int error = errno;
     // No attribute set, none supported here, or too big to be one: the
@@ -580,12 +618,129 @@ DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return DosError::kNone;
 }
 
-DosError PosixPlatform::RemoveEntry(std::string_view name) {
-  const std::string path(name);
-  // NFS and FUSE can be interrupted by a signal in the middle of it.
-  while (unlinkat(directory_, path.c_str(), 0) != 0) {
-    if (errno != EINTR) return Failed(errno, FileOperation::kRemove);
+// The hold on one mail file, from its look-up to its removal: the
+// descriptor that carries the lease, when one was taken.
+class PosixPlatform::Claim final : public RemovalClaim {
+ public:
+  Claim(PosixPlatform& platform, std::string name, int fd, bool leased, bool in_use)
+      : platform_(platform), name_(std::move(name)), fd_(fd), leased_(leased),
+        in_use_(in_use) {}
+  ~Claim() override { Release(); }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+
+  bool InUse() const override { return in_use_; }
+
+  DosError Remove() override {
+    if (in_use_) {
+      Release();
+      return platform_.Refused(DosError::kSharingViolation);
+    }
+    // The lease stays held across the unlink, so nobody opens the file
+    // between the check and the removal.
+    const int removed =
+        Retried([&] { return unlinkat(platform_.directory_, name_.c_str(), 0); });
+    const int error = errno;
+    Release();
+    if (removed != 0) return platform_.Failed(error, FileOperation::kRemove);
+    return DosError::kNone;
   }
+
+ private:
+  void Release() {
+    if (fd_ < 0) return;
+    // Closing lets the lease go too; giving it back first wakes whoever
+    // waits for it at once. Neither can fail in a way that matters now.
+    if (leased_) Retried([&] { return fcntl(fd_, F_SETLEASE, F_UNLCK); });
+    close(fd_);
+    fd_ = -1;
+  }
+
+  PosixPlatform& platform_;
+  std::string name_;
+  int fd_;
+  bool leased_;
+  bool in_use_;
+};
+
+DosError PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                                        std::unique_ptr<RemovalClaim>& claim) {
+  claim.reset();
+  const std::string path(name);
+  // Looked at by name first: whatever is not a regular file is never
+  // opened, since opening a device or a FIFO can do something of its own.
+  struct stat named {};
+  if (Retried([&] { return fstatat(directory_, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
+    return Failed(errno, FileOperation::kLookUp);
+  }
+  // Nothing that could be in use to a program that opened it: removed as
+  // it is, a link as a link.
+  const auto unheld = [&](bool in_use = false) -> DosError {
+    if (const DosError error = LookUp(name, entry); error != DosError::kNone) return error;
+    claim = std::make_unique<Claim>(*this, path, -1, false, in_use);
+    return DosError::kNone;
+  };
+  if (!S_ISREG(named.st_mode)) return unheld();
+  const int fd = Retried([&] {
+    return openat(directory_, path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) {
+    const int error = errno;
+    // A file the run may not read (not its own, for a run not root), or
+    // one made a link since: the system cannot tell whether it is in use.
+    if (error == EACCES || error == EPERM || error == ELOOP) return unheld();
+    // Another program holds a lease on it (Samba's kernel oplocks, or a
+    // run beside this one), which an open that may not wait is told so.
+    if (error == EWOULDBLOCK) return unheld(/*in_use=*/true);
+    return Failed(error, FileOperation::kLookUp);
+  }
+  struct stat st {};
+  if (Retried([&] { return fstat(fd, &st); }) != 0) {
+    const int error = errno;
+    close(fd);
+    return Failed(error, FileOperation::kLookUp);
+  }
+  // Replaced between the two looks: what stands there now decides, looked
+  // at without an open.
+  if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+    close(fd);
+    return unheld();
+  }
+  bool leased = false;
+  bool in_use = false;
+  if (Retried([&] { return fcntl(fd, F_SETLEASE, F_WRLCK); }) == 0) {
+    leased = true;
+  } else {
+    const int error = errno;
+    switch (error) {
+      case EAGAIN:
+        // Another open file description of it exists.
+        in_use = true;
+        break;
+      case EINVAL:
+      case ENOSYS:
+      case ENOTSUP:
+      case EACCES:
+      case EPERM:
+        // No leases here, or none for this run: nothing is known.
+        break;
+      default:
+        close(fd);
+        return Failed(error, FileOperation::kLookUp);
+    }
+  }
+  // Whatever fails from here leaves the file to the claim's release.
+  auto held = std::make_unique<Claim>(*this, path, fd, leased, in_use);
+  entry = EntryFromStat(name, st, local_times_);
+  char value[256];
+  const ssize_t length =
+      Retried([&] { return fgetxattr(fd, kDosAttribName, value, sizeof value); });
+  if (const DosError error = TakeDosAttrib(length, value, entry); error != DosError::kNone) {
+    return error;
+  }
+  claim = std::move(held);
   return DosError::kNone;
 }
 
@@ -599,15 +754,16 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
       O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   if (create) {
-    fd = openat(directory_, path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    fd = Retried([&] { return openat(directory_, path.c_str(), kFlags | O_CREAT | O_EXCL, 0644); });
     // Somebody made it meanwhile: open what is there, by the same rules.
     if (fd < 0 && errno == EEXIST) create = false;
   }
-  if (!create) fd = openat(directory_, path.c_str(), kFlags);
+  if (!create) fd = Retried([&] { return openat(directory_, path.c_str(), kFlags); });
   if (fd < 0) {
     // DOS tells a file that is missing from a directory that is gone, and
     // so does ENOTDIR.
-    const int error = errno == ENOENT && DirectoryRemoved() ? ENOTDIR : errno;
+    const int opened = errno;
+    const int error = opened == ENOENT && DirectoryRemoved() ? ENOTDIR : opened;
     return Failed(error, create ? FileOperation::kCreate : FileOperation::kOpen);
   }
   // Only a regular file of this name alone is a log: a hard link planted
@@ -615,7 +771,7 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
   // open a read-only file for writing, whoever asks; the owner write bit
   // is that attribute here.
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
+  if (Retried([&] { return fstat(fd, &st); }) != 0) {
     const int error = errno;
     close(fd);
     return Failed(error, FileOperation::kOpen);
@@ -624,8 +780,8 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
     close(fd);
     return Refused(DosError::kAccessDenied);
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+  const int status = Retried([&] { return fcntl(fd, F_GETFL); });
+  if (status == -1 || Retried([&] { return fcntl(fd, F_SETFL, status & ~O_NONBLOCK); }) == -1) {
     const int error = errno;
     close(fd);
     return Failed(error, FileOperation::kOpen);
@@ -644,7 +800,7 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
 
 DosError PosixPlatform::FileSize(int handle, int64_t& size) {
   struct stat st {};
-  if (fstat(handle, &st) != 0) return Failed(errno, FileOperation::kRead);
+  if (Retried([&] { return fstat(handle, &st); }) != 0) return Failed(errno, FileOperation::kRead);
   size = st.st_size;
   return DosError::kNone;
 }

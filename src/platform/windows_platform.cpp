@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,7 +162,8 @@ class WindowsPlatform final : public Platform {
   DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
   DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
-  DosError RemoveEntry(std::string_view name) override;
+  DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                           std::unique_ptr<RemovalClaim>& claim) override;
 
   DosError OpenFile(std::string_view name, bool create, int& handle) override;
   DosError FileSize(int handle, int64_t& size) override;
@@ -177,6 +179,7 @@ class WindowsPlatform final : public Platform {
   void HoldCurrentDirectory();
   std::wstring PathOf(std::string_view name) const;
   void* HandleOf(int handle) const;
+  class Claim;
   // Every failure of a call goes through here, so that its own words can be
   // told afterwards.
   DosError Failed(uint32_t error, FileOperation operation) {
@@ -446,12 +449,52 @@ DosError WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return DosError::kNone;
 }
 
-DosError WindowsPlatform::RemoveEntry(std::string_view name) {
-  // DeleteFile removes a symbolic link itself, never its target, and
-  // refuses a read-only file with error 5, as DOS does.
-  if (DeleteFileW(PathOf(name).c_str()) == 0) {
-    return Failed(GetLastError(), FileOperation::kRemove);
+// Nothing is held between the look and the delete: Windows refuses the
+// delete of a file that another program holds open, whenever it opened it.
+class WindowsPlatform::Claim final : public RemovalClaim {
+ public:
+  Claim(WindowsPlatform& platform, std::wstring path, bool in_use)
+      : platform_(platform), path_(std::move(path)), in_use_(in_use) {}
+
+  bool InUse() const override { return in_use_; }
+
+  DosError Remove() override {
+    if (in_use_) return platform_.Refused(DosError::kSharingViolation);
+    // DeleteFile removes a symbolic link itself, never its target, and
+    // refuses a read-only file with error 5, as DOS does, and a file open
+    // in another program with a sharing violation.
+    if (DeleteFileW(path_.c_str()) == 0) {
+      return platform_.Failed(GetLastError(), FileOperation::kRemove);
+    }
+    return DosError::kNone;
   }
+
+ private:
+  WindowsPlatform& platform_;
+  std::wstring path_;
+  bool in_use_;
+};
+
+DosError WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                                          std::unique_ptr<RemovalClaim>& claim) {
+  claim.reset();
+  if (const DosError error = LookUp(name, entry); error != DosError::kNone) return error;
+  std::wstring path = PathOf(name);
+  bool in_use = false;
+  if (entry.kind == EntryKind::kRegular) {
+    // Opened as DeleteFile opens it, every sharing granted: refused with a
+    // sharing violation only by a program that holds the file open without
+    // letting it be deleted. Any other refusal is the delete's to meet.
+    const HANDLE probe = CreateFileW(
+        path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+    } else {
+      in_use = GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+  }
+  claim = std::make_unique<Claim>(*this, std::move(path), in_use);
   return DosError::kNone;
 }
 

@@ -72,6 +72,10 @@ constexpr Row kRows[] = {
 
     {Service::kDeleteRemove, DosError::kAccessDenied, kPathFileAccessError,
      site::kDeleteRemove, "cannot be removed, access denied"},
+    // Another program holds the file open: the sharing violation of DOS
+    // with SHARE, which the run reports as the log's lock.
+    {Service::kDeleteRemove, DosError::kSharingViolation, kPermissionDenied,
+     site::kDeleteRemove, "in use by another program, not removed"},
     {Service::kDeleteRemove, DosError::kFileNotFound, kFileNotFound, site::kDeleteRemove,
      "no longer there, not removed"},
     {Service::kDeleteRemove, kAny, kFileNotFound, site::kDeleteRemove, "cannot be removed"},

@@ -151,6 +151,19 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "Path/File access error ... 2C20:009E",
        "tidewell: MAIL1.DAT: cannot be removed, access denied (Path/File access error)\n",
        "old\r\n" + std::string(kOpened)},
+      {"a mail file that another program holds open",
+       [](FakePlatform& p) { p.in_use.insert("MAIL1.DAT"); },
+       "Permission denied ... 2C20:009E",
+       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n",
+       "old\r\n" + std::string(kOpened)},
+      {"a mail file opened by another program after its look (Windows)",
+       [](FakePlatform& p) {
+         p.in_use.insert("MAIL1.DAT");
+         p.in_use_seen = false;
+       },
+       "Permission denied ... 2C20:009E",
+       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n",
+       "old\r\n" + std::string(kOpened)},
       {"a delete that fails otherwise",
        [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kGeneralFailure); },
        "File not found ... 2C20:009E",
@@ -174,6 +187,7 @@ TEST(FailureSites, EachStopNamesItsPlace) {
       EXPECT_EQ(platform.Content("TideWell.Log"), c.log) << c.what;
     }
     EXPECT_EQ(platform.open_handles, 0) << c.what;
+    EXPECT_EQ(platform.claims_held, 0) << c.what;
   }
 }
 

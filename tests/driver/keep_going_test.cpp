@@ -23,7 +23,14 @@ std::string Killed(const char* name) {
 }
 
 // MAIL1, MAIL2 and MAIL3, all 90 days old; MAIL2 is the one in the way.
-enum class InTheWay { kReadOnly, kDirectory, kRemoveRefused, kGoneMeanwhile };
+enum class InTheWay {
+  kReadOnly,
+  kDirectory,
+  kRemoveRefused,
+  kGoneMeanwhile,
+  kInUse,            // held open by another program, seen at the look
+  kInUseAtTheDelete  // opened between the look and the delete (Windows)
+};
 
 TEST(KeepGoing, TheFileInTheWayIsToldAndTheOthersGo) {
   static const struct {
@@ -37,6 +44,10 @@ TEST(KeepGoing, TheFileInTheWayIsToldAndTheOthersGo) {
        "tidewell: MAIL2.DAT: cannot be removed, access denied (Path/File access error)\n"},
       {InTheWay::kGoneMeanwhile,
        "tidewell: MAIL2.DAT: no longer there, not removed (File not found)\n"},
+      {InTheWay::kInUse,
+       "tidewell: MAIL2.DAT: in use by another program, not removed (Permission denied)\n"},
+      {InTheWay::kInUseAtTheDelete,
+       "tidewell: MAIL2.DAT: in use by another program, not removed (Permission denied)\n"},
   };
   for (const auto& c : kCases) {
     const int what = static_cast<int>(c.what);
@@ -60,6 +71,13 @@ TEST(KeepGoing, TheFileInTheWayIsToldAndTheOthersGo) {
         case InTheWay::kGoneMeanwhile:
           platform.remove_errors["MAIL2.DAT"] = DosError::kFileNotFound;
           break;
+        case InTheWay::kInUse:
+          platform.in_use.insert("MAIL2.DAT");
+          break;
+        case InTheWay::kInUseAtTheDelete:
+          platform.in_use.insert("MAIL2.DAT");
+          platform.in_use_seen = false;
+          break;
       }
       platform.stdout_redirected = false;  // the line on standard error all the same
       EXPECT_EQ(RunDriver(platform), 1) << what << keep_going;
@@ -80,6 +98,7 @@ TEST(KeepGoing, TheFileInTheWayIsToldAndTheOthersGo) {
         EXPECT_EQ(log, kHeader + Killed("MAIL1.DAT")) << what;
         EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << what;
       }
+      EXPECT_EQ(platform.claims_held, 0) << what << keep_going;
     }
   }
 }
@@ -95,6 +114,36 @@ TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
             std::string::npos);
   EXPECT_NE(platform.console.find("  | + Total 1/2 deleted this run\r\n"), std::string::npos);
   EXPECT_TRUE(platform.removed.empty());
+}
+
+// A preview tells a file in use as the run would, and never says it would
+// delete it: with -k it goes on past it, without it stops there.
+TEST(KeepGoing, ADryRunTellsAFileInUse) {
+  for (const bool keep_going : {false, true}) {
+    FakePlatform platform;
+    platform.arguments = {keep_going ? "-kn" : "-n"};
+    platform.AddFile("MAIL1.DAT", 2026, 9, 23);
+    platform.AddFile("MAIL2.DAT", 2026, 9, 23);
+    platform.in_use.insert("MAIL1.DAT");
+    EXPECT_EQ(RunDriver(platform), 1) << keep_going;
+    EXPECT_EQ(platform.errors,
+              "tidewell: MAIL1.DAT: in use by another program, not removed (Permission "
+              "denied)\n")
+        << keep_going;
+    EXPECT_EQ(platform.console.find("Would delete MAIL1.DAT"), std::string::npos) << keep_going;
+    EXPECT_EQ(platform.console.find("Would delete MAIL2.DAT, 90 days old\r\n") !=
+                  std::string::npos,
+              keep_going)
+        << platform.console;
+    if (!keep_going) {
+      EXPECT_NE(platform.console.find("\r\nPermission denied in module TIDEWELL at address "
+                                      "2C20:009E\r\n"),
+                std::string::npos)
+          << platform.console;
+    }
+    EXPECT_TRUE(platform.removed.empty()) << keep_going;
+    EXPECT_EQ(platform.claims_held, 0) << keep_going;
+  }
 }
 
 TEST(KeepGoing, TheLogComesFirstAFailureOfItStopsTheRun) {

@@ -179,7 +179,10 @@ TEST_F(PruningTest, FilesTheDeleteCannotTakeEndTheRun) {
       {"special file", EntryKind::kOther, true, DosError::kNone, kFileNotFound},
       {"unlink denied", EntryKind::kRegular, true, DosError::kAccessDenied,
        kPathFileAccessError},
-      {"unlink refused", EntryKind::kRegular, true, DosError::kSharingViolation,
+      // A file another program holds open, as DOS with SHARE refuses it.
+      {"unlink refused, in use", EntryKind::kRegular, true, DosError::kSharingViolation,
+       kPermissionDenied},
+      {"unlink refused otherwise", EntryKind::kRegular, true, DosError::kGeneralFailure,
        kFileNotFound},
       {"vanished", EntryKind::kRegular, true, DosError::kFileNotFound, kFileNotFound},
   };

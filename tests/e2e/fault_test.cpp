@@ -1,10 +1,12 @@
 // The real binary under failures that come from outside: a directory that
 // is gone, a file deleted by someone else mid-run, a run killed mid-pass.
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -15,6 +17,7 @@
 
 #include "expected_texts.h"
 
+#include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {
@@ -175,6 +178,78 @@ TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {
     }
   }
   EXPECT_TRUE(stopped_mid_pass) << "no kill landed inside the pruning pass";
+}
+
+// A signal can interrupt a call on NFS or FUSE before it did anything: the
+// call is made again, and the run ends as it would have. Each program call
+// of one kind after the run's start is interrupted once (strace injects
+// EINTR into every other one), from its first after the run's directory is
+// opened, the first call that is the program's own and not the loader's.
+TEST(Faults, EveryInterruptedCallIsMadeAgain) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const char* const kCalls[] = {"newfstatat", "openat",   "fcntl",     "getdents64",
+                                       "fgetxattr",  "lgetxattr", "unlinkat", "flock"};
+  const std::string kStart = "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)";
+  for (const char* call : kCalls) {
+    ScratchDir dir;
+    ScratchDir elsewhere;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL9.DAT", 2);
+    elsewhere.Write("target", "kept");
+    // A link is looked at by name (lgetxattr), a file through its descriptor.
+    ASSERT_EQ(symlink(elsewhere.At("target").c_str(), dir.At("MAIL3.DAT").c_str()), 0);
+    ASSERT_EQ(lutimes(dir.At("MAIL3.DAT").c_str(),
+                      std::array<timeval, 2>{timeval{NoonDaysAgo(100), 0},
+                                             timeval{NoonDaysAgo(100), 0}}
+                          .data()),
+              0);
+
+    // Where the program's own calls of this kind begin, from a trace of a
+    // dry run (which calls what a run calls, but for the unlink).
+    const std::string trace = elsewhere.At("trace");
+    ScratchDir::RunOptions traced;
+    traced.arguments = {"-n"};
+    traced.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e",
+                      std::string("trace=openat,") + call};
+    // LeakSanitizer cannot work under a tracer; the sanitized build's runs
+    // here go without it.
+    traced.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    ASSERT_EQ(dir.Run(traced).status, 0) << call;
+    std::istringstream lines(ReadWholeFile(trace));
+    int before = 0;
+    bool started = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(kStart) != std::string::npos) {
+        started = true;
+        break;
+      }
+      if (line.find(std::string(" ") + call + "(") != std::string::npos ||
+          line.rfind(std::string(call) + "(", 0) == 0) {
+        ++before;
+      }
+    }
+    ASSERT_TRUE(started) << call << ": the run's start is not in the trace";
+    const int first = before + 1;
+
+    ScratchDir::RunOptions interrupted;
+    interrupted.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                           std::string("inject=") + call + ":error=EINTR:when=" +
+                               std::to_string(first) + "+2"};
+    interrupted.environment = traced.environment;
+    const RunResult run = dir.Run(interrupted);
+    EXPECT_EQ(run.status, 0) << call << ": " << run.err;
+    EXPECT_EQ(run.out, Screen(4)) << call;
+    EXPECT_EQ(run.err, "") << call;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL9.DAT", "TideWell.Log"})) << call;
+    EXPECT_EQ(elsewhere.Read("target"), "kept") << call;
+    const std::string log = MaskClock(dir.Read("TideWell.Log"));
+    EXPECT_EQ(log, Block("30 (default)",
+                         Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100) +
+                             Killed("MAIL3.DAT", 100),
+                         "+ Total 3/4 deleted this run"))
+        << call;
+  }
 }
 
 }  // namespace

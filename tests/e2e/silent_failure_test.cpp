@@ -74,16 +74,42 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Too many levels of symbolic "
        "links)\n"},
       // The DOS attributes kept beside the mode are read by the re-check
-      // alone, of the files old enough to go.
-      {"the re-check cannot read the DOS attributes", "lgetxattr", "EIO", 1, "MAIL1.DAT",
+      // alone, of the files old enough to go, through the descriptor that
+      // the re-check opened for the lease.
+      {"the re-check cannot read the DOS attributes", "fgetxattr", "EIO", 1, "MAIL1.DAT",
        true, "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
-      {"a young file's DOS attributes are never read", "lgetxattr", "EIO", 1, "MAIL2.DAT",
+      {"a young file's DOS attributes are never read", "fgetxattr", "EIO", 1, "MAIL2.DAT",
        true, "", ""},
-      {"a file system without extended attributes: the mode alone", "lgetxattr",
+      {"a file system without extended attributes: the mode alone", "fgetxattr",
        "EOPNOTSUPP", 1, "MAIL1.DAT", true, "", ""},
-      {"a value too big to be DOS attributes: the mode alone", "lgetxattr", "ERANGE", 1,
+      {"a value too big to be DOS attributes: the mode alone", "fgetxattr", "ERANGE", 1,
        "MAIL1.DAT", true, "", ""},
+      // The open for the lease, its look through the descriptor, and the
+      // lease itself: refused with EAGAIN, another program has the file
+      // open; where the system cannot tell, the delete goes on.
+      {"the open for the lease fails", "openat", "EIO", 1, "MAIL1.DAT", true,
+       "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
+      {"a file the run may not read: the delete goes on", "openat", "EACCES", 1, "MAIL1.DAT",
+       true, "", ""},
+      {"a file another program holds a lease on is in use", "openat", "EAGAIN", 1,
+       "MAIL1.DAT", true, "Permission denied in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
+      {"the look through the descriptor fails", "newfstatat", "EIO", 3, "MAIL1.DAT", true,
+       "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
+      {"a file another program holds open is in use", "fcntl", "EAGAIN", 1, "MAIL1.DAT", true,
+       "Permission denied in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
+      {"no leases on this file system: the delete goes on", "fcntl", "EINVAL", 1, "MAIL1.DAT",
+       true, "", ""},
+      {"no lease for a run that does not own the file: the delete goes on", "fcntl", "EACCES",
+       1, "MAIL1.DAT", true, "", ""},
+      {"a lease that fails otherwise is a failure", "fcntl", "ENOMEM", 1, "MAIL1.DAT", true,
+       "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Cannot allocate memory)\n"},
+      {"an interrupted lease is asked again", "fcntl", "EINTR", 1, "MAIL1.DAT", true, "", ""},
       {"an unlink interrupted by a signal is made again", "unlinkat", "EINTR", 1,
        "MAIL1.DAT", true, "", ""},
       {"a first run that loses the race for the log meets its lock", "flock", "EAGAIN", 1,

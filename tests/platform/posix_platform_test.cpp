@@ -3,12 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -207,13 +210,122 @@ TEST_F(PosixPlatformTest, RemovingALinkLeavesItsTarget) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
   DirectoryEntry entry;
-  ASSERT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kNone);
+  std::unique_ptr<RemovalClaim> claim;
+  ASSERT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim), DosError::kNone);
   EXPECT_EQ(entry.kind, EntryKind::kSymlink);
-  EXPECT_EQ(platform.RemoveEntry("MAIL5.DAT"), DosError::kNone);
+  EXPECT_FALSE(claim->InUse());
+  EXPECT_EQ(claim->Remove(), DosError::kNone);
   EXPECT_FALSE(dir_.Exists("MAIL5.DAT"));
   EXPECT_EQ(elsewhere.Read("TARGET"), "keep me");
-  EXPECT_EQ(platform.RemoveEntry("MAIL5.DAT"), DosError::kFileNotFound);
+  EXPECT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim), DosError::kFileNotFound);
+  EXPECT_EQ(claim, nullptr);
   EXPECT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kFileNotFound);
+}
+
+TEST_F(PosixPlatformTest, AClaimedFileGoneBeforeItsRemovalIsNotThere) {
+  dir_.Write("MAIL6.DAT", "x");
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  DirectoryEntry entry;
+  std::unique_ptr<RemovalClaim> claim;
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL6.DAT", entry, claim), DosError::kNone);
+  ASSERT_EQ(unlink("MAIL6.DAT"), 0);
+  EXPECT_EQ(claim->Remove(), DosError::kFileNotFound);
+}
+
+// The lease for a delete: refused while another open file description of
+// the file exists, a reader's or a writer's, this process's own included;
+// granted once it is closed.
+TEST_F(PosixPlatformTest, AFileOpenElsewhereIsInUseUntilClosed) {
+  static const struct {
+    const char* what;
+    int flags;  // of the other open; -1 for none
+  } kCases[] = {
+      {"not open", -1},
+      {"open for reading", O_RDONLY},
+      {"open for writing", O_WRONLY},
+      {"open for both", O_RDWR},
+  };
+  for (const auto& c : kCases) {
+    dir_.Write("MAIL7.DAT", "mail");
+    const auto owned = MakeSystemPlatform(0, nullptr);
+    const int other = c.flags < 0 ? -1 : open("MAIL7.DAT", c.flags);
+    ASSERT_EQ(other >= 0, c.flags >= 0) << c.what;
+    DirectoryEntry entry;
+    std::unique_ptr<RemovalClaim> claim;
+    ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim), DosError::kNone) << c.what;
+    EXPECT_EQ(entry.kind, EntryKind::kRegular) << c.what;
+    EXPECT_EQ(entry.size, 4) << c.what;
+    EXPECT_EQ(claim->InUse(), other >= 0) << c.what;
+    if (other >= 0) {
+      EXPECT_EQ(claim->Remove(), DosError::kSharingViolation) << c.what;
+      EXPECT_TRUE(dir_.Exists("MAIL7.DAT")) << c.what;
+      close(other);
+      ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim), DosError::kNone) << c.what;
+      EXPECT_FALSE(claim->InUse()) << c.what;
+    }
+    EXPECT_EQ(claim->Remove(), DosError::kNone) << c.what;
+    EXPECT_FALSE(dir_.Exists("MAIL7.DAT")) << c.what;
+  }
+}
+
+// A claim let go unused releases its lease: the file can be opened at once
+// and is still there.
+TEST_F(PosixPlatformTest, AClaimLetGoLeavesTheFileAsItWas) {
+  dir_.Write("MAIL8.DAT", "mail");
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  DirectoryEntry entry;
+  std::unique_ptr<RemovalClaim> claim;
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL8.DAT", entry, claim), DosError::kNone);
+  claim.reset();
+  const int fd = open("MAIL8.DAT", O_RDWR | O_NONBLOCK);
+  EXPECT_GE(fd, 0) << std::strerror(errno);
+  if (fd >= 0) close(fd);
+  EXPECT_EQ(dir_.Read("MAIL8.DAT"), "mail");
+}
+
+// Whoever opens the file while the lease is held waits for it (the kernel
+// shows the lease as BREAKING in /proc/locks) and gets the file once it is
+// removed; the lease break's SIGIO does not end the holder.
+TEST_F(PosixPlatformTest, AnOpenMeanwhileWaitsForTheRemoval) {
+  dir_.Write("MAIL9.DAT", "mail");
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  DirectoryEntry entry;
+  std::unique_ptr<RemovalClaim> claim;
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL9.DAT", entry, claim), DosError::kNone);
+  ASSERT_FALSE(claim->InUse());
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t opener = fork();
+  ASSERT_GE(opener, 0);
+  if (opener == 0) {
+    close(told[0]);
+    const int fd = open("MAIL9.DAT", O_RDWR);
+    const char result = fd >= 0 ? 'y' : 'n';
+    _exit(write(told[1], &result, 1) == 1 ? 0 : 1);
+  }
+  close(told[1]);
+  bool breaking = false;
+  for (int i = 0; i < 2000 && !breaking; ++i) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("LEASE") != std::string::npos &&
+          line.find("BREAKING") != std::string::npos &&
+          line.find(" " + std::to_string(getpid()) + " ") != std::string::npos) {
+        breaking = true;
+      }
+    }
+    if (!breaking) usleep(5000);
+  }
+  EXPECT_TRUE(breaking) << "the opener never reached the lease";
+  EXPECT_EQ(claim->Remove(), DosError::kNone);
+  EXPECT_FALSE(dir_.Exists("MAIL9.DAT"));
+  char result = 0;
+  EXPECT_EQ(read(told[0], &result, 1), 1);
+  EXPECT_EQ(result, 'y');
+  close(told[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(opener, &status, 0), opener);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {

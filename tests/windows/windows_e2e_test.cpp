@@ -156,6 +156,50 @@ TEST(WindowsEndToEnd, TheLogLetsReadersInAndRefusesASecondWriter) {
   }
 }
 
+// A mail file that another program holds open, without letting it be
+// deleted (as nearly every program opens a file), is refused with the
+// sharing violation that Windows gives the delete: the same failure as on
+// Linux. This test program is that other program; once it has closed the
+// file, the next run takes it.
+TEST(WindowsEndToEnd, AMailFileOpenInAnotherProgramIsRefused) {
+  static const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string out;
+  } kCases[] = {
+      {"plain", {},
+       kBanner + "Analyzing Mail Files : 2 \r\n\r\nPermission denied in module TIDEWELL at "
+                 "address 2C20:009E\r\n"},
+      {"-k", {"-k"}, kBanner + "Analyzing Mail Files : 2 \r\nFinis\r\n"},
+      {"dry run", {"-n"},
+       "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+           "Analyzing Mail Files : 2 \r\n\r\nPermission denied in module TIDEWELL at "
+           "address 2C20:009E\r\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+    const HANDLE held = CreateFileA(dir.At("MAIL1.DAT").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
+    const RunResult run = dir.Run(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << c.what;
+    EXPECT_EQ(run.out.find("Would delete MAIL1.DAT"), std::string::npos) << c.what;
+    EXPECT_EQ(run.err,
+              "tidewell: MAIL1.DAT: in use by another program, not removed (Permission "
+              "denied)\r\n")
+        << c.what;
+    EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
+    CloseHandle(held);
+    const RunResult next = dir.Run();
+    EXPECT_EQ(next.status, 0) << c.what << ": " << next.err;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+  }
+}
+
 TEST(WindowsEndToEnd, ALinkNamedLikeTheLogIsRefused) {
   ScratchDir dir;
   ScratchDir elsewhere;

@@ -5,7 +5,12 @@
 #endif
 #include <windows.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
+
+#include "e2e/scratch_dir.h"
+#include "platform/system_platform.h"
 
 namespace tidewell {
 namespace {
@@ -20,6 +25,8 @@ TEST(DosErrorFromWin32, TheOldNumbersAndTheNewOnes) {
       {ERROR_PATH_NOT_FOUND, FileOperation::kOpen, DosError::kPathNotFound},
       {ERROR_ACCESS_DENIED, FileOperation::kRemove, DosError::kAccessDenied},
       {ERROR_SHARING_VIOLATION, FileOperation::kOpen, DosError::kSharingViolation},
+      // A delete of a file open in another program: the in-use row.
+      {ERROR_SHARING_VIOLATION, FileOperation::kRemove, DosError::kSharingViolation},
       {ERROR_LOCK_VIOLATION, FileOperation::kWrite, DosError::kLockViolation},
       {ERROR_DISK_FULL, FileOperation::kWrite, DosError::kDiskFull},
       {ERROR_HANDLE_DISK_FULL, FileOperation::kWrite, DosError::kDiskFull},
@@ -30,6 +37,39 @@ TEST(DosErrorFromWin32, TheOldNumbersAndTheNewOnes) {
   for (const auto& c : kCases) {
     EXPECT_EQ(DosErrorFromWin32(c.error, c.operation), c.dos) << c.error;
   }
+}
+
+// A file open in another program without delete sharing: the claim finds
+// it in use, and a delete made anyway (by a program that opened the file
+// after the look) meets the sharing violation of the same row. Closed, it
+// goes.
+TEST(ClaimForRemoval, AFileOpenElsewhereIsInUse) {
+  testing::ScratchDir dir;
+  dir.Write("MAIL1.DAT", "mail");
+  char previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+  ASSERT_NE(SetCurrentDirectoryA(dir.path().c_str()), 0);
+  {
+    const auto platform = MakeSystemPlatform(0, nullptr);
+    const HANDLE held = CreateFileA("MAIL1.DAT", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DirectoryEntry entry;
+    std::unique_ptr<RemovalClaim> claim;
+    ASSERT_EQ(platform->ClaimForRemoval("mail1.dat", entry, claim), DosError::kNone);
+    EXPECT_TRUE(claim->InUse());
+    EXPECT_EQ(claim->Remove(), DosError::kSharingViolation);
+    EXPECT_EQ(DeleteFileA("MAIL1.DAT"), 0);
+    EXPECT_EQ(DosErrorFromWin32(GetLastError(), FileOperation::kRemove),
+              DosError::kSharingViolation);
+    CloseHandle(held);
+    ASSERT_EQ(platform->ClaimForRemoval("MAIL1.DAT", entry, claim), DosError::kNone);
+    EXPECT_FALSE(claim->InUse());
+    EXPECT_EQ(claim->Remove(), DosError::kNone);
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  }
+  SetCurrentDirectoryA(previous);
 }
 
 TEST(ArgumentsOfCommandLine, WordsInCodePage437) {

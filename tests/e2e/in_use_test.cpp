@@ -1,0 +1,212 @@
+// The real binary beside a program that holds a mail file open: the file is
+// refused as DOS refuses it, a sharing violation, and goes once it is
+// closed. The holder is this test process, a plain local reader or writer,
+// or a Samba client that opened the file through a real share with
+// DENY_ALL, as a Brix node on another machine does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+constexpr char kInUseLine[] =
+    "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n";
+constexpr char kInUseReport[] =
+    "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n";
+
+enum class Holder { kNone, kReader, kWriter };
+
+// The harnesses' status for "cannot start here", with the reason on their
+// standard error.
+constexpr int kCannotStart = 77;
+
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Every word here is the test's own: a path under the temporary directory
+// or of the source tree, a file name; none holds a quote.
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+std::string Source(const char* path) { return std::string(TIDEWELL_SOURCE_DIR) + "/" + path; }
+
+TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
+  static const struct {
+    const char* what;
+    Holder holder;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;       // the screen up to "Finis", or to the report
+    bool mail1_kept;
+  } kCases[] = {
+      {"not held", Holder::kNone, {}, 0, Screen(2), false},
+      {"held by a reader", Holder::kReader, {}, 1,
+       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport, true},
+      {"held by a writer", Holder::kWriter, {}, 1,
+       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport, true},
+      {"held, -k", Holder::kWriter, {"-k"}, 1, Screen(2), true},
+      {"held, dry run", Holder::kWriter, {"-n"}, 1,
+       "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+           "Analyzing Mail Files : 2 \r\n" + kInUseReport,
+       true},
+  };
+  // As root, whose CAP_LEASE takes a lease on anybody's file, and as the
+  // files' owner without it, as the hardened unit runs.
+  for (const bool as_owner : {false, true}) {
+    for (const auto& c : kCases) {
+      const std::string what = std::string(c.what) + (as_owner ? ", as the owner" : ", as root");
+      ScratchDir dir;
+      dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+      dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+      ScratchDir::RunOptions options;
+      options.arguments = c.arguments;
+      if (as_owner) {
+        for (const std::string& name : {std::string(), std::string("MAIL1.DAT"),
+                                        std::string("MAIL2.DAT")}) {
+          ASSERT_EQ(chown(dir.At(name).c_str(), kNobody, kNobody), 0) << what;
+        }
+        options.wrapper = kAsNobody;
+      }
+      int held = -1;
+      if (c.holder != Holder::kNone) {
+        held = open(dir.At("MAIL1.DAT").c_str(), c.holder == Holder::kReader ? O_RDONLY : O_RDWR);
+        ASSERT_GE(held, 0) << what;
+      }
+      const RunResult run = dir.Run(options);
+      EXPECT_EQ(run.status, c.status) << what;
+      EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << what;
+      EXPECT_EQ(run.out.find("Would delete MAIL1.DAT"), std::string::npos) << what;
+      EXPECT_EQ(run.err, c.holder == Holder::kNone ? "" : kInUseLine) << what;
+      EXPECT_EQ(dir.Exists("MAIL1.DAT"), c.mail1_kept) << what;
+      const bool dry = !c.arguments.empty() && c.arguments[0] == "-n";
+      EXPECT_EQ(dir.Exists("MAIL2.DAT"), dry || (c.holder != Holder::kNone && c.arguments.empty()))
+          << what;
+      if (held < 0) continue;
+      // The holder writes on, unharmed, and once it has closed the file the
+      // next run takes it.
+      if (c.holder == Holder::kWriter) {
+        EXPECT_EQ(write(held, "x", 1), 1) << what;
+        dir.SetTime("MAIL1.DAT", NoonDaysAgo(100));  // old again after the write
+      }
+      close(held);
+      ScratchDir::RunOptions again;
+      again.wrapper = options.wrapper;
+      const RunResult next = dir.Run(again);
+      EXPECT_EQ(next.status, 0) << what << ": " << next.err;
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << what;
+    }
+  }
+}
+
+// The limit that the manual tells: a run that neither owns the file nor has
+// CAP_LEASE gets no lease, cannot tell whether the file is in use, and
+// deletes it as it always has.
+TEST(InUse, ARunThatCannotTellDeletesAsBefore) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);  // root's, in a directory of nobody's
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  const int held = open(dir.At("MAIL1.DAT").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ScratchDir::RunOptions options;
+  options.wrapper = kAsNobody;
+  const RunResult run = dir.Run(options);
+  close(held);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Screen(1));
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+}
+
+// Through a real Samba share, as a Brix node on another machine uses it: a
+// client opened MAIL1.DAT for reading and writing and keeps it open while
+// the run goes; the run refuses it as in use, and the next run after the
+// client has closed it takes it.
+TEST(InUse, AFileASambaClientHoldsOpenIsRefused) {
+  if (!OnPath("smbclient") || !OnPath("smbstatus")) {
+    GTEST_SKIP() << "smbclient and smbstatus are needed (packages smbclient, samba)";
+  }
+  ScratchDir dir;
+  ScratchDir outputs;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+  outputs.Write("run.sh", "cd " + Quoted(dir.path()) + " && LC_ALL=C " +
+                              Quoted(TIDEWELL_BINARY) + " >" + Quoted(outputs.At("out")) +
+                              " 2>" + Quoted(outputs.At("err")) + " </dev/null; echo $? >" +
+                              Quoted(outputs.At("status")) + "\n");
+  const std::string holder = "sh " + Source("tests/e2e/samba_holder.sh") +
+                             " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
+  ToolRun share;
+  // From the top of the tests' ports down, so as to meet the other Samba
+  // tests of the same run, which go up from the bottom, least often.
+  for (int port = 4463; port > 4460; --port) {
+    share = RunTool("sh " + Quoted(Source("tools/samba_share.sh")) + " -p " +
+                    std::to_string(port) + " -x " + Quoted(holder) + " " + Quoted(dir.path()));
+    if (share.status != kCannotStart || share.output.find("already listens") == std::string::npos) {
+      break;
+    }
+  }
+  if (share.status == kCannotStart) GTEST_SKIP() << share.output;
+  ASSERT_EQ(share.status, 0) << share.output;
+  EXPECT_NE(share.output.find("holder: held\n"), std::string::npos) << share.output;
+  EXPECT_NE(share.output.find("holder: closed\n"), std::string::npos) << share.output;
+  EXPECT_EQ(outputs.Read("status"), "1\n");
+  EXPECT_EQ(outputs.Read("out"), kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport);
+  EXPECT_EQ(outputs.Read("err"), kInUseLine);
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+  EXPECT_TRUE(dir.Exists("MAIL2.DAT"));  // the run stopped at MAIL1.DAT
+
+  const RunResult next = dir.Run();
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  EXPECT_FALSE(dir.Exists("MAIL2.DAT"));
+}
+
+// A program that opens a mail file while the run holds its lease breaks
+// the lease, and the kernel tells the run with SIGIO, whose default would
+// end it between a deletion and its line. strace delivers the signal at
+// every fcntl, the lease's among them.
+TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
+  ScratchDir::RunOptions options;
+  options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                     "inject=fcntl:signal=SIGIO"};
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const RunResult run = dir.Run(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Screen(2));
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"));
+}
+
+}  // namespace
+}  // namespace tidewell::testing
