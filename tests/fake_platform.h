@@ -74,6 +74,9 @@ class FakePlatform : public Platform {
   // False for the platform of Windows, whose names match in any case.
   bool names_match_case = true;
   int directory_reads = 0;
+  // The order in which ReadDirectory hands the names, as a file system keeps
+  // them; names not in it come after, in byte order. Empty: byte order.
+  std::vector<std::string> directory_order;
   std::vector<std::string> removed;
   std::map<std::string, DosError> remove_errors;
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile

@@ -7,6 +7,7 @@
 #include "text/fatal_report.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
+#include "text/quoting.h"
 #include "text/service_failure.h"
 
 namespace tidewell {
@@ -135,7 +136,17 @@ void PruneMailFiles(Platform& platform, RunState& state) {
               FileAge == 1 ? " day old" : " days old"},
              LineEnd::kEnd);
     }
-    WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
+    try {
+      WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
+    } catch (const FatalStop&) {
+      // The file is gone and the log cannot say so: standard error is the
+      // one place left that can, beside the log's own failure.
+      if (!state.DryRun) {
+        platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
+                            ": removed, but its line could not be written to the log\n");
+      }
+      throw;
+    }
   }
 }
 

@@ -196,6 +196,33 @@ TEST_F(PruningTest, FilesTheDeleteCannotTakeEndTheRun) {
   }
 }
 
+TEST_F(PruningTest, AFileRemovedWithoutItsLineIsToldOnStandardError) {
+  // Appends: 1 the first deletion line, 2 the second.
+  static const struct {
+    const char* what;
+    int failing_append;
+    DosError error;
+    bool dry_run;
+    const char* errors;
+  } kCases[] = {
+      {"disk full at the first line", 1, DosError::kDiskFull, false,
+       "tidewell: MAIL1.DAT: removed, but its line could not be written to the log\n"},
+      {"refused at the second line", 2, DosError::kAccessDenied, false,
+       "tidewell: MAIL2.DAT: removed, but its line could not be written to the log\n"},
+      {"a preview removes nothing", 1, DosError::kDiskFull, true, ""},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    AddAged("MAIL1.DAT", 40);
+    AddAged("MAIL2.DAT", 40);
+    state_.DryRun = c.dry_run;
+    platform_.Fail(FakePlatform::Call::kAppend, c.failing_append, c.error);
+    EXPECT_NE(Prune(30), 0) << c.what;
+    EXPECT_EQ(platform_.errors, c.errors) << c.what;
+  }
+}
+
 TEST_F(PruningTest, AFileThatGoesAwayBetweenListingAndDeleteIsNotFound) {
   AddAged("MAIL1.DAT", 40);
   ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
