@@ -29,8 +29,9 @@
 //   drive's colon are too, and "/x" is a switch.
 // - DOS attributes: on Windows an entry's own, as FindFirstFileW shows them.
 //   On POSIX the mode gives read-only (owner write bit clear), and a FIFO,
-//   device or socket is a system file; read-only, hidden, system and archive
-//   come besides from the entry's extended attribute user.DOSATTRIB, where
+//   device or socket is a system file; read-only, hidden, system, archive
+//   and the directory bit come besides from the entry's extended attribute
+//   user.DOSATTRIB, where
 //   Samba keeps what its DOS and Windows clients set and Wine what its
 //   programs set (read by LookUp with lgetxattr, never through a link;
 //   LookUpWithoutDosAttrib leaves it unread). An entry with
@@ -87,6 +88,10 @@ struct DirectoryEntry {
   bool hidden = false;
   bool system = false;
   bool archive = false;
+  /// The directory bit of its user.DOSATTRIB on POSIX (a Samba client then
+  /// sees a directory, whatever the entry is); never set on Windows, where
+  /// kind says it.
+  bool marked_directory = false;
   /// How many names the file has; more than one for a hard link.
   uint32_t links = 1;
   LocalDateTime modified;

@@ -572,6 +572,7 @@ DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
     entry.hidden = (*attributes & kAttributeHidden) != 0;
     entry.system = (*attributes & kAttributeSystem) != 0;
     entry.archive = (*attributes & kAttributeArchive) != 0;
+    entry.marked_directory = (*attributes & kAttributeDirectory) != 0;
   }
   return DosError::kNone;
 }
