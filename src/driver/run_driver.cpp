@@ -115,6 +115,22 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   if (state.DryRun) ShowDryRunEnd(platform, state);
 }
 
+// The first word of the tail that names a directory of the run's: "mail"
+// where mail is one was meant for -C, and would read as no number and prune
+// the directory of the run with the default retention. A word that names
+// nothing, or a file, reads as a number as before.
+std::string DirectoryWord(Platform& platform, const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "." || word == "..") return word;
+    DirectoryEntry entry;
+    if (!word.empty() && platform.LookUpWithoutDosAttrib(word, entry) == DosError::kNone &&
+        entry.kind == EntryKind::kDirectory) {
+      return word;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunDriver(Platform& platform) {
@@ -145,6 +161,13 @@ int RunDriver(Platform& platform) {
   } catch (const FatalStop& stop) {
     platform.ErrorWrite(FailureErrorLine(stop));
     return kExitFatalStop;
+  }
+  // Looked for in the directory of the run, where the word would be read.
+  Options named = options;
+  named.path_word = DirectoryWord(platform, options.tail_words);
+  if (!named.path_word.empty()) {
+    platform.ErrorWrite(UsageErrorLine(named, platform));
+    return kExitUsage;
   }
 
   RunState state;

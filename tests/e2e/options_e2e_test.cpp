@@ -40,6 +40,41 @@ TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
   elsewhere.ExpectUntouched("elsewhere");
 }
 
+// A word that names a directory here reads as no number, and would prune
+// this directory with 30 days: it is refused as a path is. Letters that
+// name nothing, or a file, still read as the number reading says.
+TEST(CommandLineTraps, AWordThatNamesADirectoryHereIsRefused) {
+  static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\n";
+  const std::vector<std::vector<std::string>> kRefused = {
+      {"."}, {".."}, {"sub"}, {"14", "."}, {"-n", "sub"}, {"--", ".."}, {"-C", "sub", ".."},
+  };
+  for (const auto& words : kRefused) {
+    MailDir here;
+    ASSERT_EQ(mkdir(here.dir.At("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(here.dir.At("sub/sub").c_str(), 0755), 0);
+    here.ExpectNothingDone(words, 2, "tidewell: '" + words.back() + "'" + kAdvice);
+  }
+  static const struct {
+    std::vector<std::string> words;
+    const char* retention;
+  } kRead[] = {
+      {{"abc"}, "30 (default)"},
+      {{"MAIL2.DAT"}, "30 (default)"},
+      {{"SUB"}, "30 (default)"},  // names nothing here: the names match in case
+      {{"14", "sub2"}, "14 (from commandline)"},
+  };
+  for (const auto& c : kRead) {
+    MailDir here;
+    ASSERT_EQ(mkdir(here.dir.At("sub").c_str(), 0755), 0);
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = here.dir.Run(c.words);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    std::vector<std::string> names = here.dir.Names();
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log", "sub"})) << what;
+  }
+}
+
 TEST(CommandLineTraps, StandardErrorCannotDriveTheTerminal) {
   static const struct {
     std::vector<std::string> words;
