@@ -59,6 +59,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> arguments;
   std::string console;
   std::string errors;
+  std::string screen_failure;  // what ScreenFailure tells
   int width = 80;
   bool stdin_redirected = true;
   bool stdout_redirected = true;
@@ -90,6 +91,7 @@ class FakePlatform : public Platform {
   CommandLineConventions Conventions() override { return conventions; }
   std::string ShownWord(std::string_view word) override { return std::string(word); }
   void ConsoleWrite(std::string_view bytes) override { console += bytes; }
+  std::string ScreenFailure() override { return screen_failure; }
   void ErrorWrite(std::string_view bytes) override { errors += bytes; }
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override { return width; }

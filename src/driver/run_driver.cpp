@@ -175,14 +175,23 @@ int RunDriver(Platform& platform) {
   state.KeepGoing = options.keep_going;
   state.channels.log.collect = options.dry_run;
   state.channels.console.width = platform.ConsoleWidth();
+  int status = kExitNormal;
   try {
     Run(platform, options.tail, state);
+    if (state.LeftCount > 0) status = kExitFilesLeft;
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
-    return ReportFatalStop(platform, state.channels, stop, dry_run_end);
+    status = ReportFatalStop(platform, state.channels, stop, dry_run_end);
   }
-  return state.LeftCount > 0 ? kExitFilesLeft : kExitNormal;
+  // A real run did its work whatever became of the screen; a dry run's
+  // screen is its work.
+  if (const std::string failure = platform.ScreenFailure(); state.DryRun && !failure.empty()) {
+    platform.ErrorWrite("tidewell: standard output: the dry run's preview could not be written (" +
+                        failure + ")\n");
+    status = kExitFatalStop;
+  }
+  return status;
 }
 
 }  // namespace tidewell

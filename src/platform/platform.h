@@ -130,6 +130,11 @@ class Platform {
   /// encoding, a CR LF as the line end of that encoding's text. A screen
   /// that cannot be written is no failure of the run.
   virtual void ConsoleWrite(std::string_view bytes) = 0;
+  /// "" while every screen write (ConsoleWrite, ConsoleMoveToColumn) went
+  /// through; otherwise the system's words for the first one that did not,
+  /// such as "No space left on device" or "Broken pipe". For a dry run,
+  /// whose preview is its whole job.
+  virtual std::string ScreenFailure() = 0;
   /// Writes bytes (code page 437, lines ending in LF) to standard error, for
   /// usage errors and failure reports, in the same encoding as the screen.
   virtual void ErrorWrite(std::string_view bytes) = 0;

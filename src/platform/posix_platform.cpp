@@ -52,15 +52,18 @@ DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
   return entry;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+// 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     // The screen is a courtesy; a closed or full standard output must not
-    // stop the run half way through its work.
-    if (n <= 0) return;
+    // stop the run half way through its work. The caller keeps the error.
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
 }
 
 bool NamesUtf8(std::string_view locale) {
@@ -148,6 +151,7 @@ class PosixPlatform final : public Platform {
   std::string ShownWord(std::string_view word) override;
 
   void ConsoleWrite(std::string_view bytes) override;
+  std::string ScreenFailure() override;
   void ErrorWrite(std::string_view bytes) override;
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override;
@@ -186,10 +190,15 @@ class PosixPlatform final : public Platform {
     return error;
   }
   bool DirectoryRemoved() const;
+  void ScreenWrite(std::string_view bytes) {
+    const int error = WriteAll(STDOUT_FILENO, bytes);
+    if (screen_error_ == 0) screen_error_ = error;
+  }
 
   std::vector<std::string> arguments_;
   int directory_ = -1;
   int last_error_ = 0;
+  int screen_error_ = 0;  // of the first screen write that failed
   bool stdin_terminal_ = false;
   bool stdout_terminal_ = false;
   bool utf8_console_ = false;
@@ -371,20 +380,24 @@ std::string PosixPlatform::ShownWord(std::string_view word) {
   return utf8_console_ ? Utf8ToCp437(word) : std::string(word);
 }
 
-void PosixPlatform::ErrorWrite(std::string_view bytes) { WriteAll(STDERR_FILENO, Shown(bytes)); }
+void PosixPlatform::ErrorWrite(std::string_view bytes) {
+  (void)WriteAll(STDERR_FILENO, Shown(bytes));
+}
 
-void PosixPlatform::ConsoleWrite(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, Shown(bytes));
+void PosixPlatform::ConsoleWrite(std::string_view bytes) { ScreenWrite(Shown(bytes)); }
+
+std::string PosixPlatform::ScreenFailure() {
+  return screen_error_ == 0 ? std::string() : std::string(std::strerror(screen_error_));
 }
 
 void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
   if (cursor_moves_) {
     std::string move = "\r";
     if (to > 1) move += "\x1b[" + std::to_string(to - 1) + "C";
-    WriteAll(STDOUT_FILENO, move);
+    ScreenWrite(move);
     return;
   }
-  WriteAll(STDOUT_FILENO, ColumnMoveAsText(from, to));
+  ScreenWrite(ColumnMoveAsText(from, to));
 }
 
 int PosixPlatform::ConsoleWidth() { return width_; }

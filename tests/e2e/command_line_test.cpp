@@ -54,6 +54,43 @@ TEST(Scheduled, AFailureUnderDevNullIsToldOnStandardError) {
   }
 }
 
+// A dry run's preview is its whole job: one that cannot be written ends in
+// failure, said on standard error. A real run does its work and ignores a
+// screen that cannot be written, as before.
+TEST(Scheduled, APreviewThatCannotBeWrittenFailsTheDryRun) {
+  static const struct {
+    const char* what;
+    bool dry_run;
+    bool closed_pipe;  // else /dev/full
+    int status;
+    const char* error_line;
+  } kCases[] = {
+      {"dry run to /dev/full", true, false, 1,
+       "tidewell: standard output: the dry run's preview could not be written (No space left "
+       "on device)\n"},
+      {"dry run to a closed pipe", true, true, 1,
+       "tidewell: standard output: the dry run's preview could not be written (Broken pipe)\n"},
+      {"real run to /dev/full", false, false, 0, ""},
+      {"real run to a closed pipe", false, true, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    ScratchDir::RunOptions options;
+    if (c.dry_run) options.arguments = {"-n"};
+    if (c.closed_pipe) {
+      options.stdout_to_closed_pipe = true;
+    } else {
+      options.stdout_to = "/dev/full";
+    }
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.error_line) << c.what;
+    EXPECT_EQ(dir.Exists("MAIL1.DAT"), c.dry_run) << c.what;
+    EXPECT_EQ(dir.Exists("TideWell.Log"), !c.dry_run) << c.what;
+  }
+}
+
 TEST(Scheduled, ANormalRunSaysNothingOnStandardError) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
