@@ -60,6 +60,7 @@ class FakePlatform : public Platform {
   std::string console;
   std::string errors;
   std::string screen_failure;  // what ScreenFailure tells
+  std::optional<TimeZoneFault> time_zone_problem;
   int width = 80;
   bool stdin_redirected = true;
   bool stdout_redirected = true;
@@ -87,6 +88,7 @@ class FakePlatform : public Platform {
   int open_handles = 0;
 
   ClockReading Now() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override { return time_zone_problem; }
   std::vector<std::string> Arguments() override { return arguments; }
   CommandLineConventions Conventions() override { return conventions; }
   std::string ShownWord(std::string_view word) override { return std::string(word); }

@@ -10,6 +10,7 @@
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
 #include "text/fatal_report.h"
+#include "text/quoting.h"
 #include "text/service_failure.h"
 
 namespace tidewell {
@@ -168,6 +169,14 @@ int RunDriver(Platform& platform) {
   if (!named.path_word.empty()) {
     platform.ErrorWrite(UsageErrorLine(named, platform));
     return kExitUsage;
+  }
+
+  // A zone the system cannot read would age every file in UTC: hours off,
+  // and a file a day short of its retention may go.
+  if (const std::optional<TimeZoneFault> zone = platform.TimeZoneProblem()) {
+    platform.ErrorWrite("tidewell: time zone " + QuotedWord(platform.ShownWord(zone->zone)) +
+                        ": cannot be read, nothing done (" + zone->reason + ")\n");
+    return kExitFatalStop;
   }
 
   RunState state;

@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,6 +99,13 @@ struct DirectoryEntry {
   int64_t size = 0;
 };
 
+/// A time zone that the system was told to keep and cannot: its name, as
+/// told, and why.
+struct TimeZoneFault {
+  std::string zone;
+  std::string reason;  // the system's words, or "not a time zone file"
+};
+
 /// Takes one name of a directory's reading.
 using NameVisitor = std::function<void(std::string_view name)>;
 
@@ -116,6 +124,12 @@ class Platform {
 
   /// The clock, read anew on every call.
   virtual ClockReading Now() = 0;
+  /// A time zone named for the local time whose rules cannot be read, where
+  /// the system would keep UTC instead without a word (on POSIX: TZ naming
+  /// a file that is missing, unreadable or no zone file, and no POSIX rule
+  /// either); nullopt when the local time is the one meant. Windows keeps
+  /// its zone in the system itself, and never has one.
+  virtual std::optional<TimeZoneFault> TimeZoneProblem() = 0;
 
   /// The words on the command line after the program's name.
   virtual std::vector<std::string> Arguments() = 0;

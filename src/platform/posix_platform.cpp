@@ -27,6 +27,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_attrib.h"
 #include "platform/dos_search.h"
+#include "platform/posix_time_zone.h"
 #include "platform/system_platform.h"
 
 namespace tidewell {
@@ -146,6 +147,9 @@ class PosixPlatform final : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   ClockReading Now() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override {
+    return CheckTimeZone(std::getenv("TZ"), std::getenv("TZDIR"));
+  }
   std::vector<std::string> Arguments() override { return arguments_; }
   CommandLineConventions Conventions() override { return {}; }
   std::string ShownWord(std::string_view word) override;

@@ -185,6 +185,7 @@ class WindowsPlatform final : public Platform {
   void WaitForKey() override;
   std::string LastErrorText() override;
   std::string ScreenFailure() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override { return std::nullopt; }
 
   DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;

@@ -91,6 +91,51 @@ TEST(Scheduled, APreviewThatCannotBeWrittenFailsTheDryRun) {
   }
 }
 
+// A time zone the C library cannot read would age every file in UTC, hours
+// off: the run stops before anything is done, naming the zone.
+TEST(Scheduled, ATimeZoneThatCannotBeReadStopsTheRun) {
+  ScratchDir zones;
+  zones.Write("Broken", "this is no zone file, though it is long enough for one's header");
+  static const struct {
+    std::string tz;
+    bool with_own_zones;  // TZDIR set to the test's own
+    const char* error_line;  // "" for a run that goes ahead
+  } kCases[] = {
+      {"Australia/Brisbne", false,
+       "tidewell: time zone 'Australia/Brisbne': cannot be read, nothing done (No such file or "
+       "directory)\n"},
+      {":Australia/Brisbne", false,
+       "tidewell: time zone ':Australia/Brisbne': cannot be read, nothing done (No such file "
+       "or directory)\n"},
+      {"Broken", true,
+       "tidewell: time zone 'Broken': cannot be read, nothing done (not a time zone file)\n"},
+      {"/nowhere/Brisbane", false,
+       "tidewell: time zone '/nowhere/Brisbane': cannot be read, nothing done (No such file "
+       "or directory)\n"},
+      {"AEST-10", false, ""},
+      {"", false, ""},
+      {"UTC0", false, ""},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    ScratchDir::RunOptions options;
+    options.environment = {{"TZ", c.tz}};
+    if (c.with_own_zones) options.environment.emplace_back("TZDIR", zones.path());
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.err, c.error_line) << c.tz;
+    if (*c.error_line != '\0') {
+      EXPECT_EQ(run.status, 1) << c.tz;
+      EXPECT_EQ(run.out, "") << c.tz;
+      EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.tz;
+      EXPECT_FALSE(dir.Exists("TideWell.Log")) << c.tz;
+    } else {
+      EXPECT_EQ(run.status, 0) << c.tz;
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.tz;
+    }
+  }
+}
+
 TEST(Scheduled, ANormalRunSaysNothingOnStandardError) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
