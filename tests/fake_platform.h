@@ -61,6 +61,7 @@ class FakePlatform : public Platform {
   std::string errors;
   std::string screen_failure;  // what ScreenFailure tells
   std::optional<TimeZoneFault> time_zone_problem;
+  bool eight_bit_controls = false;
   int width = 80;
   bool stdin_redirected = true;
   bool stdout_redirected = true;
@@ -94,6 +95,7 @@ class FakePlatform : public Platform {
   std::string ShownWord(std::string_view word) override { return std::string(word); }
   void ConsoleWrite(std::string_view bytes) override { console += bytes; }
   std::string ScreenFailure() override { return screen_failure; }
+  bool EightBitControls() override { return eight_bit_controls; }
   void ErrorWrite(std::string_view bytes) override { errors += bytes; }
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override { return width; }

@@ -124,15 +124,18 @@ void PruneMailFiles(Platform& platform, RunState& state) {
       ++state.LeftCount;
       continue;
     }
+    // The lines the program adds to the screen show a name as standard
+    // error does.
+    const std::string shown_name = EscapeControls(deletion_name, platform.EightBitControls());
     if (!there) {
       Output(platform, state.channels, Channel::kConsole,
-             {deletion_name, " is no longer there"}, LineEnd::kEnd);
+             {shown_name, " is no longer there"}, LineEnd::kEnd);
       continue;
     }
     ++state.DeletedCount;
     if (state.DryRun) {
       Output(platform, state.channels, Channel::kConsole,
-             {"Would delete ", deletion_name, ", ", TrimmedNumberText(FileAge),
+             {"Would delete ", shown_name, ", ", TrimmedNumberText(FileAge),
               FileAge == 1 ? " day old" : " days old"},
              LineEnd::kEnd);
     }

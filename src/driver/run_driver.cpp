@@ -80,7 +80,7 @@ void ShowDryRunEnd(Platform& platform, RunState& state) {
   std::string_view block = state.channels.log.collected;
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
-    Say(platform, state, {"  | ", block.substr(0, end)});
+    Say(platform, state, {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
   }
   Say(platform, state, {kDryRunLastLine});
 }

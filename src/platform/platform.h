@@ -144,6 +144,11 @@ class Platform {
   /// encoding, a CR LF as the line end of that encoding's text. A screen
   /// that cannot be written is no failure of the run.
   virtual void ConsoleWrite(std::string_view bytes) = 0;
+  /// True where the screen and standard error show bytes 80h to 9Fh as they
+  /// are and a terminal takes them as control characters (9Bh is CSI): on
+  /// POSIX outside a UTF-8 locale. A name the program shows is escaped
+  /// there; the DOS screen's own lines stay as they are.
+  virtual bool EightBitControls() = 0;
   /// "" while every screen write (ConsoleWrite, ConsoleMoveToColumn) went
   /// through; otherwise the system's words for the first one that did not,
   /// such as "No space left on device" or "Broken pipe". For a dry run,

@@ -156,6 +156,7 @@ class PosixPlatform final : public Platform {
 
   void ConsoleWrite(std::string_view bytes) override;
   std::string ScreenFailure() override;
+  bool EightBitControls() override { return !utf8_console_; }
   void ErrorWrite(std::string_view bytes) override;
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override;
@@ -385,7 +386,25 @@ std::string PosixPlatform::ShownWord(std::string_view word) {
 }
 
 void PosixPlatform::ErrorWrite(std::string_view bytes) {
-  (void)WriteAll(STDERR_FILENO, Shown(bytes));
+  if (utf8_console_) {
+    (void)WriteAll(STDERR_FILENO, Shown(bytes));
+    return;
+  }
+  // The lines are the program's own ASCII around names and words, whose
+  // bytes 80h to 9Fh a terminal would take as control characters here.
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 || byte > 0x9F) {
+      shown += c;
+      continue;
+    }
+    shown += '\\';
+    shown += static_cast<char>('0' + (byte >> 6));
+    shown += static_cast<char>('0' + ((byte >> 3) & 7));
+    shown += static_cast<char>('0' + (byte & 7));
+  }
+  (void)WriteAll(STDERR_FILENO, shown);
 }
 
 void PosixPlatform::ConsoleWrite(std::string_view bytes) { ScreenWrite(Shown(bytes)); }

@@ -186,6 +186,8 @@ class WindowsPlatform final : public Platform {
   std::string LastErrorText() override;
   std::string ScreenFailure() override;
   std::optional<TimeZoneFault> TimeZoneProblem() override { return std::nullopt; }
+  // A console shows UTF-16; a redirected stream goes to a file or a program.
+  bool EightBitControls() override { return false; }
 
   DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
