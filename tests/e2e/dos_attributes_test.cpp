@@ -245,15 +245,22 @@ void RunCasesOf(Producer producer) {
   }
 }
 
-TEST(DosAttributes, SetThroughASambaShare) { RunCasesOf(Producer::kSamba); }
+void RunHexTextsAsASambaClientSeesThem();
+
+TEST(DosAttributes, SetThroughASambaShare) {
+  RunCasesOf(Producer::kSamba);
+  if (!::testing::Test::HasFatalFailure() && !::testing::Test::IsSkipped()) {
+    RunHexTextsAsASambaClientSeesThem();
+  }
+}
 TEST(DosAttributes, SetByWindowsProgramsUnderWine) { RunCasesOf(Producer::kWine); }
 TEST(DosAttributes, NoneSet) { RunCasesOf(Producer::kNone); }
 
 // Hex texts that no producer writes but anyone may set: the file is kept
 // exactly when a client of the share sees the mark, as Samba itself shows
-// it through smbclient's allinfo.
-TEST(DosAttributes, HexTextsAsASambaClientSeesThem) {
-  if (const std::string why = WhyNoUserAttributes(); !why.empty()) GTEST_SKIP() << why;
+// it through smbclient's allinfo. Run by the Samba test itself, so that no
+// two Samba servers of this program's tests start at once.
+void RunHexTextsAsASambaClientSeesThem() {
   static const struct {
     std::string value;
     const char* shown;  // allinfo's letters
