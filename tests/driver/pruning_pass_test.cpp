@@ -223,6 +223,32 @@ TEST_F(PruningTest, AFileRemovedWithoutItsLineIsToldOnStandardError) {
   }
 }
 
+TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
+  static const struct {
+    bool eight_bit_controls;
+    const char* gone_line;
+    const char* would_line;
+  } kCases[] = {
+      {true, "MAIL\\233.DAT is no longer there\r\n", "Would delete MAIL\\202.DAT, 40 days old\r\n"},
+      {false, "MAIL\x9B.DAT is no longer there\r\n", "Would delete MAIL\x82.DAT, 40 days old\r\n"},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    platform_.eight_bit_controls = c.eight_bit_controls;
+    AddAged("MAIL\x82.DAT", 40);
+    AddAged("MAIL\x9B.DAT", 40);
+    ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
+    platform_.directory.erase("MAIL\x9B.DAT");
+    state_.RetentionDays = 30;
+    state_.DryRun = true;
+    state_.channels.log.collect = true;
+    PruneMailFiles(platform_, state_);
+    EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
+    EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
+  }
+}
+
 TEST_F(PruningTest, AFileThatGoesAwayBetweenListingAndDeleteIsNotFound) {
   AddAged("MAIL1.DAT", 40);
   ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");

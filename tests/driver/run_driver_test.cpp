@@ -236,6 +236,25 @@ TEST(RunDriverOptions, APreviewThatCannotBeWrittenFailsOnlyADryRun) {
   }
 }
 
+TEST(RunDriver, ATimeZoneThatCannotBeReadStopsBeforeAnythingIsDone) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"-n"}, {"-k", "7"}}) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.arguments = arguments;
+    platform.time_zone_problem = TimeZoneFault{"Australia/Brisbne", "No such file or directory"};
+    const std::string what = ::testing::PrintToString(arguments);
+    EXPECT_EQ(RunDriver(platform), 1) << what;
+    EXPECT_EQ(platform.errors,
+              "tidewell: time zone 'Australia/Brisbne': cannot be read, nothing done (No such file "
+              "or directory)\n")
+        << what;
+    EXPECT_EQ(platform.console, "") << what;
+    EXPECT_TRUE(platform.removed.empty()) << what;
+    EXPECT_EQ(platform.directory.size(), 1u) << what;
+  }
+}
+
 TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
   FakePlatform platform;
   platform.AddFile("MAIL1.DAT", 1995, 3, 7);
