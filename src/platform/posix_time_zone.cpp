@@ -40,7 +40,10 @@ bool IsPosixRule(std::string_view rule) {
 // of the run is: never blocking on a FIFO, never taking a terminal.
 std::string ZoneFileFault(const std::string& path, int& error) {
   error = 0;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errno;
     return std::strerror(error);
@@ -49,7 +52,14 @@ std::string ZoneFileFault(const std::string& path, int& error) {
   std::string fault;
   // The header alone is 44 bytes, from its "TZif" on.
   char header[44];
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int looked = 0;
+  do {
+    looked = fstat(fd, &st);
+  } while (looked != 0 && errno == EINTR);
+  if (looked != 0) {
+    error = errno;
+    fault = std::strerror(error);
+  } else if (!S_ISREG(st.st_mode)) {
     fault = "not a time zone file";
   } else {
     size_t got = 0;
