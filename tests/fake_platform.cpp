@@ -51,8 +51,15 @@ DosError FakePlatform::EnterDirectory(std::string_view path) {
 DosError FakePlatform::ReadDirectory(const NameVisitor& visit) {
   ++directory_reads;
   const Failure* failure = Injected(Call::kReadDirectory);
-  size_t handed = 0;
+  std::vector<std::string> names;
+  for (const std::string& name : directory_order) {
+    if (directory.count(name) != 0) names.push_back(name);
+  }
   for (const auto& [name, file] : directory) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  size_t handed = 0;
+  for (const std::string& name : names) {
     if (failure != nullptr && handed == failure->takes) return failure->error;
     visit(name);
     ++handed;

@@ -61,6 +61,9 @@ class FakePlatform : public Platform {
   std::vector<std::string> arguments;
   std::string console;
   std::string errors;
+  std::string screen_failure;  // what ScreenFailure tells
+  std::optional<TimeZoneFault> time_zone_problem;
+  bool eight_bit_controls = false;
   int width = 80;
   bool stdin_redirected = true;
   bool stdout_redirected = true;
@@ -76,6 +79,9 @@ class FakePlatform : public Platform {
   // False for the platform of Windows, whose names match in any case.
   bool names_match_case = true;
   int directory_reads = 0;
+  // The order in which ReadDirectory hands the names, as a file system keeps
+  // them; names not in it come after, in byte order. Empty: byte order.
+  std::vector<std::string> directory_order;
   std::vector<std::string> removed;
   std::map<std::string, DosError> remove_errors;
   // Files another program holds open: their claims are InUse, and a
@@ -97,10 +103,13 @@ class FakePlatform : public Platform {
   int open_handles = 0;
 
   ClockReading Now() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override { return time_zone_problem; }
   std::vector<std::string> Arguments() override { return arguments; }
   CommandLineConventions Conventions() override { return conventions; }
   std::string ShownWord(std::string_view word) override { return std::string(word); }
   void ConsoleWrite(std::string_view bytes) override { console += bytes; }
+  std::string ScreenFailure() override { return screen_failure; }
+  bool EightBitControls() override { return eight_bit_controls; }
   void ErrorWrite(std::string_view bytes) override { errors += bytes; }
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override { return width; }

@@ -619,7 +619,10 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
 
     if status == 1:
         report = REPORT_LINE.fullmatch(screen[-1]) if screen else None
-        if report is None:
+        # A stop before anything is shown (a time zone that cannot be read)
+        # leaves the screen empty, nothing done, and its line on stderr.
+        stopped_first = not screen and not gone and not added
+        if report is None and not stopped_first:
             problems.append("exit 1 but the last screen line is no report: "
                             f"{screen[-1:]!r}")
         told = [line for line in errors if line.startswith(b"tidewell: ")]

@@ -262,6 +262,7 @@ Options ParseOptions(const std::vector<std::string>& words,
     if (options.path_word.empty() && NamesPath(word, conventions)) options.path_word = word;
     if (!first_tail_word) options.tail += ' ';
     options.tail += word;
+    options.tail_words.push_back(word);
     first_tail_word = false;
   }
   return options;

@@ -29,6 +29,7 @@ struct Options {
   bool keep_going = false;
   std::vector<std::string> directories;  // of -C, in the order given
   std::string tail;  // the other words joined with single blanks
+  std::vector<std::string> tail_words;  // those words, one by one
 
   // The first misuse of an option; the others are not looked for.
   OptionError error = OptionError::kNone;
@@ -37,7 +38,9 @@ struct Options {
   std::vector<std::string> candidates;  // kAmbiguous: the options it could be
 
   // The first word of the tail that names a path. No number form holds one,
-  // so it is most likely a directory that was meant for -C.
+  // so it is most likely a directory that was meant for -C. RunDriver sets
+  // it too for a word that names a directory of the run's (".", "..",
+  // "mail"), which reads as no number and would prune the wrong one.
   std::string path_word;
 };
 

@@ -9,6 +9,7 @@
 #include "text/fatal_report.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
+#include "text/quoting.h"
 #include "text/service_failure.h"
 
 namespace tidewell {
@@ -134,19 +135,32 @@ void PruneMailFiles(Platform& platform, RunState& state) {
       ++state.LeftCount;
       continue;
     }
+    // The lines the program adds to the screen show a name as standard
+    // error does.
+    const std::string shown_name = EscapeControls(deletion_name, platform.EightBitControls());
     if (!there) {
       Output(platform, state.channels, Channel::kConsole,
-             {deletion_name, " is no longer there"}, LineEnd::kEnd);
+             {shown_name, " is no longer there"}, LineEnd::kEnd);
       continue;
     }
     ++state.DeletedCount;
     if (state.DryRun) {
       Output(platform, state.channels, Channel::kConsole,
-             {"Would delete ", deletion_name, ", ", TrimmedNumberText(FileAge),
+             {"Would delete ", shown_name, ", ", TrimmedNumberText(FileAge),
               FileAge == 1 ? " day old" : " days old"},
              LineEnd::kEnd);
     }
-    WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
+    try {
+      WriteDeletionLine(platform, state, deletion_name, date_text, FileAge);
+    } catch (const FatalStop&) {
+      // The file is gone and the log cannot say so: standard error is the
+      // one place left that can, beside the log's own failure.
+      if (!state.DryRun) {
+        platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
+                            ": removed, but its line could not be written to the log\n");
+      }
+      throw;
+    }
   }
 }
 

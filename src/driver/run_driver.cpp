@@ -10,6 +10,7 @@
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
 #include "text/fatal_report.h"
+#include "text/quoting.h"
 #include "text/service_failure.h"
 #include "version.h"
 
@@ -80,7 +81,7 @@ void ShowDryRunEnd(Platform& platform, RunState& state) {
   std::string_view block = state.channels.log.collected;
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
-    Say(platform, state, {"  | ", block.substr(0, end)});
+    Say(platform, state, {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
   }
   Say(platform, state, {kDryRunLastLine});
 }
@@ -116,6 +117,22 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   if (state.DryRun) ShowDryRunEnd(platform, state);
 }
 
+// The first word of the tail that names a directory of the run's: "mail"
+// where mail is one was meant for -C, and would read as no number and prune
+// the directory of the run with the default retention. A word that names
+// nothing, or a file, reads as a number as before.
+std::string DirectoryWord(Platform& platform, const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "." || word == "..") return word;
+    DirectoryEntry entry;
+    if (!word.empty() && platform.LookUpWithoutDosAttrib(word, entry) == DosError::kNone &&
+        entry.kind == EntryKind::kDirectory) {
+      return word;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunDriver(Platform& platform) {
@@ -148,6 +165,23 @@ int RunDriver(Platform& platform) {
     platform.ErrorWrite(FailureErrorLine(stop));
     return kExitFatalStop;
   }
+
+  // Looked for in the directory of the run, where the word would be read.
+  Options named = options;
+  named.path_word = DirectoryWord(platform, options.tail_words);
+  if (!named.path_word.empty()) {
+    platform.ErrorWrite(UsageErrorLine(named, platform));
+    return kExitUsage;
+  }
+
+  // A zone the system cannot read would age every file in UTC: hours off,
+  // and a file a day short of its retention may go.
+  if (const std::optional<TimeZoneFault> zone = platform.TimeZoneProblem()) {
+    platform.ErrorWrite("tidewell: time zone " + QuotedWord(platform.ShownWord(zone->zone)) +
+                        ": cannot be read, nothing done (" + zone->reason + ")\n");
+    return kExitFatalStop;
+  }
+
   // From here the run needs nothing outside its directory; the kernel,
   // where it can, sees to it that nothing outside is touched. A preview
   // only reads.
@@ -158,14 +192,23 @@ int RunDriver(Platform& platform) {
   state.KeepGoing = options.keep_going;
   state.channels.log.collect = options.dry_run;
   state.channels.console.width = platform.ConsoleWidth();
+  int status = kExitNormal;
   try {
     Run(platform, options.tail, state);
+    if (state.LeftCount > 0) status = kExitFilesLeft;
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
-    return ReportFatalStop(platform, state.channels, stop, dry_run_end);
+    status = ReportFatalStop(platform, state.channels, stop, dry_run_end);
   }
-  return state.LeftCount > 0 ? kExitFilesLeft : kExitNormal;
+  // A real run did its work whatever became of the screen; a dry run's
+  // screen is its work.
+  if (const std::string failure = platform.ScreenFailure(); state.DryRun && !failure.empty()) {
+    platform.ErrorWrite("tidewell: standard output: the dry run's preview could not be written (" +
+                        failure + ")\n");
+    status = kExitFatalStop;
+  }
+  return status;
 }
 
 }  // namespace tidewell

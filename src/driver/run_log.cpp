@@ -49,13 +49,16 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 }
 
 // The name of an existing log of another case, such as TIDEWELL.LOG, or the
-// log's own name when there is none. The directory is read here once for
-// the run: the listing takes its names from the same reading.
+// log's own name when there is none. Of two in other capitals, the first in
+// directory order: the one that a Samba client and the Windows build open
+// under the log's name, so that every run appends to the same record. The
+// directory is read here once for the run: the listing takes its names from
+// the same reading.
 std::string LogNameOnDisk(Platform& platform, RunState& state) {
   std::string found;
   ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries),
                     state.DirectoryNames, [&found](std::string_view name) {
-                      if (EqualsIgnoringCase(name, kRunLogName) && (found.empty() || name < found)) {
+                      if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) {
                         found = std::string(name);
                       }
                     });

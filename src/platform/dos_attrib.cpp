@@ -1,6 +1,7 @@
 #include "platform/dos_attrib.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tidewell {
 namespace {
@@ -89,21 +90,41 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Strict where Samba's reader (sscanf "%x") is lenient: no producer writes
-// blanks, signs or text after the digits, so such a value is not trusted.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The hex text as Samba's reader takes it, with sscanf "%x" of the C
+// library it runs on (glibc), so that a file is kept exactly when a client
+// of the share sees its mark: blanks before it, a sign, "0x" or not, and
+// text after the digits are all taken; "0x" with no digit after it is 0;
+// digits past 64 bits give all bits set, and of a longer number the low 32
+// bits count (0x100000001 is 1). A text with no digit at all is no value.
 std::optional<uint32_t> HexText(std::string_view text) {
-  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return std::nullopt;
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
   }
-  const std::string_view digits = text.substr(2);
-  if (digits.size() > 8) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : digits) {
-    const int digit = HexDigit(c);
-    if (digit < 0) return std::nullopt;
-    value = value << 4 | static_cast<uint32_t>(digit);
+  bool digits = false;
+  if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+    at += 2;
+    digits = true;  // its 0 is a number by itself
   }
-  return value;
+  uint64_t value = 0;
+  bool overflow = false;
+  for (; at < text.size() && HexDigit(text[at]) >= 0; ++at) {
+    digits = true;
+    if (value > UINT64_MAX >> 4) overflow = true;
+    value = value << 4 | static_cast<uint64_t>(HexDigit(text[at]));
+  }
+  if (!digits) return std::nullopt;
+  if (overflow) {
+    value = UINT64_MAX;
+  } else if (negative) {
+    value = 0 - value;
+  }
+  return static_cast<uint32_t>(value);
 }
 
 std::optional<uint32_t> BinaryAttrib(std::string_view value,

@@ -15,20 +15,21 @@ namespace tidewell {
 inline constexpr char kDosAttribName[] = "user.DOSATTRIB";
 
 /// The attribute bits a user.DOSATTRIB value can give an entry: read-only
-/// (01h), hidden (02h), system (04h) and archive (20h). The directory and
-/// volume-label bits are never taken from the value: what an entry is, the
-/// file system says (lstat), not a value anyone with write access can set.
-inline constexpr uint8_t kDosAttribBits = 0x27;
+/// (01h), hidden (02h), system (04h), directory (10h) and archive (20h).
+/// The directory bit makes no file a directory, but a Samba client sees a
+/// directory under that name, and DOS never deletes one: the file is kept.
+/// The volume-label bit is never taken from the value.
+inline constexpr uint8_t kDosAttribBits = 0x37;
 
 /// The DOS attributes held in a user.DOSATTRIB value, masked to
-/// kDosAttribBits, or nullopt when the value cannot be read: a text that is
-/// not `0x` and hex digits, a binary form of an unknown version, or one
+/// kDosAttribBits, or nullopt when the value cannot be read: a text with no
+/// hex digit where sscanf "%x" looks for one, a binary form of an unknown version, or one
 /// cut short of its version's fixed fields (as Samba's reader refuses it).
 ///
 /// Both forms Samba writes or reads are taken:
-/// - the hex text form, `0x` and 1 to 8 hex digits, with or without a
-///   terminating zero byte (Wine writes it without, Samba's own marshaller
-///   with);
+/// - the hex text form, with or without a terminating zero byte (Wine
+///   writes it without, Samba's own marshaller with), read as Samba reads
+///   it, with sscanf "%x": `0x1junk`, ` 0x1` and `0x100000001` are 01h;
 /// - Samba's binary form, versions 1 to 5 (Samba 4.17 writes 5).
 std::optional<uint8_t> ParseDosAttrib(std::string_view value);
 

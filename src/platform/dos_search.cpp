@@ -26,6 +26,7 @@ uint8_t DosAttribute(const DirectoryEntry& entry) {
   if (entry.hidden) kept |= kAttributeHidden;
   if (entry.system) kept |= kAttributeSystem;
   if (entry.archive) kept |= kAttributeArchive;
+  if (entry.marked_directory) kept |= kAttributeDirectory;
   switch (entry.kind) {
     case EntryKind::kDirectory:
       return kept | kAttributeDirectory;

@@ -29,8 +29,9 @@
 //   drive's colon are too, and "/x" is a switch.
 // - DOS attributes: on Windows an entry's own, as FindFirstFileW shows them.
 //   On POSIX the mode gives read-only (owner write bit clear), and a FIFO,
-//   device or socket is a system file; read-only, hidden, system and archive
-//   come besides from the entry's extended attribute user.DOSATTRIB, where
+//   device or socket is a system file; read-only, hidden, system, archive
+//   and the directory bit come besides from the entry's extended attribute
+//   user.DOSATTRIB, where
 //   Samba keeps what its DOS and Windows clients set and Wine what its
 //   programs set (read by LookUp with lgetxattr, never through a link, and
 //   by ClaimForRemoval with fgetxattr on the descriptor it opened for a
@@ -51,6 +52,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,10 +95,21 @@ struct DirectoryEntry {
   bool hidden = false;
   bool system = false;
   bool archive = false;
+  /// The directory bit of its user.DOSATTRIB on POSIX (a Samba client then
+  /// sees a directory, whatever the entry is); never set on Windows, where
+  /// kind says it.
+  bool marked_directory = false;
   /// How many names the file has; more than one for a hard link.
   uint32_t links = 1;
   LocalDateTime modified;
   int64_t size = 0;
+};
+
+/// A time zone that the system was told to keep and cannot: its name, as
+/// told, and why.
+struct TimeZoneFault {
+  std::string zone;
+  std::string reason;  // the system's words, or "not a time zone file"
 };
 
 /// Takes one name of a directory's reading.
@@ -133,6 +146,12 @@ class Platform {
 
   /// The clock, read anew on every call.
   virtual ClockReading Now() = 0;
+  /// A time zone named for the local time whose rules cannot be read, where
+  /// the system would keep UTC instead without a word (on POSIX: TZ naming
+  /// a file that is missing, unreadable or no zone file, and no POSIX rule
+  /// either); nullopt when the local time is the one meant. Windows keeps
+  /// its zone in the system itself, and never has one.
+  virtual std::optional<TimeZoneFault> TimeZoneProblem() = 0;
 
   /// The words on the command line after the program's name.
   virtual std::vector<std::string> Arguments() = 0;
@@ -147,6 +166,16 @@ class Platform {
   /// encoding, a CR LF as the line end of that encoding's text. A screen
   /// that cannot be written is no failure of the run.
   virtual void ConsoleWrite(std::string_view bytes) = 0;
+  /// True where the screen and standard error show bytes 80h to 9Fh as they
+  /// are and a terminal takes them as control characters (9Bh is CSI): on
+  /// POSIX outside a UTF-8 locale. A name the program shows is escaped
+  /// there; the DOS screen's own lines stay as they are.
+  virtual bool EightBitControls() = 0;
+  /// "" while every screen write (ConsoleWrite, ConsoleMoveToColumn) went
+  /// through; otherwise the system's words for the first one that did not,
+  /// such as "No space left on device" or "Broken pipe". For a dry run,
+  /// whose preview is its whole job.
+  virtual std::string ScreenFailure() = 0;
   /// Writes bytes (code page 437, lines ending in LF) to standard error, for
   /// usage errors and failure reports, in the same encoding as the screen.
   virtual void ErrorWrite(std::string_view bytes) = 0;

@@ -29,6 +29,7 @@
 #include "platform/dos_attrib.h"
 #include "platform/dos_search.h"
 #include "platform/posix_confine.h"
+#include "platform/posix_time_zone.h"
 #include "platform/system_platform.h"
 
 namespace tidewell {
@@ -64,15 +65,18 @@ DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
   return entry;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+// 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     // The screen is a courtesy; a closed or full standard output must not
-    // stop the run half way through its work.
-    if (n <= 0) return;
+    // stop the run half way through its work. The caller keeps the error.
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
 }
 
 bool NamesUtf8(std::string_view locale) {
@@ -155,11 +159,16 @@ class PosixPlatform final : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   ClockReading Now() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override {
+    return CheckTimeZone(std::getenv("TZ"), std::getenv("TZDIR"));
+  }
   std::vector<std::string> Arguments() override { return arguments_; }
   CommandLineConventions Conventions() override { return {}; }
   std::string ShownWord(std::string_view word) override;
 
   void ConsoleWrite(std::string_view bytes) override;
+  std::string ScreenFailure() override;
+  bool EightBitControls() override { return !utf8_console_; }
   void ErrorWrite(std::string_view bytes) override;
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override;
@@ -207,10 +216,15 @@ class PosixPlatform final : public Platform {
   DosError TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry);
 
   class Claim;
+  void ScreenWrite(std::string_view bytes) {
+    const int error = WriteAll(STDOUT_FILENO, bytes);
+    if (screen_error_ == 0) screen_error_ = error;
+  }
 
   std::vector<std::string> arguments_;
   int directory_ = -1;
   int last_error_ = 0;
+  int screen_error_ = 0;  // of the first screen write that failed
   bool stdin_terminal_ = false;
   bool stdout_terminal_ = false;
   bool utf8_console_ = false;
@@ -400,20 +414,42 @@ std::string PosixPlatform::ShownWord(std::string_view word) {
   return utf8_console_ ? Utf8ToCp437(word) : std::string(word);
 }
 
-void PosixPlatform::ErrorWrite(std::string_view bytes) { WriteAll(STDERR_FILENO, Shown(bytes)); }
+void PosixPlatform::ErrorWrite(std::string_view bytes) {
+  if (utf8_console_) {
+    (void)WriteAll(STDERR_FILENO, Shown(bytes));
+    return;
+  }
+  // The lines are the program's own ASCII around names and words, whose
+  // bytes 80h to 9Fh a terminal would take as control characters here.
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 || byte > 0x9F) {
+      shown += c;
+      continue;
+    }
+    shown += '\\';
+    shown += static_cast<char>('0' + (byte >> 6));
+    shown += static_cast<char>('0' + ((byte >> 3) & 7));
+    shown += static_cast<char>('0' + (byte & 7));
+  }
+  (void)WriteAll(STDERR_FILENO, shown);
+}
 
-void PosixPlatform::ConsoleWrite(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, Shown(bytes));
+void PosixPlatform::ConsoleWrite(std::string_view bytes) { ScreenWrite(Shown(bytes)); }
+
+std::string PosixPlatform::ScreenFailure() {
+  return screen_error_ == 0 ? std::string() : std::string(std::strerror(screen_error_));
 }
 
 void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
   if (cursor_moves_) {
     std::string move = "\r";
     if (to > 1) move += "\x1b[" + std::to_string(to - 1) + "C";
-    WriteAll(STDOUT_FILENO, move);
+    ScreenWrite(move);
     return;
   }
-  WriteAll(STDOUT_FILENO, ColumnMoveAsText(from, to));
+  ScreenWrite(ColumnMoveAsText(from, to));
 }
 
 int PosixPlatform::ConsoleWidth() { return width_; }
@@ -614,6 +650,7 @@ DosError PosixPlatform::TakeDosAttrib(ssize_t length, const char* value,
     entry.hidden = (*attributes & kAttributeHidden) != 0;
     entry.system = (*attributes & kAttributeSystem) != 0;
     entry.archive = (*attributes & kAttributeArchive) != 0;
+    entry.marked_directory = (*attributes & kAttributeDirectory) != 0;
   }
   return DosError::kNone;
 }

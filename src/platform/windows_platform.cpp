@@ -45,18 +45,20 @@ bool IsConsole(HANDLE handle) {
          GetConsoleMode(handle, &mode) != 0;
 }
 
-void WriteAll(HANDLE handle, std::string_view bytes) {
+// 0, or the system's error of the write that failed.
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     // The screen is a courtesy; a closed or full standard output must not
-    // stop the run half way through its work.
+    // stop the run half way through its work. The caller keeps the error.
     if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                  nullptr) == 0 ||
-        written == 0) {
-      return;
+                  nullptr) == 0) {
+      return GetLastError();
     }
+    if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
+  return 0;
 }
 
 // Every line on a Windows screen ends in CR LF: the lines of the run have it
@@ -73,10 +75,35 @@ std::string WithCrLf(std::string_view bytes) {
 
 // Console text is UTF-16 from the code page 437 bytes, so that it shows
 // right whatever code page the console has.
-void WriteToConsole(HANDLE console, std::string_view bytes) {
+DWORD WriteToConsole(HANDLE console, std::string_view bytes) {
   const std::wstring text = Wide(bytes);
   DWORD written = 0;
-  WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ==
+      0) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// The system's words for an error, without the sentence's full stop.
+std::string ErrorWords(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words;
+  if (length > 0 && text != nullptr) {
+    std::wstring_view wide(text, length);
+    // The system's sentence ends with a full stop and a line end.
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' ||
+                             wide.back() == L' ' || wide.back() == L'.')) {
+      wide.remove_suffix(1);
+    }
+    words = Cp437OrQuestionMarks(wide);
+  }
+  if (text != nullptr) LocalFree(text);
+  return words.empty() ? "error " + std::to_string(error) : words;
 }
 
 uint64_t Ticks(const FILETIME& time) {
@@ -158,6 +185,10 @@ class WindowsPlatform final : public Platform {
   bool StdoutRedirected() override { return !stdout_console_; }
   void WaitForKey() override;
   std::string LastErrorText() override;
+  std::string ScreenFailure() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override { return std::nullopt; }
+  // A console shows UTF-16; a redirected stream goes to a file or a program.
+  bool EightBitControls() override { return false; }
 
   DosError EnterDirectory(std::string_view path) override;
   DosError ReadDirectory(const NameVisitor& visit) override;
@@ -191,12 +222,16 @@ class WindowsPlatform final : public Platform {
     last_error_ = 0;
     return error;
   }
+  void KeepScreenError(uint32_t error) {
+    if (screen_error_ == 0) screen_error_ = error;
+  }
 
   std::vector<std::string> arguments_;
   std::wstring directory_;     // with its trailing backslash
   void* directory_handle_;     // held open for the whole run
   std::vector<void*> files_;   // open files, by the handle the program sees
   uint32_t last_error_ = 0;
+  uint32_t screen_error_ = 0;  // of the first screen write that failed
   bool stdin_console_ = false;
   bool stdout_console_ = false;
   bool stderr_console_ = false;
@@ -312,20 +347,16 @@ ClockReading WindowsPlatform::Now() {
 void WindowsPlatform::ConsoleWrite(std::string_view bytes) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const std::string text = WithCrLf(bytes);
-  if (stdout_console_) {
-    WriteToConsole(out, text);
-  } else {
-    WriteAll(out, text);
-  }
+  KeepScreenError(stdout_console_ ? WriteToConsole(out, text) : WriteAll(out, text));
 }
 
 void WindowsPlatform::ErrorWrite(std::string_view bytes) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   const std::string text = WithCrLf(bytes);
   if (stderr_console_) {
-    WriteToConsole(err, text);
+    (void)WriteToConsole(err, text);
   } else {
-    WriteAll(err, text);
+    (void)WriteAll(err, text);
   }
 }
 
@@ -338,7 +369,7 @@ void WindowsPlatform::ConsoleMoveToColumn(int from, int to) {
     SetConsoleCursorPosition(out, place);
     return;
   }
-  WriteAll(out, ColumnMoveAsText(from, to));
+  KeepScreenError(WriteAll(out, ColumnMoveAsText(from, to)));
 }
 
 void WindowsPlatform::WaitForKey() {
@@ -374,24 +405,11 @@ std::wstring WindowsPlatform::PathOf(std::string_view name) const {
 }
 
 std::string WindowsPlatform::LastErrorText() {
-  if (last_error_ == 0) return {};
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, last_error_, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string words;
-  if (length > 0 && text != nullptr) {
-    std::wstring_view wide(text, length);
-    // The system's sentence ends with a full stop and a line end.
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' ||
-                             wide.back() == L' ' || wide.back() == L'.')) {
-      wide.remove_suffix(1);
-    }
-    words = Cp437OrQuestionMarks(wide);
-  }
-  if (text != nullptr) LocalFree(text);
-  return words.empty() ? "error " + std::to_string(last_error_) : words;
+  return last_error_ == 0 ? std::string() : ErrorWords(last_error_);
+}
+
+std::string WindowsPlatform::ScreenFailure() {
+  return screen_error_ == 0 ? std::string() : ErrorWords(screen_error_);
 }
 
 DosError WindowsPlatform::EnterDirectory(std::string_view path) {

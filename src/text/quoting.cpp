@@ -2,12 +2,12 @@
 
 namespace tidewell {
 
-std::string EscapeControls(std::string_view text) {
+std::string EscapeControls(std::string_view text, bool eight_bit) {
   std::string shown;
   shown.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    if (byte >= 0x20 && byte != 0x7F && !(eight_bit && byte >= 0x80 && byte <= 0x9F)) {
       shown += c;
       continue;
     }

@@ -14,7 +14,10 @@ namespace tidewell {
 /// "\a", "\b", "\t", "\n", "\v", "\f", "\r", or three octal digits after a
 /// backslash ("\033" for escape). Every other byte stays as it is, a
 /// backslash too, so that a Windows path reads as it was typed.
-std::string EscapeControls(std::string_view text);
+/// With `eight_bit`, bytes 80h to 9Fh too ("\233" for 9Bh, a terminal's
+/// CSI), for a console whose encoding is not UTF-8 (cron's C locale), where
+/// a terminal takes them as control characters.
+std::string EscapeControls(std::string_view text, bool eight_bit = false);
 
 /// The text between single quotes, its control characters escaped:
 /// '1E999\033[2J'.

@@ -106,6 +106,7 @@ TEST(FailureSites, EachStopNamesItsPlace) {
       {"a full disk at a deletion line",
        [](FakePlatform& p) { p.Fail(Call::kAppend, 3, DosError::kDiskFull); },
        "Disk full ... 2B10:0150",
+       "tidewell: MAIL1.DAT: removed, but its line could not be written to the log\n"
        "tidewell: TideWell.Log: disk full, line not written (Disk full)\n",
        "old\r\n" + std::string(kOpened)},
       {"a log that cannot be put on the disk",
@@ -221,7 +222,11 @@ TEST(FailureSites, APartLineThatCannotBeCutBackIsSaidToStay) {
     EXPECT_NE(platform.console.find("Disk full in module TIDEWELL at address 2B10:0150"),
               std::string::npos)
         << c.what;
-    EXPECT_EQ(platform.errors, c.err) << c.what;
+    // The file went before its line could: standard error names it first.
+    EXPECT_EQ(platform.errors,
+              "tidewell: MAIL1.DAT: removed, but its line could not be written to the log\n" +
+                  std::string(c.err))
+        << c.what;
     EXPECT_EQ(platform.Content("TideWell.Log"), c.log) << c.what;
   }
 }

@@ -199,6 +199,59 @@ TEST_F(PruningTest, FilesTheDeleteCannotTakeEndTheRun) {
   }
 }
 
+TEST_F(PruningTest, AFileRemovedWithoutItsLineIsToldOnStandardError) {
+  // Appends: 1 the first deletion line, 2 the second.
+  static const struct {
+    const char* what;
+    int failing_append;
+    DosError error;
+    bool dry_run;
+    const char* errors;
+  } kCases[] = {
+      {"disk full at the first line", 1, DosError::kDiskFull, false,
+       "tidewell: MAIL1.DAT: removed, but its line could not be written to the log\n"},
+      {"refused at the second line", 2, DosError::kAccessDenied, false,
+       "tidewell: MAIL2.DAT: removed, but its line could not be written to the log\n"},
+      {"a preview removes nothing", 1, DosError::kDiskFull, true, ""},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    AddAged("MAIL1.DAT", 40);
+    AddAged("MAIL2.DAT", 40);
+    state_.DryRun = c.dry_run;
+    platform_.Fail(FakePlatform::Call::kAppend, c.failing_append, c.error);
+    EXPECT_NE(Prune(30), 0) << c.what;
+    EXPECT_EQ(platform_.errors, c.errors) << c.what;
+  }
+}
+
+TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
+  static const struct {
+    bool eight_bit_controls;
+    const char* gone_line;
+    const char* would_line;
+  } kCases[] = {
+      {true, "MAIL\\233.DAT is no longer there\r\n", "Would delete MAIL\\202.DAT, 40 days old\r\n"},
+      {false, "MAIL\x9B.DAT is no longer there\r\n", "Would delete MAIL\x82.DAT, 40 days old\r\n"},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    platform_.eight_bit_controls = c.eight_bit_controls;
+    AddAged("MAIL\x82.DAT", 40);
+    AddAged("MAIL\x9B.DAT", 40);
+    ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
+    platform_.directory.erase("MAIL\x9B.DAT");
+    state_.RetentionDays = 30;
+    state_.DryRun = true;
+    state_.channels.log.collect = true;
+    PruneMailFiles(platform_, state_);
+    EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
+    EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
+  }
+}
+
 TEST_F(PruningTest, AFileThatGoesAwayBetweenListingAndDeleteIsNotFound) {
   AddAged("MAIL1.DAT", 40);
   ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");

@@ -272,6 +272,51 @@ TEST(RunDriverOptions, ADryRunSaysSoAndShowsTheBlockAndChangesNothing) {
   }
 }
 
+TEST(RunDriverOptions, APreviewThatCannotBeWrittenFailsOnlyADryRun) {
+  static const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* errors;
+  } kCases[] = {
+      {{"-n"}, 1,
+       "tidewell: standard output: the dry run's preview could not be written (Broken pipe)\n"},
+      {{"-n", "1E999"}, 1,
+       "tidewell: standard output: the dry run's preview could not be written (Broken pipe)\n"},
+      {{}, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.arguments = c.arguments;
+    platform.screen_failure = "Broken pipe";
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(RunDriver(platform), c.status) << what;
+    // The stop's own line comes first, where there is one.
+    const std::string errors = platform.errors;
+    ASSERT_GE(errors.size(), std::string(c.errors).size()) << what;
+    EXPECT_EQ(errors.substr(errors.size() - std::string(c.errors).size()), c.errors) << what;
+  }
+}
+
+TEST(RunDriver, ATimeZoneThatCannotBeReadStopsBeforeAnythingIsDone) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"-n"}, {"-k", "7"}}) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.arguments = arguments;
+    platform.time_zone_problem = TimeZoneFault{"Australia/Brisbne", "No such file or directory"};
+    const std::string what = ::testing::PrintToString(arguments);
+    EXPECT_EQ(RunDriver(platform), 1) << what;
+    EXPECT_EQ(platform.errors,
+              "tidewell: time zone 'Australia/Brisbne': cannot be read, nothing done (No such file "
+              "or directory)\n")
+        << what;
+    EXPECT_EQ(platform.console, "") << what;
+    EXPECT_TRUE(platform.removed.empty()) << what;
+    EXPECT_EQ(platform.directory.size(), 1u) << what;
+  }
+}
+
 TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
   FakePlatform platform;
   platform.AddFile("MAIL1.DAT", 1995, 3, 7);

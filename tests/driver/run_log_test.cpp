@@ -67,6 +67,35 @@ TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
   }
 }
 
+TEST(OpenRunLog, OfTwoLogsInOtherCapitalsTheFirstInDirectoryOrder) {
+  // What a Samba client and the Windows build open under the log's name is
+  // the first in directory order, not the smallest by bytes.
+  static const struct {
+    std::vector<std::string> order;
+    const char* appended_to;
+  } kCases[] = {
+      {{"tideWell.Log", "Tidewell.log"}, "tideWell.Log"},
+      {{"Tidewell.log", "tideWell.Log"}, "Tidewell.log"},
+      {{"TIDEWELL.LOG", "tidewell.log", "TideWELL.log"}, "TIDEWELL.LOG"},
+      {{"tidewell.log", "TIDEWELL.LOG"}, "tidewell.log"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    for (const std::string& name : c.order) platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
+    platform.directory_order = c.order;
+    RunState state;
+    OpenRunLog(platform, state);
+    WriteSeparatorLine(platform, state);
+    CloseRunLog(platform, state);
+    for (const std::string& name : c.order) {
+      EXPECT_EQ(platform.Content(name),
+                name == c.appended_to ? "dos\r\n" + kSeparator : std::string("dos\r\n"))
+          << c.order.front() << " first: " << name;
+    }
+    EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u) << c.order.front();
+  }
+}
+
 TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
   static const struct {
     const char* what;

@@ -55,6 +55,88 @@ TEST(Scheduled, AFailureUnderDevNullIsToldOnStandardError) {
   }
 }
 
+// A dry run's preview is its whole job: one that cannot be written ends in
+// failure, said on standard error. A real run does its work and ignores a
+// screen that cannot be written, as before.
+TEST(Scheduled, APreviewThatCannotBeWrittenFailsTheDryRun) {
+  static const struct {
+    const char* what;
+    bool dry_run;
+    bool closed_pipe;  // else /dev/full
+    int status;
+    const char* error_line;
+  } kCases[] = {
+      {"dry run to /dev/full", true, false, 1,
+       "tidewell: standard output: the dry run's preview could not be written (No space left "
+       "on device)\n"},
+      {"dry run to a closed pipe", true, true, 1,
+       "tidewell: standard output: the dry run's preview could not be written (Broken pipe)\n"},
+      {"real run to /dev/full", false, false, 0, ""},
+      {"real run to a closed pipe", false, true, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    ScratchDir::RunOptions options;
+    if (c.dry_run) options.arguments = {"-n"};
+    if (c.closed_pipe) {
+      options.stdout_to_closed_pipe = true;
+    } else {
+      options.stdout_to = "/dev/full";
+    }
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.error_line) << c.what;
+    EXPECT_EQ(dir.Exists("MAIL1.DAT"), c.dry_run) << c.what;
+    EXPECT_EQ(dir.Exists("TideWell.Log"), !c.dry_run) << c.what;
+  }
+}
+
+// A time zone the C library cannot read would age every file in UTC, hours
+// off: the run stops before anything is done, naming the zone.
+TEST(Scheduled, ATimeZoneThatCannotBeReadStopsTheRun) {
+  ScratchDir zones;
+  zones.Write("Broken", "this is no zone file, though it is long enough for one's header");
+  static const struct {
+    std::string tz;
+    bool with_own_zones;  // TZDIR set to the test's own
+    const char* error_line;  // "" for a run that goes ahead
+  } kCases[] = {
+      {"Australia/Brisbne", false,
+       "tidewell: time zone 'Australia/Brisbne': cannot be read, nothing done (No such file or "
+       "directory)\n"},
+      {":Australia/Brisbne", false,
+       "tidewell: time zone ':Australia/Brisbne': cannot be read, nothing done (No such file "
+       "or directory)\n"},
+      {"Broken", true,
+       "tidewell: time zone 'Broken': cannot be read, nothing done (not a time zone file)\n"},
+      {"/nowhere/Brisbane", false,
+       "tidewell: time zone '/nowhere/Brisbane': cannot be read, nothing done (No such file "
+       "or directory)\n"},
+      {"AEST-10", false, ""},
+      {"", false, ""},
+      {"UTC0", false, ""},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    ScratchDir::RunOptions options;
+    options.environment = {{"TZ", c.tz}};
+    if (c.with_own_zones) options.environment.emplace_back("TZDIR", zones.path());
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.err, c.error_line) << c.tz;
+    if (*c.error_line != '\0') {
+      EXPECT_EQ(run.status, 1) << c.tz;
+      EXPECT_EQ(run.out, "") << c.tz;
+      EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.tz;
+      EXPECT_FALSE(dir.Exists("TideWell.Log")) << c.tz;
+    } else {
+      EXPECT_EQ(run.status, 0) << c.tz;
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.tz;
+    }
+  }
+}
+
 TEST(Scheduled, ANormalRunSaysNothingOnStandardError) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);

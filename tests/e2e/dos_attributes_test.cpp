@@ -245,9 +245,72 @@ void RunCasesOf(Producer producer) {
   }
 }
 
-TEST(DosAttributes, SetThroughASambaShare) { RunCasesOf(Producer::kSamba); }
+void RunHexTextsAsASambaClientSeesThem();
+
+TEST(DosAttributes, SetThroughASambaShare) {
+  RunCasesOf(Producer::kSamba);
+  if (!::testing::Test::HasFatalFailure() && !::testing::Test::IsSkipped()) {
+    RunHexTextsAsASambaClientSeesThem();
+  }
+}
 TEST(DosAttributes, SetByWindowsProgramsUnderWine) { RunCasesOf(Producer::kWine); }
 TEST(DosAttributes, NoneSet) { RunCasesOf(Producer::kNone); }
+
+// Hex texts that no producer writes but anyone may set: the file is kept
+// exactly when a client of the share sees the mark, as Samba itself shows
+// it through smbclient's allinfo. Run by the Samba test itself, so that no
+// two Samba servers of this program's tests start at once.
+void RunHexTextsAsASambaClientSeesThem() {
+  static const struct {
+    std::string value;
+    const char* shown;  // allinfo's letters
+    const char* report;
+    const char* err;
+  } kTexts[] = {
+      {"0x1junk", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+      {" 0x1", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+      {"0x1 ", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+      {"0x000000001", "R (1)",
+       "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+      {"0x100000001", "R (1)",
+       "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
+      {"0x2g", "H (2)", "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
+      // The directory bit on a file: a client sees a directory there.
+      {"0x10", "D (10)", "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\n"},
+      {std::string("0x30\0", 5), "DA (30)",
+       "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\n"},
+  };
+  for (const auto& c : kTexts) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.Write("MAIL9.DAT", "mail its owner marked\r\n");
+    ASSERT_EQ(lsetxattr(dir.At("MAIL9.DAT").c_str(), kDosAttribName, c.value.data(),
+                        c.value.size(), 0),
+              0)
+        << c.value;
+    const ToolRun seen = SetThroughShare(dir, {"allinfo MAIL9.DAT"});
+    if (seen.status == kCannotStart) GTEST_SKIP() << seen.output;
+    ASSERT_EQ(seen.status, 0) << c.value << ": " << seen.output;
+    EXPECT_NE(seen.output.find(std::string("attributes: ") + c.shown + "\n"), std::string::npos)
+        << "'" << c.value << "': " << seen.output;
+    dir.SetTime("MAIL9.DAT", NoonDaysAgo(100));
+
+    const RunResult run = dir.Run();
+    EXPECT_EQ(run.status, 1) << "'" << c.value << "'";
+    EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n")
+        << "'" << c.value << "'";
+    EXPECT_EQ(run.err, c.err) << "'" << c.value << "'";
+    EXPECT_EQ(dir.Read("MAIL9.DAT"), "mail its owner marked\r\n") << "'" << c.value << "'";
+  }
+}
 
 // An old mail file that the run's account may not read keeps its
 // attributes from it: the run cannot tell whether a client marked it to

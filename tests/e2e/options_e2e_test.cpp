@@ -40,6 +40,80 @@ TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
   elsewhere.ExpectUntouched("elsewhere");
 }
 
+// Outside a UTF-8 locale (cron's C locale) the bytes 80h to 9Fh of a name
+// are control characters to a terminal, 9Bh its CSI: standard error and the
+// lines the program adds to the screen escape them; the DOS screen's own
+// lines stay byte for byte. In a UTF-8 locale they are letters.
+TEST(CommandLineTraps, EightBitControlsOutsideAUtf8Locale) {
+  static const struct {
+    const char* locale;
+    const char* error_line;
+    const char* would_delete;
+    const char* preview_line;
+  } kCases[] = {
+      {"C", "tidewell: MAIL\\233.DAT: read-only, not removed (Path/File access error)\n",
+       "Would delete MAIL\\233.DAT, 100 days old\r\n",
+       "  | - Killed : MAIL\\233.DAT    "},
+      {"POSIX", "tidewell: MAIL\\233.DAT: read-only, not removed (Path/File access error)\n",
+       "Would delete MAIL\\233.DAT, 100 days old\r\n",
+       "  | - Killed : MAIL\\233.DAT    "},
+      {"C.UTF-8", "tidewell: MAIL\xC2\xA2.DAT: read-only, not removed (Path/File access error)\n",
+       "Would delete MAIL\xC2\xA2.DAT, 100 days old\n", "  | - Killed : MAIL\xC2\xA2.DAT    "},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL\x9B.DAT", 100);
+    ScratchDir::RunOptions options;
+    options.environment = {{"LC_ALL", c.locale}};
+    options.arguments = {"-n"};
+    const RunResult preview = dir.Run(options);
+    EXPECT_EQ(preview.status, 0) << c.locale;
+    EXPECT_NE(preview.out.find(c.would_delete), std::string::npos) << c.locale << preview.out;
+    EXPECT_NE(preview.out.find(c.preview_line), std::string::npos) << c.locale << preview.out;
+    ASSERT_EQ(chmod(dir.At("MAIL\x9B.DAT").c_str(), 0444), 0);
+    options.arguments = {};
+    options.stdout_to_null = true;
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 1) << c.locale;
+    EXPECT_EQ(run.err, c.error_line) << c.locale;
+  }
+}
+
+// A word that names a directory here reads as no number, and would prune
+// this directory with 30 days: it is refused as a path is. Letters that
+// name nothing, or a file, still read as the number reading says.
+TEST(CommandLineTraps, AWordThatNamesADirectoryHereIsRefused) {
+  static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\n";
+  const std::vector<std::vector<std::string>> kRefused = {
+      {"."}, {".."}, {"sub"}, {"14", "."}, {"-n", "sub"}, {"--", ".."}, {"-C", "sub", ".."},
+  };
+  for (const auto& words : kRefused) {
+    MailDir here;
+    ASSERT_EQ(mkdir(here.dir.At("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(here.dir.At("sub/sub").c_str(), 0755), 0);
+    here.ExpectNothingDone(words, 2, "tidewell: '" + words.back() + "'" + kAdvice);
+  }
+  static const struct {
+    std::vector<std::string> words;
+    const char* retention;
+  } kRead[] = {
+      {{"abc"}, "30 (default)"},
+      {{"MAIL2.DAT"}, "30 (default)"},
+      {{"SUB"}, "30 (default)"},  // names nothing here: the names match in case
+      {{"14", "sub2"}, "14 (from commandline)"},
+  };
+  for (const auto& c : kRead) {
+    MailDir here;
+    ASSERT_EQ(mkdir(here.dir.At("sub").c_str(), 0755), 0);
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = here.dir.Run(c.words);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    std::vector<std::string> names = here.dir.Names();
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log", "sub"})) << what;
+  }
+}
+
 TEST(CommandLineTraps, StandardErrorCannotDriveTheTerminal) {
   static const struct {
     std::vector<std::string> words;
@@ -76,7 +150,7 @@ TEST(CommandLineTraps, StandardErrorIsInTheScreensEncoding) {
     const char* file_line;
     const char* word_line;
   } kCases[] = {
-      {"C", "tidewell: MAIL\x82.DAT: read-only, not removed (Path/File access error)\n",
+      {"C", "tidewell: MAIL\\202.DAT: read-only, not removed (Path/File access error)\n",
        "tidewell: '/srv/br\xC3\xAFx' is not a number of days; to prune another directory use "
        "-C DIR\n"},
       {"C.UTF-8", "tidewell: MAIL\xC3\xA9.DAT: read-only, not removed (Path/File access error)\n",

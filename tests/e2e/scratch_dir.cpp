@@ -88,6 +88,16 @@ namespace {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
   }
+  if (!options.stdout_to.empty()) {
+    const int to = open(options.stdout_to.c_str(), O_WRONLY);
+    dup2(to, STDOUT_FILENO);
+  }
+  if (options.stdout_to_closed_pipe) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+  }
   if (options.close_stdin) close(STDIN_FILENO);
   if (options.close_stdout) close(STDOUT_FILENO);
   std::vector<char*> argv;

@@ -69,6 +69,10 @@ class ScratchDir {
     bool close_stdout = false;
     /// Standard output to /dev/null, as in a crontab line; `out` stays empty.
     bool stdout_to_null = false;
+    /// Standard output to this file instead ("/dev/full"), when set.
+    std::string stdout_to;
+    /// Standard output on a pipe whose reading end is closed before the run.
+    bool stdout_to_closed_pipe = false;
     /// Set in the child's environment after LC_ALL=C, which every run gets
     /// so that the screen bytes are the raw code page 437 ones.
     std::vector<std::pair<std::string, std::string>> environment;

@@ -157,6 +157,36 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
   }
 }
 
+// A file gone whose deletion line the log did not take: standard error
+// names it beside the log's failure, the one place left that can.
+TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  // A full disk, and a log past the file-size limit.
+  static const struct {
+    const char* error;
+  } kCases[] = {{"ENOSPC"}, {"EFBIG"}};
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.Write("TideWell.Log");
+    ScratchDir::RunOptions options;
+    // The log's third write is the deletion line, after header and retention.
+    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "TideWell.Log", "-e",
+                       "trace=write", "-e",
+                       std::string("inject=write:error=") + c.error + ":when=3"};
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.error;
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), OpenedBlock("30 (default)")) << c.error;
+    EXPECT_EQ(RunsOwnErrors(run.err),
+              std::string("tidewell: MAIL1.DAT: removed, but its line could not be written to "
+                          "the log\n") +
+                  "tidewell: TideWell.Log: disk full, line not written (Disk full)\n")
+        << c.error;
+  }
+}
+
 // The account that owns the mail may have taken its own read right away:
 // the files are still there, and a run that lists none of them must say so.
 TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {

@@ -77,9 +77,8 @@ TEST(ParseDosAttrib, ValuesTheProducersWrote) {
        "00000500050000001100000080000000e98437827e93dd01", 0x00},
       {"ndr version 5, 0A7h: only the DOS bits",
        "000005000500000011000000a7000000e98437827e93dd01", 0x27},
-      {"ndr version 5, directory bit on a file: smbd shows it, the mode "
-       "decides here",
-       "00000500050000001100000037000000e98437827e93dd01", 0x27},
+      {"ndr version 5, directory bit on a file: smbd shows a directory",
+       "00000500050000001100000037000000e98437827e93dd01", 0x37},
       {"wine attrib +h", "307832", 0x02},
       {"wine attrib +s", "307834", 0x04},
       {"wine attrib +h, +s, +r one by one (read-only went to the mode)",
@@ -91,6 +90,46 @@ TEST(ParseDosAttrib, ValuesTheProducersWrote) {
   }
 }
 
+// The hex text as smbd reads it (sscanf "%x"), so that a file is kept
+// exactly when a client sees its mark: smbd 4.17.12 listed R for the first
+// six and H for 0x2g (tools/samba_share.sh, setfattr, then smbclient
+// allinfo); the rest are what glibc's sscanf "%x" gives.
+TEST(ParseDosAttrib, TheHexTextAsSambaReadsIt) {
+  static const struct {
+    std::string_view text;
+    std::optional<uint8_t> attributes;
+  } kCases[] = {
+      {"0x1junk", 0x01},
+      {" 0x1", 0x01},
+      {"0x1 ", 0x01},
+      {"0x000000001", 0x01},
+      {"0x100000001", 0x01},
+      {"0x2g", 0x02},
+      {"0x10", 0x10},
+      {"0x37", 0x37},
+      {"\t0x2", 0x02},
+      {"0X22", 0x22},
+      {"0x", 0x00},
+      {"0xg", 0x00},
+      {"0x 1", 0x00},
+      {"0x0x1", 0x00},
+      {"27", 0x27},
+      {"+0x2", 0x02},
+      {"-0x1", 0x37},
+      {" -0x2", 0x36},
+      {"0x1ffffffffffffffff", 0x37},
+      {"0x00000021", 0x21},
+      {"x1", kUnreadable},
+      {"junk", kUnreadable},
+      {"", kUnreadable},
+  };
+  for (const auto& c : kCases) {
+    const std::string value(c.text);
+    EXPECT_EQ(ParseDosAttrib(value), c.attributes) << "'" << c.text << "'";
+    EXPECT_EQ(ParseDosAttrib(value + '\0'), c.attributes) << "'" << c.text << "' and its zero";
+  }
+}
+
 TEST(ParseDosAttrib, WhatCannotBeRead) {
   static const struct {
     std::string_view what;
@@ -99,14 +138,9 @@ TEST(ParseDosAttrib, WhatCannotBeRead) {
   } kCases[] = {
       {"empty value", "", kUnreadable},
       {"empty text", "00", kUnreadable},
-      {"0x without digits", "3078", kUnreadable},
-      {"digits without 0x", "3237", kUnreadable},
-      {"a blank before 0x", "20307832", kUnreadable},
-      {"not a hex digit", "30783267", kUnreadable},
-      {"text after the digits", "3078322c", kUnreadable},
-      {"nine digits", "3078313030303030303032", kUnreadable},
-      {"8 digits are fine", "30783030303030303231", 0x21},
-      {"capital X and digits", "30583241", 0x22},
+      {"no digit at all", "6a756e6b", kUnreadable},
+      {"blanks alone", "2020", kUnreadable},
+      {"a sign alone", "2d", kUnreadable},
       {"a zero byte after the text's zero byte: binary, too short",
        "3078320000", kUnreadable},
       {"version 5 one byte short",

@@ -186,7 +186,13 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
         platform->CloseFile(handle) != DosError::kNone) {
       failed += "log ";
     }
-    if (platform->RemoveEntry("MAIL2.DAT") != DosError::kNone) failed += "remove ";
+    // The claim opens the file and takes its lease under the confinement.
+    DirectoryEntry held;
+    std::unique_ptr<RemovalClaim> claim;
+    if (platform->ClaimForRemoval("MAIL2.DAT", held, claim) != DosError::kNone ||
+        claim->InUse() || claim->Remove() != DosError::kNone) {
+      failed += "remove ";
+    }
     const ssize_t n = write(pipe_fds[1], failed.data(), failed.size());
     _exit(n < 0 ? 3 : 0);
   }

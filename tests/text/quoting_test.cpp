@@ -31,6 +31,25 @@ TEST(Quoting, ControlCharactersAreShownAsGnuToolsShowThem) {
   }
 }
 
+// Outside a UTF-8 locale a terminal takes 80h to 9Fh as control characters
+// too (9Bh is CSI): they are escaped there, the rest of code page 437 not.
+TEST(Quoting, EightBitControlsWhereTheScreenTakesThem) {
+  static const struct {
+    std::string text;
+    const char* eight_bit;
+  } kCases[] = {
+      {"MAIL\x9B.DAT", "MAIL\\233.DAT"},
+      {"MAIL\x82.DAT", "MAIL\\202.DAT"},
+      {"\x80\x9F\xA0\xFF", "\\200\\237\xA0\xFF"},
+      {"\x1b\x7f", "\\033\\177"},
+      {"\xC4[\xFE]\xC4", "\xC4[\xFE]\xC4"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(EscapeControls(c.text, true), c.eight_bit) << c.eight_bit;
+  }
+  EXPECT_EQ(EscapeControls("MAIL\x9B.DAT"), "MAIL\x9B.DAT");
+}
+
 TEST(Quoting, AUtf8WordBecomesCodePage437ForTheMessage) {
   static const struct {
     const char* utf8;
