@@ -279,21 +279,62 @@ bool OffsetAt(int64_t seconds, int64_t& offset) {
 
 }  // namespace
 
+void LocalTimes::Learn(Day& kept, int64_t day) {
+  kept.day = day;
+  kept.steady = false;
+  kept.change = 86400;
+  // The offset at five moments of the day: no zone changes its offset and
+  // back again within six hours.
+  constexpr int32_t kProbes[] = {0, 21600, 43200, 64800, 86399};
+  int64_t offsets[std::size(kProbes)] = {};
+  const int64_t start = day * 86400;
+  for (size_t i = 0; i < std::size(kProbes); ++i) {
+    if (!OffsetAt(start + kProbes[i], offsets[i])) return;
+  }
+  size_t changes = 0;
+  size_t changed_after = 0;
+  for (size_t i = 1; i < std::size(kProbes); ++i) {
+    if (offsets[i] != offsets[i - 1]) {
+      ++changes;
+      changed_after = i - 1;
+    }
+  }
+  if (changes > 1) return;
+  kept.offset = static_cast<int32_t>(offsets[0]);
+  kept.later_offset = static_cast<int32_t>(offsets[std::size(kProbes) - 1]);
+  if (changes == 1) {
+    // The first second with the later offset, between two probes.
+    int32_t before = kProbes[changed_after];
+    int32_t after = kProbes[changed_after + 1];
+    while (after - before > 1) {
+      const int32_t middle = before + (after - before) / 2;
+      int64_t offset = 0;
+      if (!OffsetAt(start + middle, offset)) return;
+      if (offset == offsets[changed_after]) {
+        before = middle;
+      } else if (offset == kept.later_offset) {
+        after = middle;
+      } else {
+        return;  // a third offset
+      }
+    }
+    kept.change = after;
+  }
+  kept.steady = true;
+}
+
 LocalDateTime LocalTimes::Of(int64_t seconds) {
   // Far from today the C library decides, ends of its range included.
   constexpr int64_t kFirst = 0;                // 1970
   constexpr int64_t kLast = 253402214400 - 1;  // 31 December 9999, less a day
   if (seconds < kFirst || seconds > kLast) return LocalTimeOf(seconds);
-  const int64_t hour = FloorDiv(seconds, 3600);
-  Hour& kept = hours_[static_cast<size_t>(hour) % hours_.size()];
-  if (kept.hour != hour) {
-    int64_t at_end = 0;
-    kept.hour = hour;
-    kept.steady = OffsetAt(hour * 3600, kept.offset) && OffsetAt(hour * 3600 + 3599, at_end) &&
-                  at_end == kept.offset;
-  }
+  const int64_t utc_day = FloorDiv(seconds, 86400);
+  Day& kept = days_[static_cast<size_t>(utc_day) % days_.size()];
+  if (kept.day != utc_day) Learn(kept, utc_day);
   if (!kept.steady) return LocalTimeOf(seconds);
-  const int64_t local = seconds + kept.offset;
+  const int64_t second_of_utc_day = seconds - utc_day * 86400;
+  const int64_t local =
+      seconds + (second_of_utc_day < kept.change ? kept.offset : kept.later_offset);
   const int64_t day = FloorDiv(local, 86400);
   const int64_t second_of_day = local - day * 86400;
   const std::chrono::year_month_day date{
