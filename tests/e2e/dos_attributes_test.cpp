@@ -50,7 +50,14 @@ ToolRun RunTool(const std::string& command) {
 
 // Every word here is the test's own: a path under the temporary directory,
 // a file name, an smbclient command; none holds a quote.
-std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+// Appended in one string: "'" + word + "'" makes GCC 12 at -O3 warn of a
+// memcpy that may overlap (-Werror=restrict), where none can.
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  quoted += word;
+  quoted += '\'';
+  return quoted;
+}
 
 std::string Tool(const char* name) { return std::string(TIDEWELL_SOURCE_DIR) + "/tools/" + name; }
 
