@@ -2,11 +2,18 @@
 
 namespace tidewell {
 
-void AppendZeroPadded(std::string& text, int value, int width) {
-  text.append(static_cast<size_t>(width), '0');
-  for (size_t at = text.size(); value > 0 && width-- > 0; value /= 10) {
-    text[--at] = static_cast<char>('0' + value % 10);
+void PutZeroPadded(char* out, int value, int width) {
+  if (value < 0) value = 0;
+  for (int at = width - 1; at >= 0; --at) {
+    out[at] = static_cast<char>('0' + value % 10);
+    value /= 10;
   }
+}
+
+void AppendZeroPadded(std::string& text, int value, int width) {
+  char digits[10];
+  PutZeroPadded(digits, value, width);
+  text.append(digits, static_cast<size_t>(width));
 }
 
 std::string ClockDateText(const ClockReading& clock) {

@@ -19,6 +19,8 @@ std::string ClockTimeText(const ClockReading& clock);
 /// Appends the last `width` digits of a value that is not negative, with
 /// leading zeros: every date and time field is written this way.
 void AppendZeroPadded(std::string& text, int value, int width);
+/// The same written at `out`, which has `width` bytes (at most 10).
+void PutZeroPadded(char* out, int value, int width);
 
 }  // namespace tidewell
 
