@@ -32,10 +32,11 @@
 namespace tidewell {
 namespace {
 
-DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
-                             LocalTimes& local_times) {
-  DirectoryEntry entry;
-  entry.name = std::string(name);
+// Fills `entry` in place: the listing looks at every match, and a
+// DirectoryEntry made and moved for each costs more than the fields.
+void FillEntryFromStat(std::string_view name, const struct stat& st, LocalTimes& local_times,
+                       DirectoryEntry& entry) {
+  entry.name.assign(name);
   if (S_ISDIR(st.st_mode)) {
     entry.kind = EntryKind::kDirectory;
   } else if (S_ISREG(st.st_mode)) {
@@ -46,10 +47,10 @@ DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
     entry.kind = EntryKind::kOther;
   }
   entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  entry.read_only = entry.hidden = entry.system = entry.archive = false;
   entry.links = static_cast<uint32_t>(st.st_nlink);
   entry.modified = local_times.Of(st.st_mtim.tv_sec);
   entry.size = st.st_size;
-  return entry;
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -337,13 +338,19 @@ LocalDateTime LocalTimes::Of(int64_t seconds) {
       seconds + (second_of_utc_day < kept.change ? kept.offset : kept.later_offset);
   const int64_t day = FloorDiv(local, 86400);
   const int64_t second_of_day = local - day * 86400;
-  const std::chrono::year_month_day date{
-      std::chrono::sys_days{std::chrono::days{day}}};
-  return LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
-                       static_cast<int>(unsigned{date.day()}),
-                       static_cast<int>(second_of_day / 3600),
-                       static_cast<int>(second_of_day / 60 % 60),
-                       static_cast<int>(second_of_day % 60)};
+  // The date of a local day is worked out once while stamps of that day
+  // follow one another.
+  if (day != date_day_) {
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    date_day_ = day;
+    date_ = LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
+                          static_cast<int>(unsigned{date.day()})};
+  }
+  LocalDateTime when = date_;
+  when.hour = static_cast<int>(second_of_day / 3600);
+  when.minute = static_cast<int>(second_of_day / 60 % 60);
+  when.second = static_cast<int>(second_of_day % 60);
+  return when;
 }
 
 void OpenMissingStandardDescriptors() {
@@ -579,7 +586,7 @@ DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
   if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  entry = EntryFromStat(name, st, local_times_);
+  FillEntryFromStat(name, st, local_times_, entry);
   return DosError::kNone;
 }
 

@@ -43,6 +43,9 @@ class LocalTimes {
   // More than a year of days, so that a directory of a year's mail keeps
   // each of them.
   std::array<Day, 512> days_{};
+  // The local day of the last stamp, and its date.
+  int64_t date_day_ = INT64_MIN;
+  LocalDateTime date_;
 };
 
 }  // namespace tidewell
