@@ -82,7 +82,7 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   line[length + 2] = ':';
   PutZeroPadded(line + length + 3, (time_word >> 5) & 0x3F, 2);
   length += 5;
-  return ListingEntry(line, length);
+  return ListingEntry(std::string_view(line, length));
 }
 
 void ResetFindRecord(FindRecord& record) {
