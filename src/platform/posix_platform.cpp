@@ -282,6 +282,7 @@ bool OffsetAt(int64_t seconds, int64_t& offset) {
 
 void LocalTimes::Learn(Day& kept, int64_t day) {
   kept.day = day;
+  kept.local_day = INT64_MIN;
   kept.steady = false;
   kept.change = 86400;
   // The offset at five moments of the day: no zone changes its offset and
@@ -338,15 +339,15 @@ LocalDateTime LocalTimes::Of(int64_t seconds) {
       seconds + (second_of_utc_day < kept.change ? kept.offset : kept.later_offset);
   const int64_t day = FloorDiv(local, 86400);
   const int64_t second_of_day = local - day * 86400;
-  // The date of a local day is worked out once while stamps of that day
-  // follow one another.
-  if (day != date_day_) {
+  // The date of the local day is kept with the day of UTC, whose stamps
+  // mostly fall in one local day.
+  if (day != kept.local_day) {
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    date_day_ = day;
-    date_ = LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
-                          static_cast<int>(unsigned{date.day()})};
+    kept.local_day = day;
+    kept.date = LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
+                              static_cast<int>(unsigned{date.day()})};
   }
-  LocalDateTime when = date_;
+  LocalDateTime when = kept.date;
   when.hour = static_cast<int>(second_of_day / 3600);
   when.minute = static_cast<int>(second_of_day / 60 % 60);
   when.second = static_cast<int>(second_of_day % 60);

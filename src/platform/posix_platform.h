@@ -38,14 +38,13 @@ class LocalTimes {
     int32_t later_offset = 0;  // from `change` on
     int32_t change = 86400;    // the second of the day of the change
     bool steady = false;       // known: no more than one change
+    int64_t local_day = INT64_MIN;  // the local day of the last stamp
+    LocalDateTime date;             // and its date
   };
   void Learn(Day& kept, int64_t day);
   // More than a year of days, so that a directory of a year's mail keeps
   // each of them.
   std::array<Day, 512> days_{};
-  // The local day of the last stamp, and its date.
-  int64_t date_day_ = INT64_MIN;
-  LocalDateTime date_;
 };
 
 }  // namespace tidewell
