@@ -74,18 +74,25 @@ bool NamesUtf8(std::string_view locale) {
 // terminal, a pipe, a file or the journal. A UTF-8 locale that is named but
 // not installed still means UTF-8 to whoever reads the text.
 bool LocaleIsUtf8() {
+  // The first of these that is set decides, as it would for setlocale.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  // Where the name says it, the locale's files are not read: the C
+  // locale's text is ASCII, and a name that says UTF-8 means UTF-8 whether
+  // it is installed or not. Only another name needs the locale itself.
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return false;
+  }
+  if (NamesUtf8(name)) return true;
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  } else {
-    // The first of these that is set decides, as it would for setlocale.
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      if (value != nullptr && *value != '\0') {
-        utf8 = NamesUtf8(value);
-        break;
-      }
-    }
   }
   // Nothing else in the program may depend on the locale.
   std::setlocale(LC_CTYPE, "C");
