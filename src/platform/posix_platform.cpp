@@ -589,9 +589,19 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
 
 DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
                                                DirectoryEntry& entry) {
-  const std::string path(name);
+  // The listing looks at every match: a short name's path is made on the
+  // stack.
+  char short_path[16];
+  std::string long_path;
+  const char* path = short_path;
+  if (name.size() < sizeof short_path) {
+    short_path[name.copy(short_path, name.size())] = '\0';
+  } else {
+    long_path.assign(name);
+    path = long_path.c_str();
+  }
   struct stat st {};
-  if (fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(directory_, path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   FillEntryFromStat(name, st, local_times_, entry);
