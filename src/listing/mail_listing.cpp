@@ -50,14 +50,15 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view("    ") : name.substr(dot, 4);
 
-  // The line is put together in place and becomes a string once.
-  char line[40];
+  // The line is put together in the entry's own bytes.
+  ListingEntry entry;
+  char* const line = entry.bytes_.data();
   size_t length = 0;
-  const auto put = [&line, &length](std::string_view text) {
+  const auto put = [line, &length](std::string_view text) {
     text.copy(line + length, text.size());
     length += text.size();
   };
-  const auto blanks = [&line, &length](size_t count) {
+  const auto blanks = [line, &length](size_t count) {
     std::fill_n(line + length, count, ' ');
     length += count;
   };
@@ -82,7 +83,8 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   line[length + 2] = ':';
   PutZeroPadded(line + length + 3, (time_word >> 5) & 0x3F, 2);
   length += 5;
-  return ListingEntry(std::string_view(line, length));
+  entry.length_ = static_cast<uint8_t>(length);
+  return entry;
 }
 
 void ResetFindRecord(FindRecord& record) {

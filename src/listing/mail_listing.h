@@ -37,6 +37,7 @@ class ListingEntry {
   friend bool operator==(const ListingEntry& a, const ListingEntry& b) {
     return a.view() == b.view();
   }
+  friend ListingEntry BuildListingEntry(const FindRecord& record);
 
  private:
   void Assign(std::string_view text) {

@@ -2,20 +2,6 @@
 
 namespace tidewell {
 
-void PutZeroPadded(char* out, int value, int width) {
-  if (value < 0) value = 0;
-  // Most fields are two digits.
-  if (width == 2 && value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return;
-  }
-  for (int at = width - 1; at >= 0; --at) {
-    out[at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
 void AppendZeroPadded(std::string& text, int value, int width) {
   char digits[10];
   PutZeroPadded(digits, value, width);
