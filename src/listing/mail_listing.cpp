@@ -115,12 +115,11 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
   const size_t slots = FoundTotal(search) + 1;
   if (MailListing.size() < slots) MailListing.reserve(slots);
   while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {
-    ListingEntry entry = BuildListingEntry(record);
     ++FoundCount;
     if (MailListing.size() <= static_cast<size_t>(FoundCount)) {
       MailListing.resize(FoundCount + 1);
     }
-    MailListing[FoundCount] = std::move(entry);
+    MailListing[FoundCount] = BuildListingEntry(record);
     ResetFindRecord(record);
     result = FindNext(search, record);
   }

@@ -309,8 +309,8 @@ int64_t OffsetOf(int64_t seconds) {
   const std::chrono::sys_days day{std::chrono::year_month_day{
       std::chrono::year{local.year}, std::chrono::month{static_cast<unsigned>(local.month)},
       std::chrono::day{static_cast<unsigned>(local.day)}}};
-  const int64_t shown = int64_t{day.time_since_epoch().count()} * 86400 + local.hour * 3600 +
-                        local.minute * 60 + local.second;
+  const int64_t shown = int64_t{day.time_since_epoch().count()} * 86400 +
+                        int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 + local.second;
   return shown - seconds;
 }
 
