@@ -12,18 +12,33 @@ sides of a ratio instead of on one tool.
   tidewell 30
   find . -maxdepth 1 -daystart -iname 'MAIL*.DAT' -mtime +29 -delete
   tmpreaper --mtime --protect 'NOTE*' 30d .       (the log is too young for it)
+  floor 30                                        (bench/floor.c)
+
+The floor is a small C program of the benchmark's own, built with it
+(build/release/bench-floor): it makes the system calls tidewell keeps (the
+look at every matching entry; for every old file the look, the open, fstat,
+fgetxattr, the in-use lease held across unlinkat, close, the line's write;
+the log's open, lock and fdatasync once) and nothing else. tidewell / floor
+is what tidewell costs beyond its calls; its user time beside the floor's
+is where that goes. The floor's calls are listed in one place in floor.c.
+--floor look times the floor of the delete before the in-use lease (fstatat,
+lgetxattr, unlinkat, write), for a tidewell built before it.
 
 Cases (--cases picks some, --list shows them with their goals):
 
-  tmpfs-large  30,000 + 30,000, log present, on a tmpfs: tidewell / find
-  tmpfs-small  1,000 + 1,000, on a tmpfs: tidewell / find
+  tmpfs-large  30,000 + 30,000, log present, on a tmpfs: tidewell / floor,
+               tidewell's user time over the floor's, tidewell / find
+  tmpfs-small  1,000 + 1,000, on a tmpfs: tidewell / find (and / floor)
   growth       tidewell's time per file at the largest size over the smallest
                (--sizes, on a tmpfs; shares the two cases above)
   capitals     a log named Tidewell.log, and no log at all (a first run),
                against one named TideWell.Log, tidewell against itself
   memory       peak resident memory with 100,000 mail files (+ 100,000 others)
   ext4         synced ext4 (sync before each run), 30,000 + 30,000:
-               tidewell / find and tidewell / tmpreaper
+               tidewell / find and tidewell / tmpreaper (and / floor)
+
+Every case with find shows tidewell / floor beside tidewell / find; the
+capitals case runs the floor on the TideWell.Log copy.
 
 The tmpfs cases need a tmpfs: run as root, the benchmark mounts one of its
 own under build/release/bench and unmounts it at the end; otherwise give one
@@ -41,7 +56,7 @@ sample.
 Usage: python3 bench/bench.py [--quick] [--cases a,b] [--runs N] [--large N]
        [--small N] [--sizes 1000,10000,30000] [--memory-files N]
        [--tmpfs-dir DIR] [--ext4-dir DIR] [--binary PATH] [--json FILE]
-       [--settle SECONDS] [--cpu N] [--list]
+       [--settle SECONDS] [--cpu N] [--floor lease|look] [--list]
 """
 import argparse
 import json
@@ -66,7 +81,9 @@ CASES = ["tmpfs-large", "tmpfs-small", "growth", "capitals", "memory", "ext4"]
 
 # name: (what, goal text, test of the measured value)
 GOALS = {
-    "tmpfs-large": ("tidewell / find", "<= 1.05", lambda v: v <= 1.05),
+    "tmpfs-large-floor": ("tidewell / floor", "<= 1.05", lambda v: v <= 1.05),
+    "tmpfs-large-user": ("user time, tidewell / floor", "<= 2", lambda v: v <= 2),
+    "tmpfs-large": ("tidewell / find", "none", None),
     "tmpfs-small": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
     "growth": ("per-file time, largest / smallest", "<= 1.3", lambda v: v <= 1.3),
     "capitals": ("Tidewell.log / TideWell.Log", "<= 1.03", lambda v: v <= 1.03),
@@ -75,6 +92,8 @@ GOALS = {
     "ext4-find": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
     "ext4-tmpreaper": ("tidewell / tmpreaper", "<= 0.75", lambda v: v <= 0.75),
 }
+FLOOR_SOURCE = os.path.join(TOP, "bench", "floor.c")
+FLOOR = os.path.join(BUILD, "bench-floor")
 
 
 def base36(i, width=4):
@@ -221,9 +240,10 @@ def pruned_within_limit(n):
 
 
 class Bench:
-    def __init__(self, args, tidewell, reaper, tmpfs_dir, ext4_dir):
+    def __init__(self, args, tidewell, floor, reaper, tmpfs_dir, ext4_dir):
         self.args = args
         self.tidewell = tidewell
+        self.floor = floor
         self.reaper = reaper
         self.dirs = {"tmpfs": tmpfs_dir, "ext4": ext4_dir}
         self.templates = {}
@@ -236,6 +256,7 @@ class Bench:
                  expect=pruned_within_limit(n) if n > TABLE_LIMIT else expect),
             Tool("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
                           "-mtime", "+%d" % (RETENTION - 1), "-delete"], expect=expect),
+            Tool("floor", [self.floor, str(RETENTION), self.args.floor], expect=expect),
         ]
         if with_reaper:
             tools.append(Tool("tmpreaper", [self.reaper, "--mtime", "--protect", "NOTE*",
@@ -317,6 +338,16 @@ def paired(samples, a, b):
     return {"median": median(ratios), "q1": q1, "q3": q3, "ratios": ratios}
 
 
+def paired_user(samples, a, b):
+    """User times a / b within each round, and their median and quartiles."""
+    ratios = [x.user / max(y.user, 1e-6) for x, y in zip(samples[a], samples[b])]
+    if len(ratios) >= 4:
+        q1, _, q3 = statistics.quantiles(ratios, n=4)
+    else:
+        q1, q3 = min(ratios), max(ratios)
+    return {"median": median(ratios), "q1": q1, "q3": q3, "ratios": ratios}
+
+
 def summary(samples, peaks=()):
     return {
         "runs": len(samples),
@@ -344,11 +375,21 @@ def run_cases(bench, cases, report):
 
     def goal(key, value, spread=None, note=""):
         what, text, test = GOALS[key]
+        if value is None:
+            goals.append({"goal": key, "what": what, "value": None, "spread": None,
+                          "target": text, "verdict": "not run", "note": note})
+            return
         verdict = "-" if test is None else ("meets" if test(value) else "MISSES")
         if args.quick and test is not None:
             verdict = "(quick)"
         goals.append({"goal": key, "what": what, "value": value, "spread": spread,
                       "target": text, "verdict": verdict, "note": note})
+
+    def free_goal(key, what, ratio, note):
+        """A figure shown without a goal of its own."""
+        goals.append({"goal": key, "what": what, "value": ratio["median"],
+                      "spread": (ratio["q1"], ratio["q3"]), "target": "none",
+                      "verdict": "-", "note": note})
 
     sizes = sorted({int(x) for x in args.sizes.split(",")})
     if "tmpfs-large" in cases or "growth" in cases:
@@ -370,16 +411,21 @@ def run_cases(bench, cases, report):
         samples = measured[0]
         per_file[n] = {name: summary(s)["wall_ms"] / n for name, s in samples.items()}
         ratio = paired(samples, "tidewell", "find")
+        floor = paired(samples, "tidewell", "floor")
+        user = paired_user(samples, "tidewell", "floor")
+        setting = "%d + %d, log present" % (n, n)
         if n == args.large and "tmpfs-large" in cases:
-            goal("tmpfs-large", ratio["median"], (ratio["q1"], ratio["q3"]),
-                 "%d + %d, log present" % (n, n))
-        if n == args.small and "tmpfs-small" in cases:
-            goal("tmpfs-small", ratio["median"], (ratio["q1"], ratio["q3"]),
-                 "%d + %d, log present" % (n, n))
-        if n != args.large and n != args.small:
-            goals.append({"goal": "tmpfs-%d" % n, "what": "tidewell / find",
-                          "value": ratio["median"], "spread": (ratio["q1"], ratio["q3"]),
-                          "target": "none", "verdict": "-", "note": "%d + %d" % (n, n)})
+            goal("tmpfs-large-floor", floor["median"], (floor["q1"], floor["q3"]), setting)
+            goal("tmpfs-large-user", user["median"], (user["q1"], user["q3"]),
+                 "%s; ms: %.1f / %.1f" % (setting, summary(samples["tidewell"])["user_ms"],
+                                          summary(samples["floor"])["user_ms"]))
+            goal("tmpfs-large", ratio["median"], (ratio["q1"], ratio["q3"]), setting)
+        elif n == args.small and "tmpfs-small" in cases:
+            goal("tmpfs-small", ratio["median"], (ratio["q1"], ratio["q3"]), setting)
+            free_goal("tmpfs-%d-floor" % n, "tidewell / floor", floor, setting)
+        else:
+            free_goal("tmpfs-%d" % n, "tidewell / find", ratio, "%d + %d" % (n, n))
+            free_goal("tmpfs-%d-floor" % n, "tidewell / floor", floor, "%d + %d" % (n, n))
         if n != max(wanted):
             bench.drop_templates("tmpfs", n)
 
@@ -397,6 +443,8 @@ def run_cases(bench, cases, report):
                     Tool("Tidewell.log", [bench.tidewell, str(RETENTION)], "Tidewell.log",
                          pruned_as_expected(n)),
                     Tool("no log", [bench.tidewell, str(RETENTION)], None,
+                         pruned_as_expected(n)),
+                    Tool("floor", [bench.floor, str(RETENTION), args.floor], "TideWell.Log",
                          pruned_as_expected(n))]
         measured = bench.measure("capitals", "tmpfs", n, variants)
         record("capitals", "tmpfs", n, measured, "tidewell with this log")
@@ -406,6 +454,8 @@ def run_cases(bench, cases, report):
         ratio = paired(samples, "no log", "TideWell.Log")
         goal("first-run", ratio["median"], (ratio["q1"], ratio["q3"]),
              "%d + %d, log created" % (n, n))
+        free_goal("capitals-floor", "TideWell.Log / floor",
+                  paired(samples, "TideWell.Log", "floor"), "%d + %d" % (n, n))
     bench.drop_templates("tmpfs", args.large)
 
     if "memory" in cases:
@@ -415,8 +465,9 @@ def run_cases(bench, cases, report):
         record("memory", "tmpfs", n, measured, "tidewell lists %d" % min(n, TABLE_LIMIT))
         peaks = measured[1]
         if peaks["tidewell"]:
-            goal("memory", max(peaks["tidewell"]), None, "%d + %d, most of %d runs; find: %d KiB" % (
-                n, n, runs, max(peaks["find"])))
+            goal("memory", max(peaks["tidewell"]), None,
+                 "%d + %d, most of %d runs; find: %d KiB, floor: %d KiB" % (
+                     n, n, runs, max(peaks["find"]), max(peaks["floor"])))
         else:
             goals.append({"goal": "memory", "what": "tidewell peak RSS", "value": None,
                           "spread": None, "target": "<= 8 MiB", "verdict": "not run",
@@ -433,6 +484,7 @@ def run_cases(bench, cases, report):
         samples = measured[0]
         ratio = paired(samples, "tidewell", "find")
         goal("ext4-find", ratio["median"], (ratio["q1"], ratio["q3"]), note)
+        free_goal("ext4-floor", "tidewell / floor", paired(samples, "tidewell", "floor"), note)
         if bench.reaper:
             ratio = paired(samples, "tidewell", "tmpreaper")
             goal("ext4-tmpreaper", ratio["median"], (ratio["q1"], ratio["q3"]), note)
@@ -454,7 +506,7 @@ def print_report(report):
             row["us_per_file"], row["user_ms"], row["sys_ms"],
             "n/a" if row["peak_kib"] is None else row["peak_kib"]))
     print()
-    print("%-15s %-34s %10s %-13s %-9s %-8s %s" % (
+    print("%-18s %-34s %10s %-13s %-9s %-8s %s" % (
         "goal", "measure", "result", "(q1-q3)", "target", "verdict", "setting"))
     for g in report["goals"]:
         if g["value"] is None:
@@ -464,11 +516,22 @@ def print_report(report):
         else:
             value = "%.3f" % g["value"]
         spread = "(%.3f-%.3f)" % g["spread"] if g["spread"] else ""
-        print("%-15s %-34s %10s %-13s %-9s %-8s %s" % (
+        print("%-18s %-34s %10s %-13s %-9s %-8s %s" % (
             g["goal"], g["what"], value, spread, g["target"], g["verdict"], g["note"]))
     print()
     print("Ratios are medians of the ratios within each round (tidewell's run over the"
           " other's, on identical fresh copies); q1-q3 are their quartiles.")
+
+
+def build_floor():
+    """The floor program, static like tidewell where the C library allows."""
+    os.makedirs(BUILD, exist_ok=True)
+    for static in (["-static"], []):
+        result = subprocess.run(["cc", "-O2", "-Wall"] + static + ["-o", FLOOR, FLOOR_SOURCE],
+                                capture_output=True, text=True)
+        if result.returncode == 0:
+            return FLOOR
+    sys.exit("cannot build %s: %s" % (FLOOR_SOURCE, result.stderr.strip()))
 
 
 def build(args):
@@ -569,12 +632,15 @@ def main():
     parser.add_argument("--tmpfs-dir", help="an existing tmpfs to use instead of mounting one")
     parser.add_argument("--ext4-dir", help="where the ext4 case runs (build/release/bench)")
     parser.add_argument("--binary", help="time this tidewell instead of building one")
+    parser.add_argument("--floor", choices=("lease", "look"), default="lease",
+                        help="the floor's delete: open, lease and unlink (lease, the default), "
+                        "or look and unlink, as before the in-use lease (look)")
     parser.add_argument("--json", help="also write every figure to this file")
     args = parser.parse_args()
 
     if args.list:
         for key, (what, target, _) in GOALS.items():
-            print("%-15s %-36s %s" % (key, what, target))
+            print("%-18s %-36s %s" % (key, what, target))
         return 0
     cases = [c.strip() for c in args.cases.split(",") if c.strip()]
     unknown = [c for c in cases if c not in CASES]
@@ -594,6 +660,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
 
     tidewell = build(args)
+    floor = build_floor()
     reaper = shutil.which("tmpreaper") or (
         "/usr/sbin/tmpreaper" if os.path.exists("/usr/sbin/tmpreaper") else None)
     if "ext4" in cases and not reaper:
@@ -617,7 +684,7 @@ def main():
             os.makedirs(ext4_dir, exist_ok=True)
             ext4_dir = tempfile.mkdtemp(prefix="ext4-", dir=ext4_dir)
             print("ext4: %s (%s)" % (ext4_dir, fs_type(ext4_dir)))
-        bench = Bench(args, tidewell, reaper, tmpfs.path, ext4_dir)
+        bench = Bench(args, tidewell, floor, reaper, tmpfs.path, ext4_dir)
         try:
             run_cases(bench, cases, report)
         finally:

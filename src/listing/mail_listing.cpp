@@ -18,25 +18,21 @@ uint16_t Word(const FindRecord& record, size_t offset) {
                                (record.bytes[offset + 1] << 8));
 }
 
-void AppendDateText(std::string& text, uint16_t date_word) {
+// Writes the date text at `out` and returns its length: 8 or 10.
+size_t PutDateText(char* out, uint16_t date_word) {
   const int year_field = date_word >> 9;
-  AppendZeroPadded(text, (date_word >> 5) & 0x0F, 2);
-  text += '-';
-  AppendZeroPadded(text, date_word & 0x1F, 2);
-  text += '-';
+  PutZeroPadded(out, (date_word >> 5) & 0x0F, 2);
+  out[2] = '-';
+  PutZeroPadded(out + 3, date_word & 0x1F, 2);
+  out[5] = '-';
   // Two digits serve 1980 to 1999 only; later years keep all four, so that
   // no file from this century reads as one from the last.
   if (year_field < 20) {
-    AppendZeroPadded(text, year_field + 80, 2);
-  } else {
-    AppendZeroPadded(text, 1980 + year_field, 4);
+    PutZeroPadded(out + 6, year_field + 80, 2);
+    return 8;
   }
-}
-
-void AppendTimeText(std::string& text, uint16_t time_word) {
-  AppendZeroPadded(text, time_word >> 11, 2);
-  text += ':';
-  AppendZeroPadded(text, (time_word >> 5) & 0x3F, 2);
+  PutZeroPadded(out + 6, 1980 + year_field, 4);
+  return 10;
 }
 
 }  // namespace
@@ -54,24 +50,40 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view("    ") : name.substr(dot, 4);
 
+  // The line is put together in the entry's own bytes.
   ListingEntry entry;
-  entry.reserve(40);
-  entry.append(base.substr(0, kBaseNameWidth));
-  entry.append(kBaseNameWidth - std::min(base.size(), kBaseNameWidth), ' ');
-  entry.append(extension);
+  char* const line = entry.bytes_.data();
+  size_t length = 0;
+  const auto put = [line, &length](std::string_view text) {
+    text.copy(line + length, text.size());
+    length += text.size();
+  };
+  const auto blanks = [line, &length](size_t count) {
+    std::fill_n(line + length, count, ' ');
+    length += count;
+  };
+  put(base.substr(0, kBaseNameWidth));
+  blanks(kBaseNameWidth - std::min(base.size(), kBaseNameWidth));
+  put(extension);
 
   const auto size = static_cast<int32_t>(
       static_cast<uint32_t>(Word(record, FindRecord::kSizeOffset)) |
       (static_cast<uint32_t>(Word(record, FindRecord::kSizeOffset + 2)) << 16));
   // The last 8 characters of 8 blanks and the number text.
-  const std::string size_text = NumberText(size);
-  if (size_text.size() < 8) entry.append(8 - size_text.size(), ' ');
-  entry.append(std::string_view(size_text).substr(size_text.size() > 8 ? size_text.size() - 8 : 0));
+  char size_text[kNumberTextRoom];
+  const size_t size_length = PutNumberText(size, size_text);
+  if (size_length < 8) blanks(8 - size_length);
+  put(std::string_view(size_text, size_length).substr(size_length > 8 ? size_length - 8 : 0));
 
-  entry += "  ";
-  AppendDateText(entry, Word(record, FindRecord::kDateOffset));
-  entry += "  ";
-  AppendTimeText(entry, Word(record, FindRecord::kTimeOffset));
+  blanks(2);
+  length += PutDateText(line + length, Word(record, FindRecord::kDateOffset));
+  blanks(2);
+  const uint16_t time_word = Word(record, FindRecord::kTimeOffset);
+  PutZeroPadded(line + length, time_word >> 11, 2);
+  line[length + 2] = ':';
+  PutZeroPadded(line + length + 3, (time_word >> 5) & 0x3F, 2);
+  length += 5;
+  entry.length_ = static_cast<uint8_t>(length);
   return entry;
 }
 
@@ -103,12 +115,11 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
   const size_t slots = FoundTotal(search) + 1;
   if (MailListing.size() < slots) MailListing.reserve(slots);
   while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {
-    ListingEntry entry = BuildListingEntry(record);
     ++FoundCount;
     if (MailListing.size() <= static_cast<size_t>(FoundCount)) {
       MailListing.resize(FoundCount + 1);
     }
-    MailListing[FoundCount] = std::move(entry);
+    MailListing[FoundCount] = BuildListingEntry(record);
     ResetFindRecord(record);
     result = FindNext(search, record);
   }

@@ -3,6 +3,7 @@
 #ifndef TIDEWELL_LISTING_MAIL_LISTING_H_
 #define TIDEWELL_LISTING_MAIL_LISTING_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +14,38 @@
 
 namespace tidewell {
 
-/// One fixed-column text line per found file.
-using ListingEntry = std::string;
+/// One fixed-column text line per found file, kept in place: a table of
+/// tens of thousands of them is one allocation, not one for each.
+class ListingEntry {
+ public:
+  /// Room for the longest line (39 characters), and a little more.
+  static constexpr size_t kRoom = 47;
+
+  ListingEntry() = default;
+  /// A text past kRoom characters keeps its first kRoom.
+  ListingEntry(std::string_view text) { Assign(text); }
+  ListingEntry(const char* text) { Assign(text); }
+  ListingEntry(const std::string& text) { Assign(text); }
+
+  std::string_view view() const { return {bytes_.data(), length_}; }
+  operator std::string_view() const { return view(); }
+  size_t size() const { return length_; }
+  std::string_view substr(size_t from, size_t count = std::string_view::npos) const {
+    return view().substr(from, count);
+  }
+
+  friend bool operator==(const ListingEntry& a, const ListingEntry& b) {
+    return a.view() == b.view();
+  }
+  friend ListingEntry BuildListingEntry(const FindRecord& record);
+
+ private:
+  void Assign(std::string_view text) {
+    length_ = static_cast<uint8_t>(text.copy(bytes_.data(), kRoom));
+  }
+  std::array<char, kRoom> bytes_{};
+  uint8_t length_ = 0;
+};
 
 /// Slots of listing entries; slot 0 is never written, entries stand in
 /// slots 1 to FoundCount. The table starts with slots 0 to 300 and grows

@@ -65,6 +65,13 @@ DosMask MakeDosMask(std::string_view mask) {
 }
 
 bool MatchesDosMask(const DosMask& mask, std::string_view name) {
+  // Longer than "12345678.123" is too long for the fields however it is
+  // parted; most names of a directory fail here or at their first byte.
+  if (name.size() > kBaseWidth + 1 + kExtensionWidth) return false;
+  if (!name.empty() && name[0] != '.' && mask.fields[0] != '?' &&
+      Upper(name[0]) != mask.fields[0]) {
+    return false;
+  }
   const size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
   const std::string_view extension =

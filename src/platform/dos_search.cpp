@@ -73,7 +73,7 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
   reading.done = true;
   if (limit == 0) return;
   const DosMask compiled = MakeDosMask(mask);
-  std::vector<std::string>& kept = reading.names;
+  std::vector<ShortName>& kept = reading.names;
   // Up to the limit every match is kept as it comes. Past it, the kept
   // names become a heap with the greatest on top, and a name only takes
   // the place of a greater one.
@@ -90,9 +90,9 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
       std::make_heap(kept.begin(), kept.end());
       heap = true;
     }
-    if (name < kept.front()) {
+    if (name < kept.front().view()) {
       std::pop_heap(kept.begin(), kept.end());
-      kept.back().assign(name);
+      kept.back().Assign(name);
       std::push_heap(kept.begin(), kept.end());
     }
   });
@@ -131,7 +131,8 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
   // just before it decides.
   const bool kept_attributes_matter =
       ((kAttributeHidden | kAttributeSystem) & ~attribute_mask) != 0;
-  for (const std::string& name : names.names) {
+  for (const ShortName& kept : names.names) {
+    const std::string_view name = kept.view();
     DirectoryEntry entry;
     const DosError error = kept_attributes_matter
                                ? platform.LookUp(name, entry)
@@ -158,7 +159,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
   }
   // The names came sorted, as strings; as zero-padded fields they compare
   // the same way, byte by byte. Once looked at, they are not needed again.
-  std::vector<std::string>().swap(names.names);
+  std::vector<ShortName>().swap(names.names);
   if (search.found.empty()) {
     return static_cast<uint16_t>(DosError::kFileNotFound);
   }

@@ -8,8 +8,10 @@
 #define TIDEWELL_PLATFORM_DOS_SEARCH_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,39 @@ struct FoundEntry {
   uint8_t name_length = 0;
 };
 
+/// A DOS short name (at most 12 bytes) kept in place, zero-padded: a reading
+/// of tens of thousands of names takes no allocation for them, and sorts
+/// them in byte order by two whole-word compares each (a zero byte comes
+/// before every byte a name holds, so a shorter name sorts first, as the
+/// strings would).
+class ShortName {
+ public:
+  static constexpr size_t kMostBytes = 12;
+  /// `name` has at most kMostBytes bytes and no zero byte.
+  explicit ShortName(std::string_view name) { Assign(name); }
+  void Assign(std::string_view name) {
+    bytes_.fill(0);
+    length_ = static_cast<uint8_t>(name.copy(bytes_.data(), kMostBytes));
+  }
+  std::string_view view() const { return {bytes_.data(), length_}; }
+  friend bool operator<(const ShortName& a, const ShortName& b) {
+    const uint64_t a_high = a.Word(0);
+    const uint64_t b_high = b.Word(0);
+    return a_high != b_high ? a_high < b_high : a.Word(8) < b.Word(8);
+  }
+
+ private:
+  // Eight of the bytes as a number whose order is theirs.
+  uint64_t Word(size_t at) const {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes_.data() + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+  std::array<char, 16> bytes_{};
+  uint8_t length_ = 0;
+};
+
 /// One reading of the directory for a mask: the names a search keeps and how
 /// many matched in all. Made by find first, or before it by a caller that
 /// reads the directory for a name of its own too, so that one run reads the
@@ -55,7 +90,7 @@ struct NameReading {
   bool done = false;
   DosError error = DosError::kNone;
   std::string error_text;  // the system's words for the error
-  std::vector<std::string> names;  // the first `limit` matches in byte order
+  std::vector<ShortName> names;  // the first `limit` matches in byte order
   size_t total = 0;  // every match
 };
 

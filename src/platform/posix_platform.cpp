@@ -45,10 +45,11 @@ auto Retried(Call call) {
   }
 }
 
-DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
-                             LocalTimes& local_times) {
-  DirectoryEntry entry;
-  entry.name = std::string(name);
+// Fills `entry` in place: the listing looks at every match, and a
+// DirectoryEntry made and moved for each costs more than the fields.
+void FillEntryFromStat(std::string_view name, const struct stat& st, LocalTimes& local_times,
+                       DirectoryEntry& entry) {
+  entry.name.assign(name);
   if (S_ISDIR(st.st_mode)) {
     entry.kind = EntryKind::kDirectory;
   } else if (S_ISREG(st.st_mode)) {
@@ -59,10 +60,10 @@ DirectoryEntry EntryFromStat(std::string_view name, const struct stat& st,
     entry.kind = EntryKind::kOther;
   }
   entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  entry.read_only = entry.hidden = entry.system = entry.archive = false;
   entry.links = static_cast<uint32_t>(st.st_nlink);
   entry.modified = local_times.Of(st.st_mtim.tv_sec);
   entry.size = st.st_size;
-  return entry;
 }
 
 // 0, or the errno of the write that failed.
@@ -89,18 +90,25 @@ bool NamesUtf8(std::string_view locale) {
 // terminal, a pipe, a file or the journal. A UTF-8 locale that is named but
 // not installed still means UTF-8 to whoever reads the text.
 bool LocaleIsUtf8() {
+  // The first of these that is set decides, as it would for setlocale.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  // Where the name says it, the locale's files are not read: the C
+  // locale's text is ASCII, and a name that says UTF-8 means UTF-8 whether
+  // it is installed or not. Only another name needs the locale itself.
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return false;
+  }
+  if (NamesUtf8(name)) return true;
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  } else {
-    // The first of these that is set decides, as it would for setlocale.
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      if (value != nullptr && *value != '\0') {
-        utf8 = NamesUtf8(value);
-        break;
-      }
-    }
   }
   // Nothing else in the program may depend on the locale.
   std::setlocale(LC_CTYPE, "C");
@@ -314,30 +322,78 @@ bool OffsetAt(int64_t seconds, int64_t& offset) {
 
 }  // namespace
 
+void LocalTimes::Learn(Day& kept, int64_t day) {
+  kept.day = day;
+  kept.local_day = INT64_MIN;
+  kept.steady = false;
+  kept.change = 86400;
+  // The offset at five moments of the day: no zone changes its offset and
+  // back again within six hours.
+  constexpr int32_t kProbes[] = {0, 21600, 43200, 64800, 86399};
+  int64_t offsets[std::size(kProbes)] = {};
+  const int64_t start = day * 86400;
+  for (size_t i = 0; i < std::size(kProbes); ++i) {
+    if (!OffsetAt(start + kProbes[i], offsets[i])) return;
+  }
+  size_t changes = 0;
+  size_t changed_after = 0;
+  for (size_t i = 1; i < std::size(kProbes); ++i) {
+    if (offsets[i] != offsets[i - 1]) {
+      ++changes;
+      changed_after = i - 1;
+    }
+  }
+  if (changes > 1) return;
+  kept.offset = static_cast<int32_t>(offsets[0]);
+  kept.later_offset = static_cast<int32_t>(offsets[std::size(kProbes) - 1]);
+  if (changes == 1) {
+    // The first second with the later offset, between two probes.
+    int32_t before = kProbes[changed_after];
+    int32_t after = kProbes[changed_after + 1];
+    while (after - before > 1) {
+      const int32_t middle = before + (after - before) / 2;
+      int64_t offset = 0;
+      if (!OffsetAt(start + middle, offset)) return;
+      if (offset == offsets[changed_after]) {
+        before = middle;
+      } else if (offset == kept.later_offset) {
+        after = middle;
+      } else {
+        return;  // a third offset
+      }
+    }
+    kept.change = after;
+  }
+  kept.steady = true;
+}
+
 LocalDateTime LocalTimes::Of(int64_t seconds) {
   // Far from today the C library decides, ends of its range included.
   constexpr int64_t kFirst = 0;                // 1970
   constexpr int64_t kLast = 253402214400 - 1;  // 31 December 9999, less a day
   if (seconds < kFirst || seconds > kLast) return LocalTimeOf(seconds);
-  const int64_t hour = FloorDiv(seconds, 3600);
-  Hour& kept = hours_[static_cast<size_t>(hour) % hours_.size()];
-  if (kept.hour != hour) {
-    int64_t at_end = 0;
-    kept.hour = hour;
-    kept.steady = OffsetAt(hour * 3600, kept.offset) && OffsetAt(hour * 3600 + 3599, at_end) &&
-                  at_end == kept.offset;
-  }
+  const int64_t utc_day = FloorDiv(seconds, 86400);
+  Day& kept = days_[static_cast<size_t>(utc_day) % days_.size()];
+  if (kept.day != utc_day) Learn(kept, utc_day);
   if (!kept.steady) return LocalTimeOf(seconds);
-  const int64_t local = seconds + kept.offset;
+  const int64_t second_of_utc_day = seconds - utc_day * 86400;
+  const int64_t local =
+      seconds + (second_of_utc_day < kept.change ? kept.offset : kept.later_offset);
   const int64_t day = FloorDiv(local, 86400);
   const int64_t second_of_day = local - day * 86400;
-  const std::chrono::year_month_day date{
-      std::chrono::sys_days{std::chrono::days{day}}};
-  return LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
-                       static_cast<int>(unsigned{date.day()}),
-                       static_cast<int>(second_of_day / 3600),
-                       static_cast<int>(second_of_day / 60 % 60),
-                       static_cast<int>(second_of_day % 60)};
+  // The date of the local day is kept with the day of UTC, whose stamps
+  // mostly fall in one local day.
+  if (day != kept.local_day) {
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    kept.local_day = day;
+    kept.date = LocalDateTime{int{date.year()}, static_cast<int>(unsigned{date.month()}),
+                              static_cast<int>(unsigned{date.day()})};
+  }
+  LocalDateTime when = kept.date;
+  when.hour = static_cast<int>(second_of_day / 3600);
+  when.minute = static_cast<int>(second_of_day / 60 % 60);
+  when.second = static_cast<int>(second_of_day % 60);
+  return when;
 }
 
 void OpenMissingStandardDescriptors() {
@@ -604,13 +660,22 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
 
 DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
                                                DirectoryEntry& entry) {
-  const std::string path(name);
+  // The listing looks at every match: a short name's path is made on the
+  // stack.
+  char short_path[16];
+  std::string long_path;
+  const char* path = short_path;
+  if (name.size() < sizeof short_path) {
+    short_path[name.copy(short_path, name.size())] = '\0';
+  } else {
+    long_path.assign(name);
+    path = long_path.c_str();
+  }
   struct stat st {};
-  if (Retried([&] { return fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
-      0) {
+  if (Retried([&] { return fstatat(directory_, path, &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  entry = EntryFromStat(name, st, local_times_);
+  FillEntryFromStat(name, st, local_times_, entry);
   return DosError::kNone;
 }
 
@@ -770,7 +835,7 @@ DosError PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& e
   }
   // Whatever fails from here leaves the file to the claim's release.
   auto held = std::make_unique<Claim>(*this, path, fd, leased, in_use);
-  entry = EntryFromStat(name, st, local_times_);
+  FillEntryFromStat(name, st, local_times_, entry);
   char value[256];
   const ssize_t length =
       Retried([&] { return fgetxattr(fd, kDosAttribName, value, sizeof value); });

@@ -21,19 +21,30 @@ DosError DosErrorFromErrno(int error, FileOperation operation);
 LocalDateTime LocalTimeOf(int64_t seconds);
 
 /// LocalTimeOf for many time stamps: the time zone's offset from UTC is
-/// asked once for each hour (of UTC) that they fall in, and kept for the
-/// next one in the same hour, unless the offset changes within that hour.
+/// asked a few times for each day (of UTC) that they fall in, and kept for
+/// the next one of the same day. A day whose offset changes once keeps the
+/// moment of the change, found to the second; a day that looks to change
+/// more than once is left to the C library, stamp by stamp. Mail files are
+/// written at about the same time every day, so a directory's stamps fall
+/// in a few hundred days but in only a few hours of each.
 class LocalTimes {
  public:
   LocalDateTime Of(int64_t seconds);
 
  private:
-  struct Hour {
-    int64_t hour = INT64_MIN;
-    int64_t offset = 0;
-    bool steady = false;  // one offset for the whole hour
+  struct Day {
+    int64_t day = INT64_MIN;
+    int32_t offset = 0;        // from the day's start
+    int32_t later_offset = 0;  // from `change` on
+    int32_t change = 86400;    // the second of the day of the change
+    bool steady = false;       // known: no more than one change
+    int64_t local_day = INT64_MIN;  // the local day of the last stamp
+    LocalDateTime date;             // and its date
   };
-  std::array<Hour, 64> hours_{};
+  void Learn(Day& kept, int64_t day);
+  // More than a year of days, so that a directory of a year's mail keeps
+  // each of them.
+  std::array<Day, 512> days_{};
 };
 
 }  // namespace tidewell

@@ -3,10 +3,9 @@
 namespace tidewell {
 
 void AppendZeroPadded(std::string& text, int value, int width) {
-  text.append(static_cast<size_t>(width), '0');
-  for (size_t at = text.size(); value > 0 && width-- > 0; value /= 10) {
-    text[--at] = static_cast<char>('0' + value % 10);
-  }
+  char digits[10];
+  PutZeroPadded(digits, value, width);
+  text.append(digits, static_cast<size_t>(width));
 }
 
 std::string ClockDateText(const ClockReading& clock) {

@@ -19,6 +19,20 @@ std::string ClockTimeText(const ClockReading& clock);
 /// Appends the last `width` digits of a value that is not negative, with
 /// leading zeros: every date and time field is written this way.
 void AppendZeroPadded(std::string& text, int value, int width);
+/// The same written at `out`, which has `width` bytes (at most 10).
+inline void PutZeroPadded(char* out, int value, int width) {
+  if (value < 0) value = 0;
+  // Most fields are two digits.
+  if (width == 2 && value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return;
+  }
+  for (int at = width - 1; at >= 0; --at) {
+    out[at] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
 
 }  // namespace tidewell
 

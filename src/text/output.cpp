@@ -57,7 +57,11 @@ AppendResult AppendWhole(Platform& platform, const LogChannel& log, std::string_
 
 }  // namespace
 
-Item::Item(int32_t number) : text(PrintNumberForm(number)) {}
+Item::Item(int32_t number) {
+  const size_t length = PutNumberText(number, number_);
+  number_[length] = ' ';
+  text = std::string_view(number_, length + 1);
+}
 
 void Output(Platform& platform, OutputChannels& channels, Channel channel,
             std::initializer_list<Item> items, LineEnd end) {

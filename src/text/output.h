@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "text/number_text.h"
 
 namespace tidewell {
 
@@ -40,13 +41,20 @@ enum class Channel { kConsole, kRunLog };
 enum class LineEnd { kOpen, kEnd };
 
 /// One item of a statement: a text, written as it stands, or a whole number,
-/// written in print-number form.
+/// written in print-number form. An item lives for its statement alone and
+/// shows a text that the statement holds: it copies nothing (a number's
+/// text stands in the item itself), so it is never copied either.
 struct Item {
   Item(const char* value) : text(value) {}
   Item(std::string_view value) : text(value) {}
   Item(const std::string& value) : text(value) {}
   Item(int32_t number);
-  std::string text;
+  Item(const Item&) = delete;
+  Item& operator=(const Item&) = delete;
+  std::string_view text;
+
+ private:
+  char number_[kNumberTextRoom];
 };
 
 /// Writes the items to one channel, then a line end when `end` says so.

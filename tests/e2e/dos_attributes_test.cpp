@@ -50,7 +50,14 @@ ToolRun RunTool(const std::string& command) {
 
 // Every word here is the test's own: a path under the temporary directory,
 // a file name, an smbclient command; none holds a quote.
-std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+// Appended in one string: a literal + a temporary string makes GCC 12 at
+// -O3 warn of a memcpy that may overlap (-Werror=restrict), where none can.
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  quoted += word;
+  quoted += '\'';
+  return quoted;
+}
 
 std::string Tool(const char* name) { return std::string(TIDEWELL_SOURCE_DIR) + "/tools/" + name; }
 
@@ -127,10 +134,16 @@ const Case kCases[] = {
 ToolRun SetThroughShare(const ScratchDir& dir, const std::vector<std::string>& commands) {
   ToolRun run;
   for (int port = 4461; port < 4464; ++port) {
-    std::string command =
-        "sh " + Quoted(Tool("samba_share.sh")) + " -p " + std::to_string(port) + " " +
-        Quoted(dir.path());
-    for (const std::string& c : commands) command += " " + Quoted(c);
+    std::string command = "sh ";
+    command += Quoted(Tool("samba_share.sh"));
+    command += " -p ";
+    command += std::to_string(port);
+    command += ' ';
+    command += Quoted(dir.path());
+    for (const std::string& c : commands) {
+      command += ' ';
+      command += Quoted(c);
+    }
     run = RunTool(command);
     if (run.status != kCannotStart || run.output.find("already listens") == std::string::npos) {
       break;

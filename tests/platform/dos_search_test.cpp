@@ -191,5 +191,25 @@ TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
   }
 }
 
+// Kept names sort as their strings do, byte by byte: a prefix first, a
+// byte past 0x7F after every ASCII one, the twelfth byte still counted.
+TEST(ShortName, SortsAsItsString) {
+  static const char* const kPairs[][2] = {
+      {"MAIL", "MAIL.DAT"},          {"MAIL1.DAT", "MAIL2.DAT"},
+      {"MAIL.DAT", "MAIL0.DAT"},     {"MAIL\x7F.DAT", "MAIL\x80.DAT"},
+      {"ABCDEFGH.DAA", "ABCDEFGH.DAB"}, {"A", "B"},
+      {"Z.DAT", "\xE9.DAT"},        {"MAILAAAA.DA", "MAILAAAA.DAT"},
+  };
+  for (const auto& pair : kPairs) {
+    const ShortName first(pair[0]);
+    const ShortName second(pair[1]);
+    ASSERT_LT(std::string_view(pair[0]), std::string_view(pair[1])) << pair[0];
+    EXPECT_TRUE(first < second) << pair[0] << " before " << pair[1];
+    EXPECT_FALSE(second < first) << pair[0] << " before " << pair[1];
+    EXPECT_FALSE(first < first) << pair[0];
+    EXPECT_EQ(first.view(), pair[0]);
+  }
+}
+
 }  // namespace
 }  // namespace tidewell

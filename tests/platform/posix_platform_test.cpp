@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -404,6 +406,56 @@ TEST(LocalTimes, TheSameAsTheLibraryAcrossEveryChangeOfOffset) {
                   got.hour == want.hour && got.minute == want.minute &&
                   got.second == want.second)
           << zone << " at " << t;
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+bool SameLocalTime(const LocalDateTime& a, const LocalDateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+// The offset of a local time from the moment it shows.
+int64_t OffsetOf(int64_t seconds) {
+  const LocalDateTime local = LocalTimeOf(seconds);
+  const std::chrono::sys_days day{std::chrono::year_month_day{
+      std::chrono::year{local.year}, std::chrono::month{static_cast<unsigned>(local.month)},
+      std::chrono::day{static_cast<unsigned>(local.day)}}};
+  const int64_t shown = int64_t{day.time_since_epoch().count()} * 86400 +
+                        int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 + local.second;
+  return shown - seconds;
+}
+
+// Every second around every change of offset, and stamps at the same hour
+// of every day over years, in an order that jumps between days kept in the
+// same place: the kept days give the library's local time each time.
+TEST(LocalTimes, TheSameAsTheLibraryAtEverySecondOfAChange) {
+  const char* const kZones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                                "Pacific/Chatham", "Africa/Casablanca", "Europe/Moscow",
+                                "America/Caracas", "Pacific/Apia"};
+  for (const char* zone : kZones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    LocalTimes times;
+    std::vector<int64_t> moments;
+    // 2007 to 2027: Caracas's half hour (2007, 2016), Moscow's (2011, 2014),
+    // Apia's lost day (2011) and Casablanca's pauses for Ramadan.
+    constexpr int64_t kFrom = 1167609600;
+    constexpr int64_t kTo = 1830297600;
+    for (int64_t t = kFrom; t < kTo; t += 1800) {
+      if (OffsetOf(t) == OffsetOf(t + 1800)) continue;
+      for (int64_t s = t - 60; s <= t + 1860; ++s) moments.push_back(s);
+    }
+    for (int64_t day = 0; day < 1500; ++day) {
+      // Noon UTC of days 0, 512, 1024, 1, 513, ...: the same slots in turn.
+      const int64_t scrambled = day % 3 * 512 + day / 3;
+      moments.push_back(kFrom + scrambled * 86400 + 43200);
+    }
+    ASSERT_GT(moments.size(), 1500u) << zone;
+    for (const int64_t t : moments) {
+      ASSERT_TRUE(SameLocalTime(times.Of(t), LocalTimeOf(t))) << zone << " at " << t;
     }
   }
   unsetenv("TZ");

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "text/clock_text.h"
@@ -26,6 +28,26 @@ TEST(NumberForms, SignPlaceDigitsAndBlank) {
     EXPECT_EQ(NumberText(c.value), c.number_text) << c.value;
     EXPECT_EQ(TrimmedNumberText(c.value), c.trimmed) << c.value;
     EXPECT_EQ(PrintNumberForm(c.value), c.print_form) << c.value;
+  }
+}
+
+TEST(NumberForms, ZeroPaddedKeepsTheLastDigits) {
+  static const struct {
+    int value;
+    int width;
+    const char* text;
+  } kCases[] = {
+      {0, 2, "00"},   {7, 2, "07"},     {12, 2, "12"},     {2026, 2, "26"},
+      {2026, 4, "2026"}, {99, 4, "0099"}, {123456, 4, "3456"}, {-5, 2, "00"},
+  };
+  for (const auto& c : kCases) {
+    std::string appended = "x";
+    AppendZeroPadded(appended, c.value, c.width);
+    EXPECT_EQ(appended, std::string("x") + c.text) << c.value << " in " << c.width;
+    char put[10] = {};
+    PutZeroPadded(put, c.value, c.width);
+    EXPECT_EQ(std::string(put, static_cast<size_t>(c.width)), c.text)
+        << c.value << " in " << c.width;
   }
 }
 
