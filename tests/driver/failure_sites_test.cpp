@@ -1,6 +1,7 @@
 // Every place where a run can stop, driven through the whole run on the fake
 // platform: the report line with its location, the line on standard error,
-// and what the log keeps.
+// and what the log keeps. A mail file that the delete refuses stops the run
+// in refused_delete_test.cpp, with -k and without.
 #include <functional>
 #include <string>
 
@@ -120,56 +121,6 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "tidewell: TideWell.Log: disk full, the last lines may not be on the disk (Disk "
        "full)\n",
        ""},
-      {"a mail file gone since the listing",
-       [](FakePlatform& p) { p.Fail(Call::kLookUp, 2, DosError::kFileNotFound); },
-       "File not found ... 2C20:0058",
-       "tidewell: MAIL1.DAT: no longer there, not removed (File not found)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file that cannot be looked at",
-       [](FakePlatform& p) { p.Fail(Call::kLookUp, 2, DosError::kGeneralFailure); },
-       "File not found ... 2C20:0058",
-       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file that may not be looked at",
-       [](FakePlatform& p) {
-         p.Fail(Call::kLookUp, 2, DosError::kAccessDenied).text = "Permission denied";
-       },
-       "Path/File access error ... 2C20:0058",
-       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a hidden mail file",
-       [](FakePlatform& p) { p.directory["MAIL1.DAT"].entry.hidden = true; },
-       "File not found ... 2C20:0058",
-       "tidewell: MAIL1.DAT: is a hidden or system file, not removed (File not found)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a read-only mail file",
-       [](FakePlatform& p) { p.directory["MAIL1.DAT"].entry.owner_writable = false; },
-       "Path/File access error ... 2C20:009E",
-       "tidewell: MAIL1.DAT: read-only, not removed (Path/File access error)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a delete refused",
-       [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kAccessDenied); },
-       "Path/File access error ... 2C20:009E",
-       "tidewell: MAIL1.DAT: cannot be removed, access denied (Path/File access error)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file that another program holds open",
-       [](FakePlatform& p) { p.in_use.insert("MAIL1.DAT"); },
-       "Permission denied ... 2C20:009E",
-       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file opened by another program after its look (Windows)",
-       [](FakePlatform& p) {
-         p.in_use.insert("MAIL1.DAT");
-         p.in_use_seen = false;
-       },
-       "Permission denied ... 2C20:009E",
-       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a delete that fails otherwise",
-       [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kGeneralFailure); },
-       "File not found ... 2C20:009E",
-       "tidewell: MAIL1.DAT: cannot be removed (Input/output error)\n",
-       "old\r\n" + std::string(kOpened)},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
