@@ -183,15 +183,24 @@ TEST(FailureSites, APartLineThatCannotBeCutBackIsSaidToStay) {
 }
 
 // A log line is written with one call and its size is asked for only when
-// that call fails, never before each line.
+// that call fails, never before each line: a second size or an eighth write
+// would fail and stop the run. (That each line is its own write shows where a
+// full disk at the third write names MAIL1.DAT's line, above.)
 TEST(FailureSites, TheSizeIsAskedOnceForAWholeRun) {
   FakePlatform platform;
   platform.directory["TideWell.Log"].content = "old\r\n";
   platform.AddFile("MAIL1.DAT", 2026, 1, 1);
   platform.AddFile("MAIL2.DAT", 2026, 1, 1);
+  platform.Fail(Call::kFileSize, 2, DosError::kGeneralFailure);
+  platform.Fail(Call::kAppend, 8, DosError::kDiskFull);
   EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.calls[Call::kFileSize], 1);
-  EXPECT_EQ(platform.calls[Call::kAppend], 7);
+  EXPECT_EQ(platform.errors, "");
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "old\r\n" + std::string(kOpened) + std::string(kOldLine) +
+                "- Killed : MAIL2.DAT    01-01-2026  355 Days Old\r\n"
+                "+ Total 2/2 deleted this run\r\n"
+                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
+                expected::kSeparatorLine);
 }
 
 // The fake stands for either platform: on Windows a name matches in any
@@ -200,8 +209,9 @@ TEST(FailureSites, OnACaseBlindPlatformTheLogIsOpenedByItsOwnName) {
   FakePlatform platform;
   platform.names_match_case = false;
   platform.directory["TIDEWELL.LOG"].content = "dos\r\n";
+  // The listing reads the directory; a second reading would fail and stop.
+  platform.Fail(Call::kReadDirectory, 2, DosError::kGeneralFailure);
   EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.calls[Call::kReadDirectory], 1);  // the listing alone
   EXPECT_EQ(platform.Content("TIDEWELL.LOG").substr(0, 5), "dos\r\n");
   EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
 }
@@ -230,8 +240,9 @@ TEST(OneReading, TheLogsNameAndTheListingComeFromOneReading) {
     if (*c.log != '\0') platform.directory[c.log].content = "old\r\n";
     platform.AddFile("MAIL1.DAT", 2026, 1, 1);
     platform.AddFile("MAIL2.DAT", 2026, 12, 1);
+    // A second reading would fail and stop the run.
+    platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kGeneralFailure);
     EXPECT_EQ(RunDriver(platform), 0) << c.log;
-    EXPECT_EQ(platform.directory_reads, 1) << c.log;
     EXPECT_NE(platform.Content(c.written).find("+ Total 1/2 deleted this run"), std::string::npos)
         << c.log;
     EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.log;

@@ -106,6 +106,7 @@ TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
             "next run\n");
 }
 
+// Counted, as no byte of the fake's log shows whether it was put on the disk.
 TEST(RunDriver, TheLogIsOnTheDiskBeforeTheRunEndsEitherWay) {
   FakePlatform normal;
   EXPECT_EQ(RunDriver(normal), 0);
