@@ -175,6 +175,8 @@ TEST(RunLogLines, RetentionFromTheCommandTail) {
   }
 }
 
+// Only a count shows this: a sync changes no byte of the fake's log, and
+// one after each line would make a run slow without changing what it writes.
 TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
   FakePlatform platform;
   RunState state;

@@ -55,12 +55,13 @@ TEST(LogOutput, AnOpenLineAndItsEndMakeOneLineAndOneWrite) {
   ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
   channels.log.open = true;
   channels.log.handle = handle;
+  // A second write would fail and stop: the line goes in one.
+  platform.Fail(FakePlatform::Call::kAppend, 2, DosError::kDiskFull);
   Output(platform, channels, Channel::kRunLog, {"Days :", int32_t{14}},
          LineEnd::kOpen);
   EXPECT_EQ(platform.Content("LOG"), "");
   Output(platform, channels, Channel::kRunLog, {"(note)"}, LineEnd::kEnd);
   EXPECT_EQ(platform.Content("LOG"), "Days : 14 (note)\r\n");
-  EXPECT_EQ(platform.appends, 1);
   EXPECT_EQ(platform.console, "");
 }
 

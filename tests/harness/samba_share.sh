@@ -4,7 +4,7 @@
 # would, and stops the server again: for tests that need what a real Samba
 # writes into a folder (user.DOSATTRIB above all).
 #
-#   tools/samba_share.sh [-p PORT] [-o 'OPTION = VALUE']... [-x 'SHELL LINE'] FOLDER COMMAND...
+#   tests/harness/samba_share.sh [-p PORT] [-o 'OPTION = VALUE']... [-x 'SHELL LINE'] FOLDER COMMAND...
 #
 # Each COMMAND is one smbclient command line (`setmode MAIL1.DAT +r`, `ls`),
 # run in its own connection, in order; smbclient's output goes to standard
