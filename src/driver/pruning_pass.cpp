@@ -136,17 +136,20 @@ void PruneMailFiles(Platform& platform, RunState& state) {
       continue;
     }
     // The lines the program adds to the screen show a name as standard
-    // error does.
-    const std::string shown_name = EscapeControls(deletion_name, platform.EightBitControls());
+    // error does. A run that deletes says nothing of each file there, so
+    // the name is shown only for such a line.
+    const auto shown_name = [&platform, &deletion_name] {
+      return EscapeControls(deletion_name, platform.EightBitControls());
+    };
     if (!there) {
       Output(platform, state.channels, Channel::kConsole,
-             {shown_name, " is no longer there"}, LineEnd::kEnd);
+             {shown_name(), " is no longer there"}, LineEnd::kEnd);
       continue;
     }
     ++state.DeletedCount;
     if (state.DryRun) {
       Output(platform, state.channels, Channel::kConsole,
-             {"Would delete ", shown_name, ", ", TrimmedNumberText(FileAge),
+             {"Would delete ", shown_name(), ", ", TrimmedNumberText(FileAge),
               FileAge == 1 ? " day old" : " days old"},
              LineEnd::kEnd);
     }
