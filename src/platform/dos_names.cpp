@@ -72,20 +72,22 @@ bool MatchesDosMask(const DosMask& mask, std::string_view name) {
       Upper(name[0]) != mask.fields[0]) {
     return false;
   }
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  // Every name of the directory comes here: the dot is found by a loop of
+  // at most 12 bytes, not a call, and the name is laid out in the fields'
+  // form once, blanks after each part.
+  size_t dot = 0;
+  while (dot < name.size() && name[dot] != '.') ++dot;
+  const size_t base_size = dot;
+  const size_t extension_size = dot < name.size() ? name.size() - dot - 1 : 0;
   // A name too long for the fields is no DOS name, not a shortened one.
-  if (base.size() > kBaseWidth || extension.size() > kExtensionWidth) return false;
-  for (size_t i = 0; i < kBaseWidth + kExtensionWidth; ++i) {
+  if (base_size > kBaseWidth || extension_size > kExtensionWidth) return false;
+  std::array<char, kBaseWidth + kExtensionWidth> laid_out;
+  laid_out.fill(' ');
+  for (size_t i = 0; i < base_size; ++i) laid_out[i] = name[i];
+  for (size_t i = 0; i < extension_size; ++i) laid_out[kBaseWidth + i] = name[dot + 1 + i];
+  for (size_t i = 0; i < laid_out.size(); ++i) {
     const char pattern = mask.fields[i];
-    if (pattern == '?') continue;
-    const char c = i < kBaseWidth ? (i < base.size() ? base[i] : ' ')
-                                  : (i - kBaseWidth < extension.size()
-                                         ? extension[i - kBaseWidth]
-                                         : ' ');
-    if (Upper(c) != pattern) return false;
+    if (pattern != '?' && Upper(laid_out[i]) != pattern) return false;
   }
   return true;
 }
