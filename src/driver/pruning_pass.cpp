@@ -26,7 +26,11 @@ std::string DeletionName(std::string_view name_field) {
   const std::string_view extension =
       name_field.size() > kBaseNameWidth ? name_field.substr(kBaseNameWidth, 4)
                                          : std::string_view();
-  return std::string(base) + std::string(extension);
+  // Made in one string: a name fits its inline room, and this runs once
+  // per old file.
+  std::string name(base);
+  name.append(extension);
+  return name;
 }
 
 bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool remove) {
