@@ -36,13 +36,13 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   // looked at is what goes.
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
-  if (const DosError error = platform.ClaimForRemoval(deletion_name, entry, claim);
-      error != DosError::kNone) {
-    const bool gone = IsNotThere(error);
+  if (const Status status = platform.ClaimForRemoval(deletion_name, entry, claim);
+      !status.ok()) {
+    const bool gone = IsNotThere(status.code());
     // A preview goes on past a file that a real run took meanwhile.
     if (gone && !remove) return false;
-    RaiseServiceFailure(Service::kDeleteFind, error, name, {},
-                        gone ? std::string() : platform.LastErrorText());
+    RaiseServiceFailure(Service::kDeleteFind, status.code(), name, {},
+                        gone ? std::string() : status.words());
   }
   const uint8_t attribute = DosAttribute(entry);
   if ((attribute & kAttributeDirectory) != 0) {
@@ -63,13 +63,14 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   // violation, and so does a preview.
   if (claim->InUse()) RaiseServiceFailure(Service::kDeleteRemove, DosError::kSharingViolation, name);
   if (!remove) return true;
-  if (const DosError error = claim->Remove(); error != DosError::kNone) {
+  if (const Status status = claim->Remove(); !status.ok()) {
+    const DosError error = status.code();
     // "Access denied" and "in use" say it all; a failure of another kind
     // says why.
     const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied ||
                        error == DosError::kSharingViolation;
     RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
-                        plain ? std::string() : platform.LastErrorText());
+                        plain ? std::string() : status.words());
   }
   return true;
 }

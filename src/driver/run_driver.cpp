@@ -60,11 +60,11 @@ void DecideRetention(Platform& platform, const std::string& command_tail, RunSta
 // and git take theirs.
 void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
   for (const std::string& directory : directories) {
-    if (const DosError error = platform.EnterDirectory(directory); error != DosError::kNone) {
+    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
       // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, error,
+      RaiseServiceFailure(Service::kEnterDirectory, status.code(),
                           directory.empty() ? std::string("''") : platform.ShownWord(directory),
-                          {}, platform.LastErrorText());
+                          {}, status.words());
     }
   }
 }
@@ -125,7 +125,7 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   for (const std::string& word : words) {
     if (word == "." || word == "..") return word;
     DirectoryEntry entry;
-    if (!word.empty() && platform.LookUpWithoutDosAttrib(word, entry) == DosError::kNone &&
+    if (!word.empty() && platform.LookUpWithoutDosAttrib(word, entry).ok() &&
         entry.kind == EntryKind::kDirectory) {
       return word;
     }

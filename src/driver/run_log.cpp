@@ -24,7 +24,7 @@ constexpr int64_t kMarkSearchBytes = 128;
 std::string_view RefusalCause(Platform& platform, const std::string& name) {
   // The open goes by the mode alone, and so does its reason.
   DirectoryEntry entry;
-  if (platform.LookUpWithoutDosAttrib(name, entry) != DosError::kNone) return {};
+  if (!platform.LookUpWithoutDosAttrib(name, entry).ok()) return {};
   switch (entry.kind) {
     case EntryKind::kSymlink:
       return "is a symbolic link, not followed";
@@ -79,18 +79,18 @@ bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
     RaiseServiceFailure(Service::kLogPosition, error, log.name);
   };
   int64_t size = 0;
-  if (const DosError error = platform.FileSize(handle, size); error != DosError::kNone) {
-    refuse(error);
+  if (const Status status = platform.FileSize(handle, size); !status.ok()) {
+    refuse(status.code());
   }
   if (size == 0) return false;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
   std::array<char, kMarkSearchBytes> tail{};
   size_t got = 0;
   const auto wanted = static_cast<size_t>(size - start);
-  if (const DosError error =
+  if (const Status status =
           platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got);
-      error != DosError::kNone) {
-    refuse(error);
+      !status.ok()) {
+    refuse(status.code());
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
   if (mark == tail.begin() + got) {
@@ -98,9 +98,9 @@ bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
     // counts: a log edited on Unix ends its lines with LF alone.
     return got > 0 && tail[got - 1] != '\n';
   }
-  if (const DosError error = platform.Truncate(handle, start + (mark - tail.begin()));
-      error != DosError::kNone) {
-    refuse(error);
+  if (const Status status = platform.Truncate(handle, start + (mark - tail.begin()));
+      !status.ok()) {
+    refuse(status.code());
   }
   return false;
 }
@@ -121,14 +121,14 @@ void ClockLine(Platform& platform, RunState& state, std::string_view label) {
 void OpenRunLog(Platform& platform, RunState& state) {
   int handle = -1;
   std::string name(kRunLogName);
-  DosError error = platform.OpenFile(name, false, handle);
+  DosError error = platform.OpenFile(name, false, handle).code();
   if (error == DosError::kFileNotFound) {
     name = LogNameOnDisk(platform, state);
-    if (name != kRunLogName) error = platform.OpenFile(name, false, handle);
+    if (name != kRunLogName) error = platform.OpenFile(name, false, handle).code();
     if (error == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.
       name = kRunLogName;
-      error = platform.OpenFile(name, true, handle);
+      error = platform.OpenFile(name, true, handle).code();
       if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
     }
   }

@@ -78,7 +78,7 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
   // names become a heap with the greatest on top, and a name only takes
   // the place of a greater one.
   bool heap = false;
-  reading.error = platform.ReadDirectory([&](std::string_view name) {
+  const Status status = platform.ReadDirectory([&](std::string_view name) {
     if (also) also(name);
     if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
     ++reading.total;
@@ -96,7 +96,8 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
       std::push_heap(kept.begin(), kept.end());
     }
   });
-  if (reading.error != DosError::kNone) reading.error_text = platform.LastErrorText();
+  reading.error = status.code();
+  reading.error_text = status.words();
   if (heap) {
     std::sort_heap(kept.begin(), kept.end());
   } else {
@@ -134,16 +135,16 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
   for (const ShortName& kept : names.names) {
     const std::string_view name = kept.view();
     DirectoryEntry entry;
-    const DosError error = kept_attributes_matter
-                               ? platform.LookUp(name, entry)
-                               : platform.LookUpWithoutDosAttrib(name, entry);
+    const Status status = kept_attributes_matter
+                              ? platform.LookUp(name, entry)
+                              : platform.LookUpWithoutDosAttrib(name, entry);
     // Gone since the reading: not there to be found.
-    if (IsNotThere(error)) continue;
-    if (error != DosError::kNone) {
+    if (IsNotThere(status.code())) continue;
+    if (!status.ok()) {
       search.found.clear();
-      search.failure = error;
+      search.failure = status.code();
       search.failed_entry = name;
-      search.failure_text = platform.LastErrorText();
+      search.failure_text = status.words();
       return static_cast<uint16_t>(DosError::kPathNotFound);
     }
     if ((DosAttribute(entry) & kSelective & ~attribute_mask) != 0) continue;

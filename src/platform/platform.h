@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/status.h"
 
 namespace tidewell {
 
@@ -137,7 +138,7 @@ class RemovalClaim {
   /// its target. A file in use is refused as kSharingViolation without an
   /// attempt; on Windows the delete itself may also refuse with it. Made
   /// once; what is held is released after it.
-  virtual DosError Remove() = 0;
+  virtual Status Remove() = 0;
 };
 
 class Platform {
@@ -189,11 +190,6 @@ class Platform {
   /// nothing echoed.
   virtual void WaitForKey() = 0;
 
-  /// The system's own words for the last failure a service reported, such
-  /// as "Permission denied", for the line on standard error; "" when the
-  /// failure came from a check of the platform's own and not from a call.
-  virtual std::string LastErrorText() = 0;
-
   /// Makes the directory at `path` (absolute, or relative to the run's
   /// directory) the run's directory, as if the program had been started
   /// there: the current directory too, and every later call below works in
@@ -201,23 +197,23 @@ class Platform {
   /// there is no such directory (on POSIX a path through a file, or to a
   /// file, is kPathNotFound; on Windows a path to a file is), kAccessDenied
   /// when it may not be entered.
-  virtual DosError EnterDirectory(std::string_view path) = 0;
+  virtual Status EnterDirectory(std::string_view path) = 0;
 
   /// Reads the run's directory once, from its start, and hands `visit` the
   /// name of every entry in the order the system keeps them, "." and ".."
   /// included on POSIX; it looks at none of them (LookUp does). A failure
   /// of the reading, at its start or part way, is its error: never the end
   /// of the directory.
-  virtual DosError ReadDirectory(const NameVisitor& visit) = 0;
+  virtual Status ReadDirectory(const NameVisitor& visit) = 0;
   /// Looks at the one entry of this name, like lstat, with its DOS
   /// attributes (above). kFileNotFound or kPathNotFound when there is none.
-  virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
+  virtual Status LookUp(std::string_view name, DirectoryEntry& entry) = 0;
   /// LookUp for a caller whose decision no kept attribute can change: on
   /// POSIX user.DOSATTRIB is not read, so read_only, hidden, system and
   /// archive stay false and the mode alone speaks; one system call fewer
   /// for every entry. Where the attributes come with the entry (Windows),
   /// it is LookUp.
-  virtual DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
+  virtual Status LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
     return LookUp(name, entry);
   }
   /// Holds the process, for the rest of the run, to what the run does in
@@ -260,7 +256,7 @@ class Platform {
   ///   holds it open without letting it be deleted. The delete itself can
   ///   still meet one, from a program that opened it meanwhile.
   /// Every call that a signal interrupts is made again.
-  virtual DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+  virtual Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                    std::unique_ptr<RemovalClaim>& claim) = 0;
 
   /// Opens a file of the run's directory for reading and appending, for this
@@ -273,22 +269,22 @@ class Platform {
   /// only programs that lock too) or kSharingViolation (Windows, whose
   /// sharing binds every program). A create that finds the file made
   /// meanwhile opens it by the same rules.
-  virtual DosError OpenFile(std::string_view name, bool create,
+  virtual Status OpenFile(std::string_view name, bool create,
                             int& handle) = 0;
-  virtual DosError FileSize(int handle, int64_t& size) = 0;
+  virtual Status FileSize(int handle, int64_t& size) = 0;
   /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
-  virtual DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+  virtual Status ReadAt(int handle, int64_t offset, std::span<char> into,
                           size_t& got) = 0;
-  virtual DosError Truncate(int handle, int64_t size) = 0;
+  virtual Status Truncate(int handle, int64_t size) = 0;
   /// Appends all of `bytes` at the end of the file, continuing short writes
   /// and writes interrupted by a signal. `placed` says how many bytes went
   /// in, also on a failure, when the caller may cut them back off: the file
   /// then ends `placed` bytes after where the append began.
-  virtual DosError Append(int handle, std::string_view bytes,
+  virtual Status Append(int handle, std::string_view bytes,
                           size_t& placed) = 0;
   /// Puts what was written on the disk itself.
-  virtual DosError SyncFile(int handle) = 0;
-  virtual DosError CloseFile(int handle) = 0;
+  virtual Status SyncFile(int handle) = 0;
+  virtual Status CloseFile(int handle) = 0;
 };
 
 }  // namespace tidewell

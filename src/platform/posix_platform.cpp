@@ -66,6 +66,12 @@ void FillEntryFromStat(std::string_view name, const struct stat& st, LocalTimes&
   entry.size = st.st_size;
 }
 
+// A failure of a call, with the system's words for it.
+Status Failed(int error, FileOperation operation);
+
+// A refusal by a check of the platform's own, not by a call: no words.
+Status Refused(DosError error) { return Status::Error(error); }
+
 // 0, or the errno of the write that failed.
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -183,45 +189,33 @@ class PosixPlatform final : public Platform {
   bool StdinRedirected() override;
   bool StdoutRedirected() override;
   void WaitForKey() override;
-  std::string LastErrorText() override;
 
-  DosError EnterDirectory(std::string_view path) override;
-  DosError ReadDirectory(const NameVisitor& visit) override;
-  DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
-  DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
+  Status EnterDirectory(std::string_view path) override;
+  Status ReadDirectory(const NameVisitor& visit) override;
+  Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  Status LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
   bool ConfineToRunDirectory(bool may_change) override {
     return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
   }
-  DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+  Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  DosError OpenFile(std::string_view name, bool create, int& handle) override;
-  DosError FileSize(int handle, int64_t& size) override;
-  DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+  Status OpenFile(std::string_view name, bool create, int& handle) override;
+  Status FileSize(int handle, int64_t& size) override;
+  Status ReadAt(int handle, int64_t offset, std::span<char> into,
                   size_t& got) override;
-  DosError Truncate(int handle, int64_t size) override;
-  DosError Append(int handle, std::string_view bytes, size_t& placed) override;
-  DosError SyncFile(int handle) override;
-  DosError CloseFile(int handle) override;
+  Status Truncate(int handle, int64_t size) override;
+  Status Append(int handle, std::string_view bytes, size_t& placed) override;
+  Status SyncFile(int handle) override;
+  Status CloseFile(int handle) override;
 
  private:
   // The program's code page 437 text in the screen's encoding.
   std::string Shown(std::string_view bytes) const;
-  // Every failure of a call goes through here, so that its own words can be
-  // told afterwards.
-  DosError Failed(int error, FileOperation operation) {
-    last_error_ = error;
-    return DosErrorFromErrno(error, operation);
-  }
-  // A refusal by a check of the platform's own, not by a call.
-  DosError Refused(DosError error) {
-    last_error_ = 0;
-    return error;
-  }
   bool DirectoryRemoved() const;
   // Sets the kept DOS attributes of `entry` from what reading
   // user.DOSATTRIB gave: `length` bytes of `value`, or -1 and errno.
-  DosError TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry);
+  Status TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry);
 
   class Claim;
   void ScreenWrite(std::string_view bytes) {
@@ -231,7 +225,6 @@ class PosixPlatform final : public Platform {
 
   std::vector<std::string> arguments_;
   int directory_ = -1;
-  int last_error_ = 0;
   int screen_error_ = 0;  // of the first screen write that failed
   bool stdin_terminal_ = false;
   bool stdout_terminal_ = false;
@@ -288,6 +281,14 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
       return DosError::kGeneralFailure;
   }
 }
+
+namespace {
+
+Status Failed(int error, FileOperation operation) {
+  return Status::Error(DosErrorFromErrno(error, operation), std::strerror(error));
+}
+
+}  // namespace
 
 LocalDateTime LocalTimeOf(int64_t seconds) {
   // Years beyond what the C library can express lie far after or far before
@@ -604,11 +605,7 @@ bool PosixPlatform::DirectoryRemoved() const {
   return Retried([&] { return fstat(directory_, &st); }) == 0 && st.st_nlink == 0;
 }
 
-std::string PosixPlatform::LastErrorText() {
-  return last_error_ == 0 ? std::string() : std::string(std::strerror(last_error_));
-}
-
-DosError PosixPlatform::EnterDirectory(std::string_view path) {
+Status PosixPlatform::EnterDirectory(std::string_view path) {
   const std::string where(path);
   // Opened as the directory of the run is at start, a directory we may
   // search but not list included; entered only once it is open, so that a
@@ -627,10 +624,10 @@ DosError PosixPlatform::EnterDirectory(std::string_view path) {
   }
   if (directory_ >= 0) close(directory_);
   directory_ = entered;
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
+Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   const int listing = Retried(
       [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (listing < 0) return Failed(errno, FileOperation::kLookUp);
@@ -638,7 +635,7 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   // that an interrupted read is seen and made again: it read nothing and
   // moved nothing.
   alignas(struct dirent64) char buffer[32768];
-  DosError result = DosError::kNone;
+  Status result;
   for (;;) {
     const ssize_t got = Retried([&] { return getdents64(listing, buffer, sizeof buffer); });
     if (got == 0) break;
@@ -658,7 +655,7 @@ DosError PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   return result;
 }
 
-DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
+Status PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
                                                DirectoryEntry& entry) {
   // The listing looks at every match: a short name's path is made on the
   // stack.
@@ -676,13 +673,11 @@ DosError PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
     return Failed(errno, FileOperation::kLookUp);
   }
   FillEntryFromStat(name, st, local_times_, entry);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
-  if (const DosError error = LookUpWithoutDosAttrib(name, entry); error != DosError::kNone) {
-    return error;
-  }
+Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  if (Status status = LookUpWithoutDosAttrib(name, entry); !status.ok()) return status;
   const std::string path(name);
   // Every form Samba and Wine write fits with room to spare (Samba's
   // longest, its old version 2 with a short name, under 100 bytes); a value
@@ -697,13 +692,13 @@ DosError PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return TakeDosAttrib(length, value, entry);
 }
 
-DosError PosixPlatform::TakeDosAttrib(ssize_t length, const char* value,
+Status PosixPlatform::TakeDosAttrib(ssize_t length, const char* value,
                                       DirectoryEntry& entry) {
   if (length < 0) {
     const int error = errno;
     // No attribute set, none supported here, or too big to be one: the
     // mode alone, as before Samba or Wine ever touched the file.
-    if (error == ENODATA || error == ENOTSUP || error == ERANGE) return DosError::kNone;
+    if (error == ENODATA || error == ENOTSUP || error == ERANGE) return Status::Ok();
     // A file gone between the two calls is not there, like any other. Any
     // other failure leaves the attributes unknown, and a file that a client
     // marked to keep must not pass for an ordinary one.
@@ -717,7 +712,7 @@ DosError PosixPlatform::TakeDosAttrib(ssize_t length, const char* value,
     entry.archive = (*attributes & kAttributeArchive) != 0;
     entry.marked_directory = (*attributes & kAttributeDirectory) != 0;
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
 // The hold on one mail file, from its look-up to its removal: the
@@ -733,10 +728,10 @@ class PosixPlatform::Claim final : public RemovalClaim {
 
   bool InUse() const override { return in_use_; }
 
-  DosError Remove() override {
+  Status Remove() override {
     if (in_use_) {
       Release();
-      return platform_.Refused(DosError::kSharingViolation);
+      return Refused(DosError::kSharingViolation);
     }
     // The lease stays held across the unlink, so nobody opens the file
     // between the check and the removal.
@@ -744,8 +739,8 @@ class PosixPlatform::Claim final : public RemovalClaim {
         Retried([&] { return unlinkat(platform_.directory_, name_.c_str(), 0); });
     const int error = errno;
     Release();
-    if (removed != 0) return platform_.Failed(error, FileOperation::kRemove);
-    return DosError::kNone;
+    if (removed != 0) return Failed(error, FileOperation::kRemove);
+    return Status::Ok();
   }
 
  private:
@@ -765,7 +760,7 @@ class PosixPlatform::Claim final : public RemovalClaim {
   bool in_use_;
 };
 
-DosError PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                         std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
   const std::string path(name);
@@ -778,10 +773,10 @@ DosError PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& e
   }
   // Nothing that could be in use to a program that opened it: removed as
   // it is, a link as a link.
-  const auto unheld = [&](bool in_use = false) -> DosError {
-    if (const DosError error = LookUp(name, entry); error != DosError::kNone) return error;
+  const auto unheld = [&](bool in_use = false) -> Status {
+    if (Status status = LookUp(name, entry); !status.ok()) return status;
     claim = std::make_unique<Claim>(*this, path, -1, false, in_use);
-    return DosError::kNone;
+    return Status::Ok();
   };
   if (!S_ISREG(named.st_mode)) return unheld();
   const int fd = Retried([&] {
@@ -839,14 +834,12 @@ DosError PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& e
   char value[256];
   const ssize_t length =
       Retried([&] { return fgetxattr(fd, kDosAttribName, value, sizeof value); });
-  if (const DosError error = TakeDosAttrib(length, value, entry); error != DosError::kNone) {
-    return error;
-  }
+  if (Status status = TakeDosAttrib(length, value, entry); !status.ok()) return status;
   claim = std::move(held);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::OpenFile(std::string_view name, bool create,
+Status PosixPlatform::OpenFile(std::string_view name, bool create,
                                  int& handle) {
   const std::string path(name);
   // Everyone who can write the directory chooses what stands under this
@@ -897,17 +890,17 @@ DosError PosixPlatform::OpenFile(std::string_view name, bool create,
     return Failed(error, FileOperation::kOpen);
   }
   handle = fd;
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::FileSize(int handle, int64_t& size) {
+Status PosixPlatform::FileSize(int handle, int64_t& size) {
   struct stat st {};
   if (Retried([&] { return fstat(handle, &st); }) != 0) return Failed(errno, FileOperation::kRead);
   size = st.st_size;
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
+Status PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
                                size_t& got) {
   got = 0;
   while (got < into.size()) {
@@ -918,17 +911,17 @@ DosError PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::Truncate(int handle, int64_t size) {
+Status PosixPlatform::Truncate(int handle, int64_t size) {
   while (ftruncate(handle, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
+Status PosixPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
   placed = 0;
   while (placed < bytes.size()) {
     const ssize_t n = write(handle, bytes.data() + placed, bytes.size() - placed);
@@ -938,20 +931,20 @@ DosError PosixPlatform::Append(int handle, std::string_view bytes, size_t& place
     if (n == 0) return Failed(ENOSPC, FileOperation::kWrite);
     placed += static_cast<size_t>(n);
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::SyncFile(int handle) {
+Status PosixPlatform::SyncFile(int handle) {
   while (fdatasync(handle) != 0) {
     if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError PosixPlatform::CloseFile(int handle) {
+Status PosixPlatform::CloseFile(int handle) {
   // On Linux the handle is gone even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR) return Failed(errno, FileOperation::kClose);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
 std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {

@@ -106,6 +106,14 @@ std::string ErrorWords(DWORD error) {
   return words.empty() ? "error " + std::to_string(error) : words;
 }
 
+// A failure of a call, with the system's words for it.
+Status Failed(DWORD error, FileOperation operation) {
+  return Status::Error(DosErrorFromWin32(error, operation), ErrorWords(error));
+}
+
+// A refusal by a check of the platform's own, not by a call: no words.
+Status Refused(DosError error) { return Status::Error(error); }
+
 uint64_t Ticks(const FILETIME& time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
@@ -184,26 +192,25 @@ class WindowsPlatform final : public Platform {
   bool StdinRedirected() override { return !stdin_console_; }
   bool StdoutRedirected() override { return !stdout_console_; }
   void WaitForKey() override;
-  std::string LastErrorText() override;
   std::string ScreenFailure() override;
   std::optional<TimeZoneFault> TimeZoneProblem() override { return std::nullopt; }
   // A console shows UTF-16; a redirected stream goes to a file or a program.
   bool EightBitControls() override { return false; }
 
-  DosError EnterDirectory(std::string_view path) override;
-  DosError ReadDirectory(const NameVisitor& visit) override;
-  DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
-  DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+  Status EnterDirectory(std::string_view path) override;
+  Status ReadDirectory(const NameVisitor& visit) override;
+  Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  DosError OpenFile(std::string_view name, bool create, int& handle) override;
-  DosError FileSize(int handle, int64_t& size) override;
-  DosError ReadAt(int handle, int64_t offset, std::span<char> into,
+  Status OpenFile(std::string_view name, bool create, int& handle) override;
+  Status FileSize(int handle, int64_t& size) override;
+  Status ReadAt(int handle, int64_t offset, std::span<char> into,
                   size_t& got) override;
-  DosError Truncate(int handle, int64_t size) override;
-  DosError Append(int handle, std::string_view bytes, size_t& placed) override;
-  DosError SyncFile(int handle) override;
-  DosError CloseFile(int handle) override;
+  Status Truncate(int handle, int64_t size) override;
+  Status Append(int handle, std::string_view bytes, size_t& placed) override;
+  Status SyncFile(int handle) override;
+  Status CloseFile(int handle) override;
 
  private:
   // Takes the current directory as the run's and holds it open.
@@ -211,17 +218,6 @@ class WindowsPlatform final : public Platform {
   std::wstring PathOf(std::string_view name) const;
   void* HandleOf(int handle) const;
   class Claim;
-  // Every failure of a call goes through here, so that its own words can be
-  // told afterwards.
-  DosError Failed(uint32_t error, FileOperation operation) {
-    last_error_ = error;
-    return DosErrorFromWin32(error, operation);
-  }
-  // A refusal by a check of the platform's own, not by a call.
-  DosError Refused(DosError error) {
-    last_error_ = 0;
-    return error;
-  }
   void KeepScreenError(uint32_t error) {
     if (screen_error_ == 0) screen_error_ = error;
   }
@@ -230,7 +226,6 @@ class WindowsPlatform final : public Platform {
   std::wstring directory_;     // with its trailing backslash
   void* directory_handle_;     // held open for the whole run
   std::vector<void*> files_;   // open files, by the handle the program sees
-  uint32_t last_error_ = 0;
   uint32_t screen_error_ = 0;  // of the first screen write that failed
   bool stdin_console_ = false;
   bool stdout_console_ = false;
@@ -404,15 +399,11 @@ std::wstring WindowsPlatform::PathOf(std::string_view name) const {
   return directory_ + Wide(name);
 }
 
-std::string WindowsPlatform::LastErrorText() {
-  return last_error_ == 0 ? std::string() : ErrorWords(last_error_);
-}
-
 std::string WindowsPlatform::ScreenFailure() {
   return screen_error_ == 0 ? std::string() : ErrorWords(screen_error_);
 }
 
-DosError WindowsPlatform::EnterDirectory(std::string_view path) {
+Status WindowsPlatform::EnterDirectory(std::string_view path) {
   // A relative path starts from the run's directory, which is the current
   // one; a failed change leaves it as it was.
   if (SetCurrentDirectoryW(Wide(path).c_str()) == 0) {
@@ -423,10 +414,10 @@ DosError WindowsPlatform::EnterDirectory(std::string_view path) {
                   FileOperation::kLookUp);
   }
   HoldCurrentDirectory();
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
+Status WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
   WIN32_FIND_DATAW data;
   const std::wstring pattern = directory_ + L"*";
   const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
@@ -434,7 +425,7 @@ DosError WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // An empty directory has no entries but is still readable.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return DosError::kNone;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return Status::Ok();
     return Failed(error, FileOperation::kLookUp);
   }
   do {
@@ -448,10 +439,10 @@ DosError WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) return Failed(error, FileOperation::kLookUp);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+Status WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   WIN32_FIND_DATAW data;
   const std::wstring path = PathOf(name);
   const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data,
@@ -464,39 +455,37 @@ DosError WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
     return Refused(DosError::kFileNotFound);
   }
   entry = EntryFromData(found, data);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
 // Nothing is held between the look and the delete: Windows refuses the
 // delete of a file that another program holds open, whenever it opened it.
 class WindowsPlatform::Claim final : public RemovalClaim {
  public:
-  Claim(WindowsPlatform& platform, std::wstring path, bool in_use)
-      : platform_(platform), path_(std::move(path)), in_use_(in_use) {}
+  Claim(std::wstring path, bool in_use) : path_(std::move(path)), in_use_(in_use) {}
 
   bool InUse() const override { return in_use_; }
 
-  DosError Remove() override {
-    if (in_use_) return platform_.Refused(DosError::kSharingViolation);
+  Status Remove() override {
+    if (in_use_) return Refused(DosError::kSharingViolation);
     // DeleteFile removes a symbolic link itself, never its target, and
     // refuses a read-only file with error 5, as DOS does, and a file open
     // in another program with a sharing violation.
     if (DeleteFileW(path_.c_str()) == 0) {
-      return platform_.Failed(GetLastError(), FileOperation::kRemove);
+      return Failed(GetLastError(), FileOperation::kRemove);
     }
-    return DosError::kNone;
+    return Status::Ok();
   }
 
  private:
-  WindowsPlatform& platform_;
   std::wstring path_;
   bool in_use_;
 };
 
-DosError WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+Status WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                           std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
-  if (const DosError error = LookUp(name, entry); error != DosError::kNone) return error;
+  if (Status status = LookUp(name, entry); !status.ok()) return status;
   std::wstring path = PathOf(name);
   bool in_use = false;
   if (entry.kind == EntryKind::kRegular) {
@@ -512,8 +501,8 @@ DosError WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry&
       in_use = GetLastError() == ERROR_SHARING_VIOLATION;
     }
   }
-  claim = std::make_unique<Claim>(*this, std::move(path), in_use);
-  return DosError::kNone;
+  claim = std::make_unique<Claim>(std::move(path), in_use);
+  return Status::Ok();
 }
 
 void* WindowsPlatform::HandleOf(int handle) const {
@@ -521,7 +510,7 @@ void* WindowsPlatform::HandleOf(int handle) const {
   return files_[static_cast<size_t>(handle)];
 }
 
-DosError WindowsPlatform::OpenFile(std::string_view name, bool create, int& handle) {
+Status WindowsPlatform::OpenFile(std::string_view name, bool create, int& handle) {
   const std::wstring path = PathOf(name);
   // Readers may look in while the run writes; a second writer, such as a
   // second run, is refused with a sharing violation. A reparse point is
@@ -557,19 +546,19 @@ DosError WindowsPlatform::OpenFile(std::string_view name, bool create, int& hand
   }
   files_.push_back(file);
   handle = static_cast<int>(files_.size() - 1);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::FileSize(int handle, int64_t& size) {
+Status WindowsPlatform::FileSize(int handle, int64_t& size) {
   LARGE_INTEGER bytes;
   if (GetFileSizeEx(HandleOf(handle), &bytes) == 0) {
     return Failed(GetLastError(), FileOperation::kRead);
   }
   size = bytes.QuadPart;
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
+Status WindowsPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
                                  size_t& got) {
   got = 0;
   const HANDLE file = HandleOf(handle);
@@ -587,20 +576,20 @@ DosError WindowsPlatform::ReadAt(int handle, int64_t offset, std::span<char> int
     if (read == 0) break;
     got += read;
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::Truncate(int handle, int64_t size) {
+Status WindowsPlatform::Truncate(int handle, int64_t size) {
   const HANDLE file = HandleOf(handle);
   LARGE_INTEGER at;
   at.QuadPart = size;
   if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
     return Failed(GetLastError(), FileOperation::kWrite);
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
+Status WindowsPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
   placed = 0;
   const HANDLE file = HandleOf(handle);
   const LARGE_INTEGER zero{};
@@ -617,22 +606,22 @@ DosError WindowsPlatform::Append(int handle, std::string_view bytes, size_t& pla
     bytes.remove_prefix(n);
     placed += n;
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::SyncFile(int handle) {
+Status WindowsPlatform::SyncFile(int handle) {
   if (FlushFileBuffers(HandleOf(handle)) == 0) {
     return Failed(GetLastError(), FileOperation::kWrite);
   }
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError WindowsPlatform::CloseFile(int handle) {
+Status WindowsPlatform::CloseFile(int handle) {
   const HANDLE file = HandleOf(handle);
   if (file == INVALID_HANDLE_VALUE) return Refused(DosError::kInvalidHandle);
   files_[static_cast<size_t>(handle)] = INVALID_HANDLE_VALUE;
   if (CloseHandle(file) == 0) return Failed(GetLastError(), FileOperation::kClose);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
 std::unique_ptr<Platform> MakeSystemPlatform(int, char**) {

@@ -35,14 +35,18 @@ struct AppendResult {
 AppendResult AppendWhole(Platform& platform, const LogChannel& log, std::string_view bytes) {
   AppendResult result;
   size_t placed = 0;
-  result.error = platform.Append(log.handle, bytes, placed);
-  if (result.error == DosError::kNone || placed == 0) return result;
+  const Status appended = platform.Append(log.handle, bytes, placed);
+  result.error = appended.code();
+  if (appended.ok() || placed == 0) return result;
   int64_t size = 0;
-  if (platform.FileSize(log.handle, size) != DosError::kNone ||
-      size < static_cast<int64_t>(placed) ||
-      platform.Truncate(log.handle, size - static_cast<int64_t>(placed)) != DosError::kNone) {
+  // The words of the call that kept the cut from being made: the append's
+  // own when the file is shorter than what it placed.
+  Status cut = platform.FileSize(log.handle, size);
+  if (cut.ok() && size < static_cast<int64_t>(placed)) cut = appended;
+  if (cut.ok()) cut = platform.Truncate(log.handle, size - static_cast<int64_t>(placed));
+  if (!cut.ok()) {
     result.torn = true;
-    result.detail = platform.LastErrorText();
+    result.detail = cut.words();
   }
   return result;
 }
@@ -111,8 +115,8 @@ DosError CloseLogChannel(Platform& platform, LogChannel& log) {
   log.open = false;
   // Once a run, not once a line: what the run did is on the disk before it
   // says it has ended.
-  const DosError synced = platform.SyncFile(log.handle);
-  const DosError closed = platform.CloseFile(log.handle);
+  const DosError synced = platform.SyncFile(log.handle).code();
+  const DosError closed = platform.CloseFile(log.handle).code();
   log.handle = -1;
   if (error != DosError::kNone) return error;
   return synced != DosError::kNone ? synced : closed;

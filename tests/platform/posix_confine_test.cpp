@@ -163,12 +163,12 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
     const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
     if (!platform->ConfineToRunDirectory(true)) failed += "confine ";
     int names = 0;
-    if (platform->ReadDirectory([&names](std::string_view) { ++names; }) != DosError::kNone ||
+    if (platform->ReadDirectory([&names](std::string_view) { ++names; }).code() != DosError::kNone ||
         names != 4) {
       failed += "read-directory ";
     }
     DirectoryEntry entry;
-    if (platform->LookUp("MAIL1.DAT", entry) != DosError::kNone ||
+    if (platform->LookUp("MAIL1.DAT", entry).code() != DosError::kNone ||
         entry.modified.hour != expected.tm_hour || entry.modified.day != expected.tm_mday) {
       failed += "look-up ";
     }
@@ -177,20 +177,20 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
     int64_t size = 0;
     char back[4];
     size_t got = 0;
-    if (platform->OpenFile("TideWell.Log", true, handle) != DosError::kNone ||
-        platform->Append(handle, "line\r\n", placed) != DosError::kNone ||
-        platform->FileSize(handle, size) != DosError::kNone || size != 6 ||
-        platform->ReadAt(handle, 0, back, got) != DosError::kNone || got != 4 ||
-        platform->Truncate(handle, 4) != DosError::kNone ||
-        platform->SyncFile(handle) != DosError::kNone ||
-        platform->CloseFile(handle) != DosError::kNone) {
+    if (platform->OpenFile("TideWell.Log", true, handle).code() != DosError::kNone ||
+        platform->Append(handle, "line\r\n", placed).code() != DosError::kNone ||
+        platform->FileSize(handle, size).code() != DosError::kNone || size != 6 ||
+        platform->ReadAt(handle, 0, back, got).code() != DosError::kNone || got != 4 ||
+        platform->Truncate(handle, 4).code() != DosError::kNone ||
+        platform->SyncFile(handle).code() != DosError::kNone ||
+        platform->CloseFile(handle).code() != DosError::kNone) {
       failed += "log ";
     }
     // The claim opens the file and takes its lease under the confinement.
     DirectoryEntry held;
     std::unique_ptr<RemovalClaim> claim;
-    if (platform->ClaimForRemoval("MAIL2.DAT", held, claim) != DosError::kNone ||
-        claim->InUse() || claim->Remove() != DosError::kNone) {
+    if (platform->ClaimForRemoval("MAIL2.DAT", held, claim).code() != DosError::kNone ||
+        claim->InUse() || claim->Remove().code() != DosError::kNone) {
       failed += "remove ";
     }
     const ssize_t n = write(pipe_fds[1], failed.data(), failed.size());

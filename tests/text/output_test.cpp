@@ -52,7 +52,7 @@ TEST(LogOutput, AnOpenLineAndItsEndMakeOneLineAndOneWrite) {
   FakePlatform platform;
   OutputChannels channels;
   int handle = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  ASSERT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kNone);
   channels.log.open = true;
   channels.log.handle = handle;
   Output(platform, channels, Channel::kRunLog, {"Days :", int32_t{14}},
@@ -78,7 +78,7 @@ TEST(LogOutput, RefusedWritesRaiseTheirFailures) {
   for (const auto& c : kCases) {
     FakePlatform platform;
     OutputChannels channels;
-    ASSERT_EQ(platform.OpenFile("LOG", true, channels.log.handle), DosError::kNone);
+    ASSERT_EQ(platform.OpenFile("LOG", true, channels.log.handle).code(), DosError::kNone);
     channels.log.open = true;
     platform.Fail(FakePlatform::Call::kAppend, 1, c.error);
     try {
@@ -94,7 +94,7 @@ TEST(LogOutput, ALineTheDiskTakesOnlyInPartIsCutBackOff) {
   FakePlatform platform;
   platform.directory["LOG"].content = "earlier\r\n";
   OutputChannels channels;
-  ASSERT_EQ(platform.OpenFile("LOG", false, channels.log.handle), DosError::kNone);
+  ASSERT_EQ(platform.OpenFile("LOG", false, channels.log.handle).code(), DosError::kNone);
   channels.log.open = true;
   platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
   EXPECT_THROW(Output(platform, channels, Channel::kRunLog, {"- Killed : MAIL1.DAT"},
