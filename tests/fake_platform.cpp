@@ -115,10 +115,85 @@ Status FakePlatform::RemoveEntry(std::string_view name) {
   return Status::Ok();
 }
 
+// A file of the directory, by its name; it stays there while open.
+class FakePlatform::OpenedFile final : public LogFile {
+ public:
+  OpenedFile(FakePlatform& platform, std::string name)
+      : platform_(platform), name_(std::move(name)) {
+    ++platform_.open_handles;
+  }
+  ~OpenedFile() override {
+    if (open_) --platform_.open_handles;
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+  Status Size(int64_t& size) override {
+    if (const Failure* failure = platform_.Injected(Call::kFileSize)) return Failed(*failure);
+    size = static_cast<int64_t>(Content().size());
+    return Status::Ok();
+  }
+
+  Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
+    got = 0;
+    if (const Failure* failure = platform_.Injected(Call::kReadAt)) return Failed(*failure);
+    const std::string& content = Content();
+    const size_t start = std::min(content.size(), static_cast<size_t>(offset));
+    got = std::min(into.size(), content.size() - start);
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    if (const Failure* failure = platform_.Injected(Call::kTruncate)) return Failed(*failure);
+    Content().resize(static_cast<size_t>(size));
+    return Status::Ok();
+  }
+
+  Status Append(std::string_view bytes, size_t& placed) override {
+    ++platform_.appends;
+    std::string& content = Content();
+    if (const Failure* failure = platform_.Injected(Call::kAppend)) {
+      placed = std::min(failure->takes, bytes.size());
+      content += bytes.substr(0, placed);
+      return Failed(*failure);
+    }
+    content += bytes;
+    placed = bytes.size();
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    ++platform_.syncs;
+    if (const Failure* failure = platform_.Injected(Call::kSyncFile)) return Failed(*failure);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (!open_) return Status::Error(DosError::kInvalidHandle);
+    open_ = false;
+    --platform_.open_handles;
+    if (const Failure* failure = platform_.Injected(Call::kCloseFile)) return Failed(*failure);
+    return Status::Ok();
+  }
+
+ private:
+  static Status Failed(const Failure& failure) {
+    return Status::Error(failure.error, failure.text);
+  }
+  std::string& Content() { return platform_.directory.at(name_).content; }
+
+  FakePlatform& platform_;
+  std::string name_;
+  bool open_ = true;
+};
+
 Status FakePlatform::OpenFile(std::string_view name, bool create,
-                                int& handle) {
+                              std::unique_ptr<LogFile>& file) {
   if (confinements.empty()) ++opens_unconfined;
-  if (const Failure* failure = Injected(Call::kOpenFile)) return Status::Error(failure->error, failure->text);
+  if (const Failure* failure = Injected(Call::kOpenFile)) {
+    return Status::Error(failure->error, failure->text);
+  }
   const std::string key(name);
   const auto error = open_errors.find(key);
   if (error != open_errors.end()) return Status::Error(error->second);
@@ -133,58 +208,7 @@ Status FakePlatform::OpenFile(std::string_view name, bool create,
   if (entry.kind != EntryKind::kRegular || !entry.owner_writable || entry.links > 1) {
     return Status::Error(DosError::kAccessDenied);
   }
-  handle = next_handle_++;
-  handles_[handle] = found->first;
-  ++open_handles;
-  return Status::Ok();
-}
-
-Status FakePlatform::FileSize(int handle, int64_t& size) {
-  if (const Failure* failure = Injected(Call::kFileSize)) return Status::Error(failure->error, failure->text);
-  size = static_cast<int64_t>(directory.at(handles_.at(handle)).content.size());
-  return Status::Ok();
-}
-
-Status FakePlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
-                              size_t& got) {
-  got = 0;
-  if (const Failure* failure = Injected(Call::kReadAt)) return Status::Error(failure->error, failure->text);
-  const std::string& content = directory.at(handles_.at(handle)).content;
-  const size_t start = std::min(content.size(), static_cast<size_t>(offset));
-  got = std::min(into.size(), content.size() - start);
-  std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
-  return Status::Ok();
-}
-
-Status FakePlatform::Truncate(int handle, int64_t size) {
-  if (const Failure* failure = Injected(Call::kTruncate)) return Status::Error(failure->error, failure->text);
-  directory.at(handles_.at(handle)).content.resize(static_cast<size_t>(size));
-  return Status::Ok();
-}
-
-Status FakePlatform::Append(int handle, std::string_view bytes, size_t& placed) {
-  ++appends;
-  std::string& content = directory.at(handles_.at(handle)).content;
-  if (const Failure* failure = Injected(Call::kAppend)) {
-    placed = std::min(failure->takes, bytes.size());
-    content += bytes.substr(0, placed);
-    return Status::Error(failure->error, failure->text);
-  }
-  content += bytes;
-  placed = bytes.size();
-  return Status::Ok();
-}
-
-Status FakePlatform::SyncFile(int) {
-  ++syncs;
-  if (const Failure* failure = Injected(Call::kSyncFile)) return Status::Error(failure->error, failure->text);
-  return Status::Ok();
-}
-
-Status FakePlatform::CloseFile(int handle) {
-  handles_.erase(handle);
-  --open_handles;
-  if (const Failure* failure = Injected(Call::kCloseFile)) return Status::Error(failure->error, failure->text);
+  file = std::make_unique<OpenedFile>(*this, found->first);
   return Status::Ok();
 }
 

@@ -100,7 +100,7 @@ class FakePlatform : public Platform {
   int opens_unconfined = 0;
   int appends = 0;
   int syncs = 0;
-  int open_handles = 0;
+  int open_handles = 0;  // files opened and not yet closed
 
   ClockReading Now() override;
   std::optional<TimeZoneFault> TimeZoneProblem() override { return time_zone_problem; }
@@ -127,14 +127,7 @@ class FakePlatform : public Platform {
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  Status OpenFile(std::string_view name, bool create, int& handle) override;
-  Status FileSize(int handle, int64_t& size) override;
-  Status ReadAt(int handle, int64_t offset, std::span<char> into,
-                  size_t& got) override;
-  Status Truncate(int handle, int64_t size) override;
-  Status Append(int handle, std::string_view bytes, size_t& placed) override;
-  Status SyncFile(int handle) override;
-  Status CloseFile(int handle) override;
+  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
 
   /// The content of a file of the directory, or "" when there is none.
   std::string Content(const std::string& name) const;
@@ -146,10 +139,9 @@ class FakePlatform : public Platform {
   std::map<std::string, File>::iterator Find(std::string_view name);
 
   class Claim;
+  class OpenedFile;
   Status RemoveEntry(std::string_view name);
 
-  std::map<int, std::string> handles_;
-  int next_handle_ = 3;
 };
 
 }  // namespace tidewell

@@ -73,13 +73,13 @@ std::string LogNameOnDisk(Platform& platform, RunState& state) {
 
 // Cuts the log at its end-of-file mark, if any, and tells whether the text
 // that the block will follow stops in the middle of a line.
-bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
-  const int handle = log.handle;
+bool CutAtEndOfFileMark(const LogChannel& log) {
+  LogFile& file = *log.file;
   const auto refuse = [&log](DosError error) {
     RaiseServiceFailure(Service::kLogPosition, error, log.name);
   };
   int64_t size = 0;
-  if (const Status status = platform.FileSize(handle, size); !status.ok()) {
+  if (const Status status = file.Size(size); !status.ok()) {
     refuse(status.code());
   }
   if (size == 0) return false;
@@ -88,7 +88,7 @@ bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
   size_t got = 0;
   const auto wanted = static_cast<size_t>(size - start);
   if (const Status status =
-          platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got);
+          file.ReadAt(start, std::span<char>(tail.data(), wanted), got);
       !status.ok()) {
     refuse(status.code());
   }
@@ -98,7 +98,7 @@ bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
     // counts: a log edited on Unix ends its lines with LF alone.
     return got > 0 && tail[got - 1] != '\n';
   }
-  if (const Status status = platform.Truncate(handle, start + (mark - tail.begin()));
+  if (const Status status = file.Truncate(start + (mark - tail.begin()));
       !status.ok()) {
     refuse(status.code());
   }
@@ -119,16 +119,16 @@ void ClockLine(Platform& platform, RunState& state, std::string_view label) {
 }  // namespace
 
 void OpenRunLog(Platform& platform, RunState& state) {
-  int handle = -1;
+  std::unique_ptr<LogFile> file;
   std::string name(kRunLogName);
-  DosError error = platform.OpenFile(name, false, handle).code();
+  DosError error = platform.OpenFile(name, false, file).code();
   if (error == DosError::kFileNotFound) {
     name = LogNameOnDisk(platform, state);
-    if (name != kRunLogName) error = platform.OpenFile(name, false, handle).code();
+    if (name != kRunLogName) error = platform.OpenFile(name, false, file).code();
     if (error == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.
       name = kRunLogName;
-      error = platform.OpenFile(name, true, handle).code();
+      error = platform.OpenFile(name, true, file).code();
       if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
     }
   }
@@ -136,11 +136,11 @@ void OpenRunLog(Platform& platform, RunState& state) {
 
   LogChannel& log = state.channels.log;
   log.open = true;
-  log.handle = handle;
+  log.file = std::move(file);
   log.name = name;
   // The line end goes out with the header, in the same write, so that the
   // block's first line starts a line of its own.
-  if (CutAtEndOfFileMark(platform, log)) log.pending = kLineEnd;
+  if (CutAtEndOfFileMark(log)) log.pending = kLineEnd;
 }
 
 void WriteHeaderLine(Platform& platform, RunState& state) {
@@ -200,9 +200,9 @@ void WriteSeparatorLine(Platform& platform, RunState& state) {
   LogLine(platform, state, {kSeparatorLine});
 }
 
-void CloseRunLog(Platform& platform, RunState& state) {
+void CloseRunLog(Platform& /*platform*/, RunState& state) {
   const std::string& name = state.channels.log.name;
-  const DosError error = CloseLogChannel(platform, state.channels.log);
+  const DosError error = CloseLogChannel(state.channels.log);
   if (error != DosError::kNone) {
     RaiseServiceFailure(Service::kLogClose, error, name);
   }

@@ -141,6 +141,28 @@ class RemovalClaim {
   virtual Status Remove() = 0;
 };
 
+/// A file opened by Platform::OpenFile, for reading and appending. It owns
+/// what the system opened: destroying it closes the file, without a word of
+/// a failure; Close says what the system said.
+class LogFile {
+ public:
+  virtual ~LogFile() = default;
+  virtual Status Size(int64_t& size) = 0;
+  /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
+  virtual Status ReadAt(int64_t offset, std::span<char> into, size_t& got) = 0;
+  virtual Status Truncate(int64_t size) = 0;
+  /// Appends all of `bytes` at the end of the file, continuing short writes
+  /// and writes interrupted by a signal. `placed` says how many bytes went
+  /// in, also on a failure, when the caller may cut them back off: the file
+  /// then ends `placed` bytes after where the append began.
+  virtual Status Append(std::string_view bytes, size_t& placed) = 0;
+  /// Puts what was written on the disk itself.
+  virtual Status Sync() = 0;
+  /// Closes the file, which is closed after it whatever it says; a second
+  /// Close is refused as kInvalidHandle.
+  virtual Status Close() = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -270,21 +292,7 @@ class Platform {
   /// sharing binds every program). A create that finds the file made
   /// meanwhile opens it by the same rules.
   virtual Status OpenFile(std::string_view name, bool create,
-                            int& handle) = 0;
-  virtual Status FileSize(int handle, int64_t& size) = 0;
-  /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
-  virtual Status ReadAt(int handle, int64_t offset, std::span<char> into,
-                          size_t& got) = 0;
-  virtual Status Truncate(int handle, int64_t size) = 0;
-  /// Appends all of `bytes` at the end of the file, continuing short writes
-  /// and writes interrupted by a signal. `placed` says how many bytes went
-  /// in, also on a failure, when the caller may cut them back off: the file
-  /// then ends `placed` bytes after where the append began.
-  virtual Status Append(int handle, std::string_view bytes,
-                          size_t& placed) = 0;
-  /// Puts what was written on the disk itself.
-  virtual Status SyncFile(int handle) = 0;
-  virtual Status CloseFile(int handle) = 0;
+                          std::unique_ptr<LogFile>& file) = 0;
 };
 
 }  // namespace tidewell

@@ -200,14 +200,7 @@ class PosixPlatform final : public Platform {
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  Status OpenFile(std::string_view name, bool create, int& handle) override;
-  Status FileSize(int handle, int64_t& size) override;
-  Status ReadAt(int handle, int64_t offset, std::span<char> into,
-                  size_t& got) override;
-  Status Truncate(int handle, int64_t size) override;
-  Status Append(int handle, std::string_view bytes, size_t& placed) override;
-  Status SyncFile(int handle) override;
-  Status CloseFile(int handle) override;
+  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
 
  private:
   // The program's code page 437 text in the screen's encoding.
@@ -839,8 +832,83 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
   return Status::Ok();
 }
 
+namespace {
+
+// The log, by its descriptor: opened with O_APPEND, so every write goes
+// to the end whatever the offset.
+class PosixLogFile final : public LogFile {
+ public:
+  explicit PosixLogFile(int fd) : fd_(fd) {}
+  ~PosixLogFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  PosixLogFile(const PosixLogFile&) = delete;
+  PosixLogFile& operator=(const PosixLogFile&) = delete;
+
+  Status Size(int64_t& size) override {
+    struct stat st {};
+    if (Retried([&] { return fstat(fd_, &st); }) != 0) return Failed(errno, FileOperation::kRead);
+    size = st.st_size;
+    return Status::Ok();
+  }
+
+  Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
+    got = 0;
+    while (got < into.size()) {
+      const ssize_t n = pread(fd_, into.data() + got, into.size() - got,
+                              static_cast<off_t>(offset + static_cast<int64_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Failed(errno, FileOperation::kRead);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    while (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
+    }
+    return Status::Ok();
+  }
+
+  Status Append(std::string_view bytes, size_t& placed) override {
+    placed = 0;
+    while (placed < bytes.size()) {
+      const ssize_t n = write(fd_, bytes.data() + placed, bytes.size() - placed);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Failed(errno, FileOperation::kWrite);
+      // A write that takes nothing has found no room.
+      if (n == 0) return Failed(ENOSPC, FileOperation::kWrite);
+      placed += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    while (fdatasync(fd_) != 0) {
+      if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
+    }
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Refused(DosError::kInvalidHandle);
+    const int fd = fd_;
+    fd_ = -1;
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (close(fd) != 0 && errno != EINTR) return Failed(errno, FileOperation::kClose);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 Status PosixPlatform::OpenFile(std::string_view name, bool create,
-                                 int& handle) {
+                               std::unique_ptr<LogFile>& file) {
   const std::string path(name);
   // Everyone who can write the directory chooses what stands under this
   // name: never follow a link, never wait on a FIFO, never take a terminal
@@ -889,61 +957,7 @@ Status PosixPlatform::OpenFile(std::string_view name, bool create,
     close(fd);
     return Failed(error, FileOperation::kOpen);
   }
-  handle = fd;
-  return Status::Ok();
-}
-
-Status PosixPlatform::FileSize(int handle, int64_t& size) {
-  struct stat st {};
-  if (Retried([&] { return fstat(handle, &st); }) != 0) return Failed(errno, FileOperation::kRead);
-  size = st.st_size;
-  return Status::Ok();
-}
-
-Status PosixPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
-                               size_t& got) {
-  got = 0;
-  while (got < into.size()) {
-    const ssize_t n = pread(handle, into.data() + got, into.size() - got,
-                            static_cast<off_t>(offset + static_cast<int64_t>(got)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failed(errno, FileOperation::kRead);
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return Status::Ok();
-}
-
-Status PosixPlatform::Truncate(int handle, int64_t size) {
-  while (ftruncate(handle, static_cast<off_t>(size)) != 0) {
-    if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
-  }
-  return Status::Ok();
-}
-
-Status PosixPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
-  placed = 0;
-  while (placed < bytes.size()) {
-    const ssize_t n = write(handle, bytes.data() + placed, bytes.size() - placed);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failed(errno, FileOperation::kWrite);
-    // A write that takes nothing has found no room.
-    if (n == 0) return Failed(ENOSPC, FileOperation::kWrite);
-    placed += static_cast<size_t>(n);
-  }
-  return Status::Ok();
-}
-
-Status PosixPlatform::SyncFile(int handle) {
-  while (fdatasync(handle) != 0) {
-    if (errno != EINTR) return Failed(errno, FileOperation::kWrite);
-  }
-  return Status::Ok();
-}
-
-Status PosixPlatform::CloseFile(int handle) {
-  // On Linux the handle is gone even when close reports EINTR.
-  if (close(handle) != 0 && errno != EINTR) return Failed(errno, FileOperation::kClose);
+  file = std::make_unique<PosixLogFile>(fd);
   return Status::Ok();
 }
 

@@ -203,20 +203,12 @@ class WindowsPlatform final : public Platform {
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  Status OpenFile(std::string_view name, bool create, int& handle) override;
-  Status FileSize(int handle, int64_t& size) override;
-  Status ReadAt(int handle, int64_t offset, std::span<char> into,
-                  size_t& got) override;
-  Status Truncate(int handle, int64_t size) override;
-  Status Append(int handle, std::string_view bytes, size_t& placed) override;
-  Status SyncFile(int handle) override;
-  Status CloseFile(int handle) override;
+  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
 
  private:
   // Takes the current directory as the run's and holds it open.
   void HoldCurrentDirectory();
   std::wstring PathOf(std::string_view name) const;
-  void* HandleOf(int handle) const;
   class Claim;
   void KeepScreenError(uint32_t error) {
     if (screen_error_ == 0) screen_error_ = error;
@@ -225,7 +217,6 @@ class WindowsPlatform final : public Platform {
   std::vector<std::string> arguments_;
   std::wstring directory_;     // with its trailing backslash
   void* directory_handle_;     // held open for the whole run
-  std::vector<void*> files_;   // open files, by the handle the program sees
   uint32_t screen_error_ = 0;  // of the first screen write that failed
   bool stdin_console_ = false;
   bool stdout_console_ = false;
@@ -326,9 +317,6 @@ void WindowsPlatform::HoldCurrentDirectory() {
 }
 
 WindowsPlatform::~WindowsPlatform() {
-  for (void* file : files_) {
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  }
   if (directory_handle_ != INVALID_HANDLE_VALUE) CloseHandle(directory_handle_);
 }
 
@@ -505,12 +493,94 @@ Status WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& e
   return Status::Ok();
 }
 
-void* WindowsPlatform::HandleOf(int handle) const {
-  if (handle < 0 || static_cast<size_t>(handle) >= files_.size()) return INVALID_HANDLE_VALUE;
-  return files_[static_cast<size_t>(handle)];
-}
+namespace {
 
-Status WindowsPlatform::OpenFile(std::string_view name, bool create, int& handle) {
+// The log, by its handle. Every append goes to the file's end, where the
+// run alone writes.
+class WindowsLogFile final : public LogFile {
+ public:
+  explicit WindowsLogFile(HANDLE file) : file_(file) {}
+  ~WindowsLogFile() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  WindowsLogFile(const WindowsLogFile&) = delete;
+  WindowsLogFile& operator=(const WindowsLogFile&) = delete;
+
+  Status Size(int64_t& size) override {
+    LARGE_INTEGER bytes;
+    if (GetFileSizeEx(file_, &bytes) == 0) return Failed(GetLastError(), FileOperation::kRead);
+    size = bytes.QuadPart;
+    return Status::Ok();
+  }
+
+  Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
+    got = 0;
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) == 0) {
+      return Failed(GetLastError(), FileOperation::kRead);
+    }
+    while (got < into.size()) {
+      DWORD read = 0;
+      if (ReadFile(file_, into.data() + got, static_cast<DWORD>(into.size() - got), &read,
+                   nullptr) == 0) {
+        return Failed(GetLastError(), FileOperation::kRead);
+      }
+      if (read == 0) break;
+      got += read;
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file_) == 0) {
+      return Failed(GetLastError(), FileOperation::kWrite);
+    }
+    return Status::Ok();
+  }
+
+  Status Append(std::string_view bytes, size_t& placed) override {
+    placed = 0;
+    const LARGE_INTEGER zero{};
+    if (SetFilePointerEx(file_, zero, nullptr, FILE_END) == 0) {
+      return Failed(GetLastError(), FileOperation::kWrite);
+    }
+    while (!bytes.empty()) {
+      DWORD n = 0;
+      if (WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) == 0) {
+        return Failed(GetLastError(), FileOperation::kWrite);
+      }
+      // A write that takes nothing has found no room.
+      if (n == 0) return Failed(ERROR_DISK_FULL, FileOperation::kWrite);
+      bytes.remove_prefix(n);
+      placed += n;
+    }
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (FlushFileBuffers(file_) == 0) return Failed(GetLastError(), FileOperation::kWrite);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (file_ == INVALID_HANDLE_VALUE) return Refused(DosError::kInvalidHandle);
+    const HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (CloseHandle(file) == 0) return Failed(GetLastError(), FileOperation::kClose);
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+Status WindowsPlatform::OpenFile(std::string_view name, bool create,
+                                 std::unique_ptr<LogFile>& opened) {
   const std::wstring path = PathOf(name);
   // Readers may look in while the run writes; a second writer, such as a
   // second run, is refused with a sharing violation. A reparse point is
@@ -544,83 +614,7 @@ Status WindowsPlatform::OpenFile(std::string_view name, bool create, int& handle
     CloseHandle(file);
     return Refused(DosError::kAccessDenied);
   }
-  files_.push_back(file);
-  handle = static_cast<int>(files_.size() - 1);
-  return Status::Ok();
-}
-
-Status WindowsPlatform::FileSize(int handle, int64_t& size) {
-  LARGE_INTEGER bytes;
-  if (GetFileSizeEx(HandleOf(handle), &bytes) == 0) {
-    return Failed(GetLastError(), FileOperation::kRead);
-  }
-  size = bytes.QuadPart;
-  return Status::Ok();
-}
-
-Status WindowsPlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
-                                 size_t& got) {
-  got = 0;
-  const HANDLE file = HandleOf(handle);
-  LARGE_INTEGER at;
-  at.QuadPart = offset;
-  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0) {
-    return Failed(GetLastError(), FileOperation::kRead);
-  }
-  while (got < into.size()) {
-    DWORD read = 0;
-    if (ReadFile(file, into.data() + got, static_cast<DWORD>(into.size() - got), &read,
-                 nullptr) == 0) {
-      return Failed(GetLastError(), FileOperation::kRead);
-    }
-    if (read == 0) break;
-    got += read;
-  }
-  return Status::Ok();
-}
-
-Status WindowsPlatform::Truncate(int handle, int64_t size) {
-  const HANDLE file = HandleOf(handle);
-  LARGE_INTEGER at;
-  at.QuadPart = size;
-  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
-    return Failed(GetLastError(), FileOperation::kWrite);
-  }
-  return Status::Ok();
-}
-
-Status WindowsPlatform::Append(int handle, std::string_view bytes, size_t& placed) {
-  placed = 0;
-  const HANDLE file = HandleOf(handle);
-  const LARGE_INTEGER zero{};
-  if (SetFilePointerEx(file, zero, nullptr, FILE_END) == 0) {
-    return Failed(GetLastError(), FileOperation::kWrite);
-  }
-  while (!bytes.empty()) {
-    DWORD n = 0;
-    if (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) == 0) {
-      return Failed(GetLastError(), FileOperation::kWrite);
-    }
-    // A write that takes nothing has found no room.
-    if (n == 0) return Failed(ERROR_DISK_FULL, FileOperation::kWrite);
-    bytes.remove_prefix(n);
-    placed += n;
-  }
-  return Status::Ok();
-}
-
-Status WindowsPlatform::SyncFile(int handle) {
-  if (FlushFileBuffers(HandleOf(handle)) == 0) {
-    return Failed(GetLastError(), FileOperation::kWrite);
-  }
-  return Status::Ok();
-}
-
-Status WindowsPlatform::CloseFile(int handle) {
-  const HANDLE file = HandleOf(handle);
-  if (file == INVALID_HANDLE_VALUE) return Refused(DosError::kInvalidHandle);
-  files_[static_cast<size_t>(handle)] = INVALID_HANDLE_VALUE;
-  if (CloseHandle(file) == 0) return Failed(GetLastError(), FileOperation::kClose);
+  opened = std::make_unique<WindowsLogFile>(file);
   return Status::Ok();
 }
 

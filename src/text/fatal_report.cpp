@@ -27,7 +27,7 @@ int ReportFatalStop(Platform& platform, OutputChannels& channels,
   // person reads it on the terminal before the key wait.
   platform.ErrorWrite(FailureErrorLine(stop));
 
-  (void)CloseLogChannel(platform, channels.log);
+  (void)CloseLogChannel(channels.log);
   if (before_prompt) before_prompt();
 
   if (!platform.StdinRedirected() && !platform.StdoutRedirected()) {

@@ -32,18 +32,18 @@ struct AppendResult {
 // back off to where it began. Under the run's lock, with every write at the
 // end, that is the file's end after the failure less what the write placed;
 // the size is asked for only then, as a failure is rare.
-AppendResult AppendWhole(Platform& platform, const LogChannel& log, std::string_view bytes) {
+AppendResult AppendWhole(const LogChannel& log, std::string_view bytes) {
   AppendResult result;
   size_t placed = 0;
-  const Status appended = platform.Append(log.handle, bytes, placed);
+  const Status appended = log.file->Append(bytes, placed);
   result.error = appended.code();
   if (appended.ok() || placed == 0) return result;
   int64_t size = 0;
   // The words of the call that kept the cut from being made: the append's
   // own when the file is shorter than what it placed.
-  Status cut = platform.FileSize(log.handle, size);
+  Status cut = log.file->Size(size);
   if (cut.ok() && size < static_cast<int64_t>(placed)) cut = appended;
-  if (cut.ok()) cut = platform.Truncate(log.handle, size - static_cast<int64_t>(placed));
+  if (cut.ok()) cut = log.file->Truncate(size - static_cast<int64_t>(placed));
   if (!cut.ok()) {
     result.torn = true;
     result.detail = cut.words();
@@ -91,7 +91,7 @@ void Output(Platform& platform, OutputChannels& channels, Channel channel,
   }
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind.
-  const AppendResult result = AppendWhole(platform, log, log.pending);
+  const AppendResult result = AppendWhole(log, log.pending);
   log.pending.clear();
   if (result.error != DosError::kNone) RaiseLogWriteFailure(log, result);
 }
@@ -107,17 +107,17 @@ void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
   console.column = column;
 }
 
-DosError CloseLogChannel(Platform& platform, LogChannel& log) {
+DosError CloseLogChannel(LogChannel& log) {
   if (!log.open) return DosError::kNone;
   DosError error = DosError::kNone;
-  if (!log.pending.empty()) error = AppendWhole(platform, log, log.pending).error;
+  if (!log.pending.empty()) error = AppendWhole(log, log.pending).error;
   log.pending.clear();
   log.open = false;
   // Once a run, not once a line: what the run did is on the disk before it
   // says it has ended.
-  const DosError synced = platform.SyncFile(log.handle).code();
-  const DosError closed = platform.CloseFile(log.handle).code();
-  log.handle = -1;
+  const DosError synced = log.file->Sync().code();
+  const DosError closed = log.file->Close().code();
+  log.file.reset();
   if (error != DosError::kNone) return error;
   return synced != DosError::kNone ? synced : closed;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,7 @@ struct LogChannel {
   bool collect = false;
   std::string collected;
   bool open = false;
-  int handle = -1;
+  std::unique_ptr<LogFile> file;
   std::string name;  // as it stands in the directory, for failure reports
   std::string pending;  // the open line, not yet in the file
 };
@@ -67,7 +68,7 @@ void PlaceConsoleColumn(Platform& platform, ConsoleState& console, int column);
 
 /// Writes out an open line and closes the log file. Safe to call when the
 /// log is not open; reports what the system said of the last write or close.
-DosError CloseLogChannel(Platform& platform, LogChannel& log);
+DosError CloseLogChannel(LogChannel& log);
 
 }  // namespace tidewell
 

@@ -172,18 +172,18 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
         entry.modified.hour != expected.tm_hour || entry.modified.day != expected.tm_mday) {
       failed += "look-up ";
     }
-    int handle = -1;
+    std::unique_ptr<LogFile> file;
     size_t placed = 0;
     int64_t size = 0;
     char back[4];
     size_t got = 0;
-    if (platform->OpenFile("TideWell.Log", true, handle).code() != DosError::kNone ||
-        platform->Append(handle, "line\r\n", placed).code() != DosError::kNone ||
-        platform->FileSize(handle, size).code() != DosError::kNone || size != 6 ||
-        platform->ReadAt(handle, 0, back, got).code() != DosError::kNone || got != 4 ||
-        platform->Truncate(handle, 4).code() != DosError::kNone ||
-        platform->SyncFile(handle).code() != DosError::kNone ||
-        platform->CloseFile(handle).code() != DosError::kNone) {
+    if (platform->OpenFile("TideWell.Log", true, file).code() != DosError::kNone ||
+        file->Append("line\r\n", placed).code() != DosError::kNone ||
+        file->Size(size).code() != DosError::kNone || size != 6 ||
+        file->ReadAt(0, back, got).code() != DosError::kNone || got != 4 ||
+        file->Truncate(4).code() != DosError::kNone ||
+        file->Sync().code() != DosError::kNone ||
+        file->Close().code() != DosError::kNone) {
       failed += "log ";
     }
     // The claim opens the file and takes its lease under the confinement.

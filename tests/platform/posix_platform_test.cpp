@@ -171,26 +171,26 @@ TEST_F(PosixPlatformTest, TheReadingNamesEveryEntryOnce) {
 TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int handle = -1;
-  EXPECT_EQ(platform.OpenFile("LOG", false, handle).code(), DosError::kFileNotFound);
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kNone);
+  std::unique_ptr<LogFile> file;
+  EXPECT_EQ(platform.OpenFile("LOG", false, file).code(), DosError::kFileNotFound);
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
   size_t placed = 0;
-  EXPECT_EQ(platform.Append(handle, "abc\x1A" "def", placed).code(), DosError::kNone);
+  EXPECT_EQ(file->Append("abc\x1A" "def", placed).code(), DosError::kNone);
   EXPECT_EQ(placed, 7u);
-  EXPECT_EQ(platform.CloseFile(handle).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
 
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kNone);
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
   int64_t size = 0;
-  EXPECT_EQ(platform.FileSize(handle, size).code(), DosError::kNone);
+  EXPECT_EQ(file->Size(size).code(), DosError::kNone);
   EXPECT_EQ(size, 7);
   char tail[8] = {};
   size_t got = 0;
-  EXPECT_EQ(platform.ReadAt(handle, 2, std::span<char>(tail, sizeof tail), got).code(),
+  EXPECT_EQ(file->ReadAt(2, std::span<char>(tail, sizeof tail), got).code(),
             DosError::kNone);
   EXPECT_EQ(std::string(tail, got), "c\x1A" "def");
-  EXPECT_EQ(platform.Truncate(handle, 3).code(), DosError::kNone);
-  EXPECT_EQ(platform.Append(handle, "!", placed).code(), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(handle).code(), DosError::kNone);
+  EXPECT_EQ(file->Truncate(3).code(), DosError::kNone);
+  EXPECT_EQ(file->Append("!", placed).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
   EXPECT_EQ(dir_.Read("LOG"), "abc!");
 }
 
@@ -200,10 +200,10 @@ TEST_F(PosixPlatformTest, ReadOnlyAndDirectoryLogsAreRefused) {
   ASSERT_EQ(mkdir("DIR", 0755), 0);
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int handle = -1;
+  std::unique_ptr<LogFile> file;
   // Refused whoever runs the test, root included.
-  EXPECT_EQ(platform.OpenFile("RO", false, handle).code(), DosError::kAccessDenied);
-  EXPECT_NE(platform.OpenFile("DIR", true, handle).code(), DosError::kNone);
+  EXPECT_EQ(platform.OpenFile("RO", false, file).code(), DosError::kAccessDenied);
+  EXPECT_NE(platform.OpenFile("DIR", true, file).code(), DosError::kNone);
   EXPECT_EQ(dir_.Read("RO"), "x");
 }
 
@@ -340,9 +340,9 @@ TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {
   ASSERT_EQ(chdir(".."), 0);
   ASSERT_EQ(rename("sub", "moved"), 0);
   ASSERT_EQ(mkdir("sub", 0755), 0);  // a new directory where the old one was
-  int handle = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(handle).code(), DosError::kNone);
+  std::unique_ptr<LogFile> file;
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
   EXPECT_TRUE(dir_.Exists("moved/LOG"));
   EXPECT_FALSE(dir_.Exists("sub/LOG"));
 }
@@ -354,9 +354,9 @@ TEST_F(PosixPlatformTest, ARemovedDirectoryIsAPathNotFound) {
   Platform& platform = *owned;
   ASSERT_EQ(chdir(".."), 0);
   ASSERT_EQ(rmdir("gone"), 0);
-  int handle = -1;
-  EXPECT_EQ(platform.OpenFile("LOG", false, handle).code(), DosError::kPathNotFound);
-  EXPECT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kPathNotFound);
+  std::unique_ptr<LogFile> file;
+  EXPECT_EQ(platform.OpenFile("LOG", false, file).code(), DosError::kPathNotFound);
+  EXPECT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kPathNotFound);
 }
 
 TEST(LocalTimeOf, TimesTheLibraryCannotShowStayOnTheirSide) {
@@ -472,8 +472,8 @@ TEST_F(PosixPlatformTest, OnlyARegularFileIsOpenedAndNoLinkIsFollowed) {
   Platform& platform = *owned;
   for (const char* name : {"LINK", "DANGLING", "FIFO"}) {
     for (bool create : {false, true}) {
-      int handle = -1;
-      EXPECT_EQ(platform.OpenFile(name, create, handle).code(), DosError::kAccessDenied)
+      std::unique_ptr<LogFile> file;
+      EXPECT_EQ(platform.OpenFile(name, create, file).code(), DosError::kAccessDenied)
           << name << (create ? " (create)" : "");
     }
   }
@@ -485,9 +485,9 @@ TEST_F(PosixPlatformTest, ANewLogIsMadeForTheOwnerToWriteAndOthersToRead) {
   const mode_t previous = umask(022);
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int handle = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(handle).code(), DosError::kNone);
+  std::unique_ptr<LogFile> file;
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
   umask(previous);
   struct stat st {};
   ASSERT_EQ(stat("LOG", &st), 0);
@@ -498,15 +498,15 @@ TEST_F(PosixPlatformTest, AFileHeldByOneOpenIsRefusedToTheNext) {
   dir_.Write("LOG", "x");
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int first = -1;
-  int second = -1;
+  std::unique_ptr<LogFile> first;
+  std::unique_ptr<LogFile> second;
   ASSERT_EQ(platform.OpenFile("LOG", false, first).code(), DosError::kNone);
   EXPECT_EQ(platform.OpenFile("LOG", false, second).code(), DosError::kLockViolation);
   EXPECT_EQ(platform.OpenFile("LOG", true, second).code(), DosError::kLockViolation);
-  EXPECT_EQ(platform.CloseFile(first).code(), DosError::kNone);
+  EXPECT_EQ(first->Close().code(), DosError::kNone);
   ASSERT_EQ(platform.OpenFile("LOG", false, second).code(), DosError::kNone);
-  EXPECT_EQ(platform.SyncFile(second).code(), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(second).code(), DosError::kNone);
+  EXPECT_EQ(second->Sync().code(), DosError::kNone);
+  EXPECT_EQ(second->Close().code(), DosError::kNone);
 }
 
 }  // namespace

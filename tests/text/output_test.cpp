@@ -51,10 +51,8 @@ TEST(ConsoleOutput, ColumnPlacementInsideTheWidthOnly) {
 TEST(LogOutput, AnOpenLineAndItsEndMakeOneLineAndOneWrite) {
   FakePlatform platform;
   OutputChannels channels;
-  int handle = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle).code(), DosError::kNone);
+  ASSERT_TRUE(platform.OpenFile("LOG", true, channels.log.file).ok());
   channels.log.open = true;
-  channels.log.handle = handle;
   Output(platform, channels, Channel::kRunLog, {"Days :", int32_t{14}},
          LineEnd::kOpen);
   EXPECT_EQ(platform.Content("LOG"), "");
@@ -78,7 +76,7 @@ TEST(LogOutput, RefusedWritesRaiseTheirFailures) {
   for (const auto& c : kCases) {
     FakePlatform platform;
     OutputChannels channels;
-    ASSERT_EQ(platform.OpenFile("LOG", true, channels.log.handle).code(), DosError::kNone);
+    ASSERT_TRUE(platform.OpenFile("LOG", true, channels.log.file).ok());
     channels.log.open = true;
     platform.Fail(FakePlatform::Call::kAppend, 1, c.error);
     try {
@@ -94,7 +92,7 @@ TEST(LogOutput, ALineTheDiskTakesOnlyInPartIsCutBackOff) {
   FakePlatform platform;
   platform.directory["LOG"].content = "earlier\r\n";
   OutputChannels channels;
-  ASSERT_EQ(platform.OpenFile("LOG", false, channels.log.handle).code(), DosError::kNone);
+  ASSERT_TRUE(platform.OpenFile("LOG", false, channels.log.file).ok());
   channels.log.open = true;
   platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
   EXPECT_THROW(Output(platform, channels, Channel::kRunLog, {"- Killed : MAIL1.DAT"},
