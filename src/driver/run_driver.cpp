@@ -125,7 +125,7 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   for (const std::string& word : words) {
     if (word == "." || word == "..") return word;
     DirectoryEntry entry;
-    if (!word.empty() && platform.LookUpWithoutDosAttrib(word, entry).ok() &&
+    if (!word.empty() && platform.LookUp(word, entry).ok() &&
         entry.kind == EntryKind::kDirectory) {
       return word;
     }

@@ -24,7 +24,7 @@ constexpr int64_t kMarkSearchBytes = 128;
 std::string_view RefusalCause(Platform& platform, const std::string& name) {
   // The open goes by the mode alone, and so does its reason.
   DirectoryEntry entry;
-  if (!platform.LookUpWithoutDosAttrib(name, entry).ok()) return {};
+  if (!platform.LookUp(name, entry).ok()) return {};
   switch (entry.kind) {
     case EntryKind::kSymlink:
       return "is a symbolic link, not followed";

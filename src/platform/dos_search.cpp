@@ -126,18 +126,10 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
   constexpr uint8_t kSelective =
       kAttributeHidden | kAttributeSystem | kAttributeDirectory;
   search.found.reserve(names.names.size());
-  // A mask that lets hidden and system entries through finds the same
-  // entries whatever attributes are kept beside the mode, so they are not
-  // read here (on POSIX one call per match spared); the delete reads them
-  // just before it decides.
-  const bool kept_attributes_matter =
-      ((kAttributeHidden | kAttributeSystem) & ~attribute_mask) != 0;
   for (const ShortName& kept : names.names) {
     const std::string_view name = kept.view();
     DirectoryEntry entry;
-    const Status status = kept_attributes_matter
-                              ? platform.LookUp(name, entry)
-                              : platform.LookUpWithoutDosAttrib(name, entry);
+    const Status status = platform.LookUp(name, entry);
     // Gone since the reading: not there to be found.
     if (IsNotThere(status.code())) continue;
     if (!status.ok()) {

@@ -130,11 +130,12 @@ void FillFindRecord(const DirectoryEntry& entry, FindRecord& record);
 /// Uses `reading` when it is done, for the same mask, and reads the
 /// directory itself otherwise. Only the kept names are looked at; one that
 /// is gone by then is not found, one that cannot be looked at is the
-/// search's failure. When the mask lets hidden and system entries through,
-/// they are looked at without the attributes kept beside the mode
-/// (Platform::LookUpWithoutDosAttrib): the record's attribute then holds
-/// what the mode and the kind of entry say, which is all such a search
-/// needs.
+/// search's failure. The entries are looked at with Platform::LookUp, whose
+/// attributes on POSIX are the mode's alone (user.DOSATTRIB is read by the
+/// delete's claim): a mask that lets hidden and system entries through, as
+/// the listing's does, finds the same entries whatever is kept beside the
+/// mode, and the record's attribute holds what the mode and the kind of
+/// entry say.
 uint16_t FindFirst(Platform& platform, SearchState& search,
                    std::string_view mask, uint16_t attribute_mask,
                    FindRecord& record, size_t limit = SIZE_MAX,

@@ -227,17 +227,14 @@ class Platform {
   /// of the reading, at its start or part way, is its error: never the end
   /// of the directory.
   virtual Status ReadDirectory(const NameVisitor& visit) = 0;
-  /// Looks at the one entry of this name, like lstat, with its DOS
-  /// attributes (above). kFileNotFound or kPathNotFound when there is none.
+  /// Looks at the one entry of this name, like lstat. kFileNotFound or
+  /// kPathNotFound when there is none. The kept DOS attributes come with it
+  /// where the system keeps them with the entry (Windows); on POSIX the mode
+  /// alone speaks, read_only, hidden, system and archive staying false: the
+  /// listing (whose mask lets hidden and system entries through), the log's
+  /// refusal and the command line decide by the kind and mode alone, and only
+  /// ClaimForRemoval, whose delete they decide, reads user.DOSATTRIB.
   virtual Status LookUp(std::string_view name, DirectoryEntry& entry) = 0;
-  /// LookUp for a caller whose decision no kept attribute can change: on
-  /// POSIX user.DOSATTRIB is not read, so read_only, hidden, system and
-  /// archive stay false and the mode alone speaks; one system call fewer
-  /// for every entry. Where the attributes come with the entry (Windows),
-  /// it is LookUp.
-  virtual Status LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
-    return LookUp(name, entry);
-  }
   /// Holds the process, for the rest of the run, to what the run does in
   /// its directory (entered before), so that no fault of the program's can
   /// reach outside it: reading the directory and its files (the kernel's

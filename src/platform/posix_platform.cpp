@@ -193,7 +193,6 @@ class PosixPlatform final : public Platform {
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
-  Status LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) override;
   bool ConfineToRunDirectory(bool may_change) override {
     return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
   }
@@ -206,6 +205,8 @@ class PosixPlatform final : public Platform {
   // The program's code page 437 text in the screen's encoding.
   std::string Shown(std::string_view bytes) const;
   bool DirectoryRemoved() const;
+  // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
+  Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
   // Sets the kept DOS attributes of `entry` from what reading
   // user.DOSATTRIB gave: `length` bytes of `value`, or -1 and errno.
   Status TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry);
@@ -648,8 +649,7 @@ Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   return result;
 }
 
-Status PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
-                                               DirectoryEntry& entry) {
+Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   // The listing looks at every match: a short name's path is made on the
   // stack.
   char short_path[16];
@@ -669,8 +669,8 @@ Status PosixPlatform::LookUpWithoutDosAttrib(std::string_view name,
   return Status::Ok();
 }
 
-Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
-  if (Status status = LookUpWithoutDosAttrib(name, entry); !status.ok()) return status;
+Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry) {
+  if (Status status = LookUp(name, entry); !status.ok()) return status;
   const std::string path(name);
   // Every form Samba and Wine write fits with room to spare (Samba's
   // longest, its old version 2 with a short name, under 100 bytes); a value
@@ -767,7 +767,7 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
   // Nothing that could be in use to a program that opened it: removed as
   // it is, a link as a link.
   const auto unheld = [&](bool in_use = false) -> Status {
-    if (Status status = LookUp(name, entry); !status.ok()) return status;
+    if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
     claim = std::make_unique<Claim>(*this, path, -1, false, in_use);
     return Status::Ok();
   };

@@ -110,7 +110,7 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
   EXPECT_EQ(entries["MAIL5.DAT"].modified.day, parts.tm_mday);
 }
 
-// What LookUp makes of user.DOSATTRIB beside the mode. The values are ones
+// What the delete's claim makes of user.DOSATTRIB beside the mode. The values are ones
 // Samba 4.17 and Wine 8 wrote (tests/platform/dos_attrib_test.cpp has them
 // all); the end-to-end runs let the producers themselves write them.
 TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
@@ -145,7 +145,9 @@ TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
     ASSERT_EQ(chmod("MAIL1.DAT", c.mode), 0);
     const auto owned = MakeSystemPlatform(0, nullptr);
     DirectoryEntry entry;
-    ASSERT_EQ(owned->LookUp("MAIL1.DAT", entry).code(), DosError::kNone) << c.what;
+    std::unique_ptr<RemovalClaim> claim;
+    ASSERT_EQ(owned->ClaimForRemoval("MAIL1.DAT", entry, claim).code(), DosError::kNone)
+        << c.what;
     EXPECT_EQ(entry.owner_writable, c.owner_writable) << c.what;
     EXPECT_EQ(entry.read_only, c.read_only) << c.what;
     EXPECT_EQ(entry.hidden, c.hidden) << c.what;
