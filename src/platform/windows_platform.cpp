@@ -1,9 +1,7 @@
 #include "platform/windows_platform.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_calls.h"
+
 #include <shellapi.h>
 
 #include <memory>
@@ -15,77 +13,20 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/system_platform.h"
+#include "platform/windows_console.h"
+#include "platform/windows_log_file.h"
 
 namespace tidewell {
-namespace {
 
 std::wstring Wide(std::string_view cp437) {
   const std::u16string units = Cp437ToUtf16(cp437);
   return std::wstring(units.begin(), units.end());
 }
 
-// False for a name that code page 437 cannot write: no DOS program could
-// have made it, nor name it.
-bool Narrow(const wchar_t* text, std::string& cp437) {
-  const std::wstring_view wide = text;
-  const std::u16string units(wide.begin(), wide.end());
-  return Utf16ToCp437(units, cp437);
-}
-
-// Each character in code page 437, "?" where it has none: a word or a
-// message is still shown, and an option written with such a character is
-// still named as unknown.
 std::string Cp437OrQuestionMarks(std::wstring_view wide) {
   return Utf16ToCp437OrQuestionMarks(std::u16string(wide.begin(), wide.end()));
 }
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
-         GetConsoleMode(handle, &mode) != 0;
-}
-
-// 0, or the system's error of the write that failed.
-DWORD WriteAll(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    // The screen is a courtesy; a closed or full standard output must not
-    // stop the run half way through its work. The caller keeps the error.
-    if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                  nullptr) == 0) {
-      return GetLastError();
-    }
-    if (written == 0) return ERROR_WRITE_FAULT;
-    bytes.remove_prefix(written);
-  }
-  return 0;
-}
-
-// Every line on a Windows screen ends in CR LF: the lines of the run have it
-// already, the help, the version and the standard-error lines get it here.
-std::string WithCrLf(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text += '\r';
-    text += bytes[i];
-  }
-  return text;
-}
-
-// Console text is UTF-16 from the code page 437 bytes, so that it shows
-// right whatever code page the console has.
-DWORD WriteToConsole(HANDLE console, std::string_view bytes) {
-  const std::wstring text = Wide(bytes);
-  DWORD written = 0;
-  if (WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ==
-      0) {
-    return GetLastError();
-  }
-  return 0;
-}
-
-// The system's words for an error, without the sentence's full stop.
 std::string ErrorWords(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -106,13 +47,27 @@ std::string ErrorWords(DWORD error) {
   return words.empty() ? "error " + std::to_string(error) : words;
 }
 
-// A failure of a call, with the system's words for it.
 Status Failed(DWORD error, FileOperation operation) {
   return Status::Error(DosErrorFromWin32(error, operation), ErrorWords(error));
 }
 
-// A refusal by a check of the platform's own, not by a call: no words.
-Status Refused(DosError error) { return Status::Error(error); }
+WriteStep WriteOnce(HANDLE handle, std::string_view bytes) {
+  DWORD written = 0;
+  if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) == 0) {
+    return WriteStep{0, GetLastError()};
+  }
+  return WriteStep{written, 0};
+}
+
+namespace {
+
+// False for a name that code page 437 cannot write: no DOS program could
+// have made it, nor name it.
+bool Narrow(const wchar_t* text, std::string& cp437) {
+  const std::wstring_view wide = text;
+  const std::u16string units(wide.begin(), wide.end());
+  return Utf16ToCp437(units, cp437);
+}
 
 uint64_t Ticks(const FILETIME& time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -145,29 +100,6 @@ DirectoryEntry EntryFromData(std::string name, const WIN32_FIND_DATAW& data) {
   return entry;
 }
 
-// What the key wait's console control handler needs.
-HANDLE g_key_input = INVALID_HANDLE_VALUE;
-DWORD g_saved_input_mode = 0;
-
-// Ctrl-C, Ctrl-Break or a closing console during the wait: the console's
-// input mode is given back. Ctrl-C and Ctrl-Break then end the program after
-// a line end, with the status Windows gives a program ended by Ctrl-C
-// (STATUS_CONTROL_C_EXIT), which the default handler does not give under
-// Wine; a closing console is left to the default handler.
-BOOL WINAPI RestoreInputMode(DWORD event) {
-  SetConsoleMode(g_key_input, g_saved_input_mode);
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD written = 0;
-  WriteConsoleW(out, L"\r\n", 2, &written, nullptr);
-  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-bool IsModifierKey(WORD key) {
-  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
-         key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
-}
-
 // Directory search with real attributes, delete, the local clock with
 // milliseconds, the console with its cursor and key input. The run's
 // directory is the current directory at start, held open so that it cannot
@@ -191,7 +123,7 @@ class WindowsPlatform final : public Platform {
   int ConsoleWidth() override { return width_; }
   bool StdinRedirected() override { return !stdin_console_; }
   bool StdoutRedirected() override { return !stdout_console_; }
-  void WaitForKey() override;
+  void WaitForKey() override { WaitForConsoleKey(); }
   std::string ScreenFailure() override;
   std::optional<TimeZoneFault> TimeZoneProblem() override { return std::nullopt; }
   // A console shows UTF-16; a redirected stream goes to a file or a program.
@@ -203,7 +135,9 @@ class WindowsPlatform final : public Platform {
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
+  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
+    return OpenLogFile(PathOf(name), create, file);
+  }
 
  private:
   // Takes the current directory as the run's and holds it open.
@@ -327,20 +261,15 @@ ClockReading WindowsPlatform::Now() {
                       now.wMilliseconds / 10};
 }
 
+// The screen is a courtesy; a closed or full standard output must not stop
+// the run half way through its work. The first error is kept for
+// ScreenFailure.
 void WindowsPlatform::ConsoleWrite(std::string_view bytes) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const std::string text = WithCrLf(bytes);
-  KeepScreenError(stdout_console_ ? WriteToConsole(out, text) : WriteAll(out, text));
+  KeepScreenError(WriteStandardText(GetStdHandle(STD_OUTPUT_HANDLE), stdout_console_, bytes));
 }
 
 void WindowsPlatform::ErrorWrite(std::string_view bytes) {
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  const std::string text = WithCrLf(bytes);
-  if (stderr_console_) {
-    (void)WriteToConsole(err, text);
-  } else {
-    (void)WriteAll(err, text);
-  }
+  (void)WriteStandardText(GetStdHandle(STD_ERROR_HANDLE), stderr_console_, bytes);
 }
 
 void WindowsPlatform::ConsoleMoveToColumn(int from, int to) {
@@ -352,35 +281,7 @@ void WindowsPlatform::ConsoleMoveToColumn(int from, int to) {
     SetConsoleCursorPosition(out, place);
     return;
   }
-  KeepScreenError(WriteAll(out, ColumnMoveAsText(from, to)));
-}
-
-void WindowsPlatform::WaitForKey() {
-  Sleep(250);
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD saved = 0;
-  if (GetConsoleMode(input, &saved) == 0) return;
-  g_key_input = input;
-  g_saved_input_mode = saved;
-  // The handler is in place before the mode changes, so that Ctrl-C cannot
-  // leave the console without its line input and echo.
-  SetConsoleCtrlHandler(RestoreInputMode, TRUE);
-  FlushConsoleInputBuffer(input);
-  SetConsoleMode(input, (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
-                            ENABLE_PROCESSED_INPUT);
-  INPUT_RECORD record;
-  DWORD got = 0;
-  while (ReadConsoleInputW(input, &record, 1, &got) != 0) {
-    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-        !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
-      break;
-    }
-  }
-  // What the key left behind (its release, the rest of a pasted text) is
-  // not for the next program.
-  FlushConsoleInputBuffer(input);
-  SetConsoleMode(input, saved);
-  SetConsoleCtrlHandler(RestoreInputMode, FALSE);
+  KeepScreenError(WriteBytes(out, ColumnMoveAsText(from, to)));
 }
 
 std::wstring WindowsPlatform::PathOf(std::string_view name) const {
@@ -490,131 +391,6 @@ Status WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& e
     }
   }
   claim = std::make_unique<Claim>(std::move(path), in_use);
-  return Status::Ok();
-}
-
-namespace {
-
-// The log, by its handle. Every append goes to the file's end, where the
-// run alone writes.
-class WindowsLogFile final : public LogFile {
- public:
-  explicit WindowsLogFile(HANDLE file) : file_(file) {}
-  ~WindowsLogFile() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
-  WindowsLogFile(const WindowsLogFile&) = delete;
-  WindowsLogFile& operator=(const WindowsLogFile&) = delete;
-
-  Status Size(int64_t& size) override {
-    LARGE_INTEGER bytes;
-    if (GetFileSizeEx(file_, &bytes) == 0) return Failed(GetLastError(), FileOperation::kRead);
-    size = bytes.QuadPart;
-    return Status::Ok();
-  }
-
-  Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
-    got = 0;
-    LARGE_INTEGER at;
-    at.QuadPart = offset;
-    if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) == 0) {
-      return Failed(GetLastError(), FileOperation::kRead);
-    }
-    while (got < into.size()) {
-      DWORD read = 0;
-      if (ReadFile(file_, into.data() + got, static_cast<DWORD>(into.size() - got), &read,
-                   nullptr) == 0) {
-        return Failed(GetLastError(), FileOperation::kRead);
-      }
-      if (read == 0) break;
-      got += read;
-    }
-    return Status::Ok();
-  }
-
-  Status Truncate(int64_t size) override {
-    LARGE_INTEGER at;
-    at.QuadPart = size;
-    if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file_) == 0) {
-      return Failed(GetLastError(), FileOperation::kWrite);
-    }
-    return Status::Ok();
-  }
-
-  Status Append(std::string_view bytes, size_t& placed) override {
-    placed = 0;
-    const LARGE_INTEGER zero{};
-    if (SetFilePointerEx(file_, zero, nullptr, FILE_END) == 0) {
-      return Failed(GetLastError(), FileOperation::kWrite);
-    }
-    while (!bytes.empty()) {
-      DWORD n = 0;
-      if (WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) == 0) {
-        return Failed(GetLastError(), FileOperation::kWrite);
-      }
-      // A write that takes nothing has found no room.
-      if (n == 0) return Failed(ERROR_DISK_FULL, FileOperation::kWrite);
-      bytes.remove_prefix(n);
-      placed += n;
-    }
-    return Status::Ok();
-  }
-
-  Status Sync() override {
-    if (FlushFileBuffers(file_) == 0) return Failed(GetLastError(), FileOperation::kWrite);
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    if (file_ == INVALID_HANDLE_VALUE) return Refused(DosError::kInvalidHandle);
-    const HANDLE file = file_;
-    file_ = INVALID_HANDLE_VALUE;
-    if (CloseHandle(file) == 0) return Failed(GetLastError(), FileOperation::kClose);
-    return Status::Ok();
-  }
-
- private:
-  HANDLE file_;
-};
-
-}  // namespace
-
-Status WindowsPlatform::OpenFile(std::string_view name, bool create,
-                                 std::unique_ptr<LogFile>& opened) {
-  const std::wstring path = PathOf(name);
-  // Readers may look in while the run writes; a second writer, such as a
-  // second run, is refused with a sharing violation. A reparse point is
-  // opened as itself, so that it can be seen and refused, never followed.
-  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
-  constexpr DWORD kShare = FILE_SHARE_READ;
-  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  if (create) {
-    file = CreateFileW(path.c_str(), kAccess, kShare, nullptr, CREATE_NEW, kFlags, nullptr);
-    // Somebody made it meanwhile: open what is there, by the same rules.
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) create = false;
-  }
-  if (!create) {
-    file = CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
-  }
-  if (file == INVALID_HANDLE_VALUE) {
-    return Failed(GetLastError(), create ? FileOperation::kCreate : FileOperation::kOpen);
-  }
-  BY_HANDLE_FILE_INFORMATION information;
-  if (GetFileType(file) != FILE_TYPE_DISK ||
-      GetFileInformationByHandle(file, &information) == 0 ||
-      (information.dwFileAttributes &
-       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    CloseHandle(file);
-    return Refused(DosError::kAccessDenied);
-  }
-  // Only a file of this name alone is a log: a hard link planted here
-  // would lead the run's writes to a file elsewhere.
-  if (information.nNumberOfLinks > 1) {
-    CloseHandle(file);
-    return Refused(DosError::kAccessDenied);
-  }
-  opened = std::make_unique<WindowsLogFile>(file);
   return Status::Ok();
 }
 
