@@ -1,6 +1,7 @@
-// The DOS error codes that the emulated services report. The POSIX layer
-// turns errno into one of these in one place; the program then turns them
-// into its failures as each service's table says.
+// The DOS error codes that the platform's services report. Each platform
+// turns its system's errors into one of these in one place (errno on POSIX,
+// Win32 errors on Windows); the program then turns them into its failures
+// as each service's table says.
 #ifndef TIDEWELL_PLATFORM_DOS_ERROR_H_
 #define TIDEWELL_PLATFORM_DOS_ERROR_H_
 

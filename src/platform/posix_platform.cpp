@@ -445,12 +445,20 @@ class PosixPlatform::Claim final : public RemovalClaim {
   bool in_use_;
 };
 
-// A regular file is opened read-only, not waiting, never through a link and
-// never as the controlling terminal, so that it can carry a write lease
-// (TakeLease), held across the unlink: whoever opens the file meanwhile
-// waits for it. Where the system cannot tell whether the file is in use
-// (a file the run may not read; no leases here), it is not. The entry and
-// its user.DOSATTRIB are read through the descriptor.
+// A regular file is opened with no side effect (read-only, not waiting,
+// never through a link, never as the controlling terminal) once lstat shows
+// a regular file, and the descriptor's fstat must show the same file; the
+// entry and its user.DOSATTRIB are then read through the descriptor (with
+// fgetxattr). A write lease (F_SETLEASE) is taken on it, which the kernel
+// grants only when no other open file description of the file exists:
+// refused with EAGAIN, the file is in use (a Samba client, DOSBox, an
+// editor or a reader has it open). Granted, it is held across the unlink,
+// and whoever opens the file meanwhile waits for it; the lease's signal
+// (SIGIO) is ignored for the whole run. Where the system cannot tell (no
+// leases on the file system, as on NFS or FUSE; a run that neither owns the
+// file nor has CAP_LEASE; a file it may not read) the file is not in use,
+// and the removal goes on as without a claim. Anything else is looked at
+// by name, with lgetxattr, and never opened.
 Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                       std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
