@@ -6,6 +6,14 @@
 #include "platform/dos_names.h"
 
 namespace tidewell {
+namespace {
+
+// What an injected failure returns: its error and the system's words.
+Status Injection(const FakePlatform::Failure& failure) {
+  return Status::Error(failure.error, failure.text);
+}
+
+}  // namespace
 
 FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year,
                                           int month, int day, EntryKind kind) {
@@ -58,15 +66,15 @@ Status FakePlatform::ReadDirectory(const NameVisitor& visit) {
   }
   size_t handed = 0;
   for (const std::string& name : names) {
-    if (failure != nullptr && handed == failure->takes) return Status::Error(failure->error, failure->text);
+    if (failure != nullptr && handed == failure->takes) return Injection(*failure);
     visit(name);
     ++handed;
   }
-  return failure != nullptr ? Status::Error(failure->error, failure->text) : Status::Ok();
+  return failure != nullptr ? Injection(*failure) : Status::Ok();
 }
 
 Status FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
-  if (const Failure* failure = Injected(Call::kLookUp)) return Status::Error(failure->error, failure->text);
+  if (const Failure* failure = Injected(Call::kLookUp)) return Injection(*failure);
   const auto found = Find(name);
   if (found == directory.end()) return Status::Error(DosError::kFileNotFound);
   entry = found->second.entry;
@@ -102,7 +110,7 @@ Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entr
 
 Status FakePlatform::RemoveEntry(std::string_view name) {
   if (confinements.empty()) ++removals_unconfined;
-  if (const Failure* failure = Injected(Call::kRemoveEntry)) return Status::Error(failure->error, failure->text);
+  if (const Failure* failure = Injected(Call::kRemoveEntry)) return Injection(*failure);
   const auto error = remove_errors.find(std::string(name));
   if (error != remove_errors.end()) return Status::Error(error->second);
   if (in_use.count(std::string(name)) != 0) {
@@ -129,14 +137,14 @@ class FakePlatform::OpenedFile final : public LogFile {
   OpenedFile& operator=(const OpenedFile&) = delete;
 
   Status Size(int64_t& size) override {
-    if (const Failure* failure = platform_.Injected(Call::kFileSize)) return Failed(*failure);
+    if (const Failure* failure = platform_.Injected(Call::kFileSize)) return Injection(*failure);
     size = static_cast<int64_t>(Content().size());
     return Status::Ok();
   }
 
   Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
     got = 0;
-    if (const Failure* failure = platform_.Injected(Call::kReadAt)) return Failed(*failure);
+    if (const Failure* failure = platform_.Injected(Call::kReadAt)) return Injection(*failure);
     const std::string& content = Content();
     const size_t start = std::min(content.size(), static_cast<size_t>(offset));
     got = std::min(into.size(), content.size() - start);
@@ -145,7 +153,7 @@ class FakePlatform::OpenedFile final : public LogFile {
   }
 
   Status Truncate(int64_t size) override {
-    if (const Failure* failure = platform_.Injected(Call::kTruncate)) return Failed(*failure);
+    if (const Failure* failure = platform_.Injected(Call::kTruncate)) return Injection(*failure);
     Content().resize(static_cast<size_t>(size));
     return Status::Ok();
   }
@@ -156,7 +164,7 @@ class FakePlatform::OpenedFile final : public LogFile {
     if (const Failure* failure = platform_.Injected(Call::kAppend)) {
       placed = std::min(failure->takes, bytes.size());
       content += bytes.substr(0, placed);
-      return Failed(*failure);
+      return Injection(*failure);
     }
     content += bytes;
     placed = bytes.size();
@@ -165,7 +173,7 @@ class FakePlatform::OpenedFile final : public LogFile {
 
   Status Sync() override {
     ++platform_.syncs;
-    if (const Failure* failure = platform_.Injected(Call::kSyncFile)) return Failed(*failure);
+    if (const Failure* failure = platform_.Injected(Call::kSyncFile)) return Injection(*failure);
     return Status::Ok();
   }
 
@@ -173,14 +181,11 @@ class FakePlatform::OpenedFile final : public LogFile {
     if (!open_) return Status::Error(DosError::kInvalidHandle);
     open_ = false;
     --platform_.open_handles;
-    if (const Failure* failure = platform_.Injected(Call::kCloseFile)) return Failed(*failure);
+    if (const Failure* failure = platform_.Injected(Call::kCloseFile)) return Injection(*failure);
     return Status::Ok();
   }
 
  private:
-  static Status Failed(const Failure& failure) {
-    return Status::Error(failure.error, failure.text);
-  }
   std::string& Content() { return platform_.directory.at(name_).content; }
 
   FakePlatform& platform_;
@@ -192,7 +197,7 @@ Status FakePlatform::OpenFile(std::string_view name, bool create,
                               std::unique_ptr<LogFile>& file) {
   if (confinements.empty()) ++opens_unconfined;
   if (const Failure* failure = Injected(Call::kOpenFile)) {
-    return Status::Error(failure->error, failure->text);
+    return Injection(*failure);
   }
   const std::string key(name);
   const auto error = open_errors.find(key);

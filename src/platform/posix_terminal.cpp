@@ -128,7 +128,8 @@ bool TerminalKnown(const char* term) {
                                  std::string{kHex[first >> 4], kHex[first & 0xF]}};
   for (const std::string& place : TerminfoPlaces()) {
     for (const std::string& letter : letters) {
-      const std::string path = place + "/" + letter + "/" + term;
+      std::string path = place;
+      path.append("/").append(letter).append("/").append(term);
       if (access(path.c_str(), R_OK) == 0) return true;
     }
   }

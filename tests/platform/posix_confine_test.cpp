@@ -163,7 +163,7 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
     const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
     if (!platform->ConfineToRunDirectory(true)) failed += "confine ";
     int names = 0;
-    if (platform->ReadDirectory([&names](std::string_view) { ++names; }).code() != DosError::kNone ||
+    if (!platform->ReadDirectory([&names](std::string_view) { ++names; }).ok() ||
         names != 4) {
       failed += "read-directory ";
     }

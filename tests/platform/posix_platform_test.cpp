@@ -267,7 +267,8 @@ TEST_F(PosixPlatformTest, AFileOpenElsewhereIsInUseUntilClosed) {
       EXPECT_EQ(claim->Remove().code(), DosError::kSharingViolation) << c.what;
       EXPECT_TRUE(dir_.Exists("MAIL7.DAT")) << c.what;
       close(other);
-      ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim).code(), DosError::kNone) << c.what;
+      ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim).code(), DosError::kNone)
+          << c.what;
       EXPECT_FALSE(claim->InUse()) << c.what;
     }
     EXPECT_EQ(claim->Remove().code(), DosError::kNone) << c.what;
