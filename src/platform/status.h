@@ -12,7 +12,7 @@
 
 namespace tidewell {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }
