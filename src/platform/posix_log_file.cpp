@@ -121,10 +121,9 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
   int fd = -1;
   int error = 0;
   const FileOperation operation = OpenOrCreate(create, [&](bool make) {
-    fd = make ? Retried([&] {
-      return openat(directory, path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
-    })
-              : Retried([&] { return openat(directory, path.c_str(), kFlags); });
+    // The mode counts only for a file the call makes.
+    const int flags = make ? kFlags | O_CREAT | O_EXCL : kFlags;
+    fd = Retried([&] { return openat(directory, path.c_str(), flags, 0644); });
     error = fd < 0 ? errno : 0;
     if (fd >= 0) return OpenAttempt::kOpened;
     return make && error == EEXIST ? OpenAttempt::kExists : OpenAttempt::kFailed;
