@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_names.h"
 #include "driver/pruning_pass.h"
 #include "fake_platform.h"
 #include "listing/mail_listing.h"
-#include "platform/dos_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tidewell;

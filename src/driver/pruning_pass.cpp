@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "calendar/day_numbers.h"
+#include "dos/dos_search.h"
 #include "driver/run_log.h"
-#include "platform/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_report.h"
 #include "text/fatal_stop.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_names.h"
+#include "dos/dos_search.h"
 #include "listing/mail_listing.h"
-#include "platform/dos_names.h"
-#include "platform/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_search.h"
+#include "dos/dos_search.h"
 #include "platform/platform.h"
 
 namespace tidewell {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 #include "text/fatal_stop.h"
 
 namespace tidewell {

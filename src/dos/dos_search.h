@@ -4,8 +4,8 @@
 // at, filtered by attribute and sorted, and find next hands them out one by
 // one. What find next needs lives in the SearchState, outside the record, so
 // a caller may clear the record between calls.
-#ifndef TIDEWELL_PLATFORM_DOS_SEARCH_H_
-#define TIDEWELL_PLATFORM_DOS_SEARCH_H_
+#ifndef TIDEWELL_DOS_DOS_SEARCH_H_
+#define TIDEWELL_DOS_DOS_SEARCH_H_
 
 #include <array>
 #include <bit>
@@ -146,4 +146,4 @@ size_t FoundTotal(const SearchState& search);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_DOS_SEARCH_H_
+#endif  // TIDEWELL_DOS_DOS_SEARCH_H_

@@ -1,9 +1,9 @@
-#include "platform/dos_search.h"
+#include "dos/dos_search.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace tidewell {
 namespace {
