@@ -4,13 +4,13 @@
 
 #include "calendar/day_numbers.h"
 #include "dos/dos_search.h"
+#include "driver/fatal_report.h"
 #include "driver/run_log.h"
+#include "driver/service_failure.h"
 #include "text/clock_text.h"
-#include "text/fatal_report.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
 #include "text/quoting.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 

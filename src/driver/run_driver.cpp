@@ -3,15 +3,15 @@
 #include <functional>
 #include <string>
 
+#include "driver/fatal_report.h"
 #include "driver/options.h"
 #include "driver/pruning_pass.h"
 #include "driver/run_log.h"
 #include "driver/run_state.h"
+#include "driver/service_failure.h"
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
-#include "text/fatal_report.h"
 #include "text/quoting.h"
-#include "text/service_failure.h"
 #include "version.h"
 
 namespace tidewell {

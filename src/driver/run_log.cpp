@@ -7,11 +7,11 @@
 
 #include "dos/dos_names.h"
 #include "dos/dos_search.h"
+#include "driver/service_failure.h"
 #include "listing/mail_listing.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {

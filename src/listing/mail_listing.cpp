@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "driver/service_failure.h"
 #include "text/clock_text.h"
 #include "text/number_text.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {

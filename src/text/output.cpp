@@ -1,8 +1,8 @@
 #include "text/output.h"
 
+#include "driver/service_failure.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {

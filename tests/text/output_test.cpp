@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "driver/fatal_report.h"
 #include "fake_platform.h"
-#include "text/fatal_report.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
 

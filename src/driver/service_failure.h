@@ -1,7 +1,7 @@
 // From a service's DOS error to the fatal stop that ends the run: one table
 // for every file service the run uses, so that a new failure path is one row.
-#ifndef TIDEWELL_TEXT_SERVICE_FAILURE_H_
-#define TIDEWELL_TEXT_SERVICE_FAILURE_H_
+#ifndef TIDEWELL_DRIVER_SERVICE_FAILURE_H_
+#define TIDEWELL_DRIVER_SERVICE_FAILURE_H_
 
 #include <string>
 #include <string_view>
@@ -46,4 +46,4 @@ ServiceFailure ServiceFailureOf(Service service, DosError error);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_TEXT_SERVICE_FAILURE_H_
+#endif  // TIDEWELL_DRIVER_SERVICE_FAILURE_H_

@@ -1,8 +1,8 @@
 // What the fatal stop does once a failure has been caught at the run's entry
 // point: the report line, the closing of the log, and the key prompt when a
 // person is at the console.
-#ifndef TIDEWELL_TEXT_FATAL_REPORT_H_
-#define TIDEWELL_TEXT_FATAL_REPORT_H_
+#ifndef TIDEWELL_DRIVER_FATAL_REPORT_H_
+#define TIDEWELL_DRIVER_FATAL_REPORT_H_
 
 #include <functional>
 #include <string>
@@ -37,4 +37,4 @@ std::string FailureErrorLine(const FatalStop& stop);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_TEXT_FATAL_REPORT_H_
+#endif  // TIDEWELL_DRIVER_FATAL_REPORT_H_

@@ -1,4 +1,4 @@
-#include "text/service_failure.h"
+#include "driver/service_failure.h"
 
 namespace tidewell {
 namespace {

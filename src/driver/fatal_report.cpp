@@ -1,4 +1,4 @@
-#include "text/fatal_report.h"
+#include "driver/fatal_report.h"
 
 #include "text/quoting.h"
 
