@@ -45,23 +45,16 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
                         gone ? std::string() : platform.LastErrorText());
   }
   const uint8_t attribute = DosAttribute(entry);
-  if ((attribute & kAttributeDirectory) != 0) {
-    RaiseServiceFailure(Service::kDeleteFind, DosError::kFileNotFound, name,
-                        "is a directory, not removed");
-  }
+  if ((attribute & kAttributeDirectory) != 0) RaiseDeleteRefusal(DeleteRefusal::kDirectory, name);
   if ((attribute & (kAttributeHidden | kAttributeSystem)) != 0) {
-    RaiseServiceFailure(Service::kDeleteFind, DosError::kFileNotFound, name,
-                        entry.kind == EntryKind::kOther
-                            ? "is not a regular file (a FIFO, device or socket), not removed"
-                            : "is a hidden or system file, not removed");
+    RaiseDeleteRefusal(entry.kind == EntryKind::kOther ? DeleteRefusal::kNotRegular
+                                                       : DeleteRefusal::kHiddenOrSystem,
+                       name);
   }
-  if ((attribute & kAttributeReadOnly) != 0) {
-    RaiseServiceFailure(Service::kDeleteRemove, DosError::kAccessDenied, name,
-                        "read-only, not removed");
-  }
+  if ((attribute & kAttributeReadOnly) != 0) RaiseDeleteRefusal(DeleteRefusal::kReadOnly, name);
   // Another program has it open: DOS refuses the delete with a sharing
   // violation, and so does a preview.
-  if (claim->InUse()) RaiseServiceFailure(Service::kDeleteRemove, DosError::kSharingViolation, name);
+  if (claim->InUse()) RaiseDeleteRefusal(DeleteRefusal::kInUse, name);
   if (!remove) return true;
   if (const DosError error = claim->Remove(); error != DosError::kNone) {
     // "Access denied" and "in use" say it all; a failure of another kind

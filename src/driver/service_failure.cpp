@@ -3,106 +3,148 @@
 namespace tidewell {
 namespace {
 
-// kAny stands for every error that no row of its service names.
-constexpr DosError kAny = DosError::kNone;
+constexpr unsigned Of(Service service) { return 1u << static_cast<unsigned>(service); }
+
+// What a row answers: one DOS error or two, or what the delete found. A row
+// that names neither is its services' answer to every error no other row
+// names.
+struct Match {
+  DosError error = DosError::kNone;
+  DosError also = DosError::kNone;
+  DeleteRefusal found = DeleteRefusal::kNone;
+};
 
 struct Row {
-  Service service;
-  DosError error;
+  unsigned services;
+  Match match;
   int failure;
   FailureSite where;
   std::string_view cause;
 };
 
-// The first row of the service that names the error decides, else its kAny
-// row. A refused access is "Path/File access error" throughout; "File not
+// Another run holds the log: refused as a lock (POSIX) or a share (Windows).
+constexpr Match kHeld{.error = DosError::kSharingViolation, .also = DosError::kLockViolation};
+
+// The first row of the service that answers decides, else its row for every
+// error. A refused access is "Path/File access error" throughout; "File not
 // found" is kept for what DOS could not find.
 constexpr Row kRows[] = {
-    {Service::kListing, kAny, kPathFileAccessError, site::kListingRead, "cannot be read"},
-    {Service::kListingLook, kAny, kPathFileAccessError, site::kListingLook,
+    {Of(Service::kListing), {}, kPathFileAccessError, site::kListingRead, "cannot be read"},
+    {Of(Service::kListingLook), {}, kPathFileAccessError, site::kListingLook,
      "cannot be looked at"},
-
-    {Service::kLogOpen, DosError::kPathNotFound, kPathNotFound, site::kLogOpen,
-     "the run's directory is gone"},
-    {Service::kLogOpen, DosError::kSharingViolation, kPermissionDenied, site::kLogOpen,
-     "in use by another run, which holds its lock"},
-    {Service::kLogOpen, DosError::kLockViolation, kPermissionDenied, site::kLogOpen,
-     "in use by another run, which holds its lock"},
-    {Service::kLogOpen, kAny, kPathFileAccessError, site::kLogOpen, "cannot be opened"},
 
     // A create that finds the log made meanwhile opens it, so it can meet
     // what an open meets: another run's lock.
-    {Service::kLogCreate, DosError::kSharingViolation, kPermissionDenied, site::kLogOpen,
+    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kHeld, kPermissionDenied, site::kLogOpen,
      "in use by another run, which holds its lock"},
-    {Service::kLogCreate, DosError::kLockViolation, kPermissionDenied, site::kLogOpen,
-     "in use by another run, which holds its lock"},
-    {Service::kLogCreate, DosError::kDirectoryFull, kTooManyFiles, site::kLogCreate,
-     "cannot be created, no room in the directory"},
-    {Service::kLogCreate, DosError::kFileNotFound, kFileNotFound, site::kLogCreate,
-     "cannot be created"},
-    {Service::kLogCreate, DosError::kAccessDenied, kPathFileAccessError, site::kLogCreate,
-     "cannot be created, access denied"},
-    {Service::kLogCreate, kAny, kPathFileAccessError, site::kLogCreate, "cannot be created"},
+    {Of(Service::kLogOpen), {.error = DosError::kPathNotFound}, kPathNotFound, site::kLogOpen,
+     "the run's directory is gone"},
+    {Of(Service::kLogOpen), {}, kPathFileAccessError, site::kLogOpen, "cannot be opened"},
 
-    {Service::kLogPosition, kAny, kPathFileAccessError, site::kLogPosition,
+    {Of(Service::kLogCreate), {.error = DosError::kDirectoryFull}, kTooManyFiles,
+     site::kLogCreate, "cannot be created, no room in the directory"},
+    {Of(Service::kLogCreate), {.error = DosError::kFileNotFound}, kFileNotFound,
+     site::kLogCreate, "cannot be created"},
+    {Of(Service::kLogCreate), {.error = DosError::kAccessDenied}, kPathFileAccessError,
+     site::kLogCreate, "cannot be created, access denied"},
+    {Of(Service::kLogCreate), {}, kPathFileAccessError, site::kLogCreate, "cannot be created"},
+
+    {Of(Service::kLogPosition), {}, kPathFileAccessError, site::kLogPosition,
      "cannot be read or cut at its end-of-file mark"},
 
-    {Service::kLogWrite, DosError::kDiskFull, kDiskFull, site::kLogWrite,
+    {Of(Service::kLogWrite), {.error = DosError::kDiskFull}, kDiskFull, site::kLogWrite,
      "disk full, line not written"},
-    {Service::kLogWrite, DosError::kSharingViolation, kPermissionDenied, site::kLogWrite,
+    {Of(Service::kLogWrite), kHeld, kPermissionDenied, site::kLogWrite,
      "locked, line not written"},
-    {Service::kLogWrite, DosError::kLockViolation, kPermissionDenied, site::kLogWrite,
-     "locked, line not written"},
-    {Service::kLogWrite, kAny, kPathFileAccessError, site::kLogWrite,
+    {Of(Service::kLogWrite), {}, kPathFileAccessError, site::kLogWrite,
      "cannot be written, line not written"},
 
-    {Service::kLogClose, DosError::kDiskFull, kDiskFull, site::kLogClose,
+    {Of(Service::kLogClose), {.error = DosError::kDiskFull}, kDiskFull, site::kLogClose,
      "disk full, the last lines may not be on the disk"},
-    {Service::kLogClose, kAny, kPathFileAccessError, site::kLogClose,
+    {Of(Service::kLogClose), {}, kPathFileAccessError, site::kLogClose,
      "cannot be written out and closed"},
 
-    {Service::kDeleteFind, DosError::kFileNotFound, kFileNotFound, site::kDeleteFind,
-     "no longer there, not removed"},
-    {Service::kDeleteFind, DosError::kPathNotFound, kFileNotFound, site::kDeleteFind,
-     "no longer there, not removed"},
-    {Service::kDeleteFind, DosError::kAccessDenied, kPathFileAccessError, site::kDeleteFind,
-     "cannot be looked at, not removed"},
-    {Service::kDeleteFind, kAny, kFileNotFound, site::kDeleteFind,
+    {Of(Service::kDeleteFind), {.error = DosError::kFileNotFound, .also = DosError::kPathNotFound},
+     kFileNotFound, site::kDeleteFind, "no longer there, not removed"},
+    {Of(Service::kDeleteFind), {.error = DosError::kAccessDenied}, kPathFileAccessError,
+     site::kDeleteFind, "cannot be looked at, not removed"},
+    // What the search of DOS, with attribute mask 0, would not have found.
+    {Of(Service::kDeleteFind), {.found = DeleteRefusal::kDirectory}, kFileNotFound,
+     site::kDeleteFind, "is a directory, not removed"},
+    {Of(Service::kDeleteFind), {.found = DeleteRefusal::kHiddenOrSystem}, kFileNotFound,
+     site::kDeleteFind, "is a hidden or system file, not removed"},
+    {Of(Service::kDeleteFind), {.found = DeleteRefusal::kNotRegular}, kFileNotFound,
+     site::kDeleteFind, "is not a regular file (a FIFO, device or socket), not removed"},
+    {Of(Service::kDeleteFind), {}, kFileNotFound, site::kDeleteFind,
      "cannot be looked at, not removed"},
 
-    {Service::kDeleteRemove, DosError::kAccessDenied, kPathFileAccessError,
+    // What the delete of DOS would have refused.
+    {Of(Service::kDeleteRemove), {.found = DeleteRefusal::kReadOnly}, kPathFileAccessError,
+     site::kDeleteRemove, "read-only, not removed"},
+    {Of(Service::kDeleteRemove), {.error = DosError::kAccessDenied}, kPathFileAccessError,
      site::kDeleteRemove, "cannot be removed, access denied"},
     // Another program holds the file open: the sharing violation of DOS
     // with SHARE, which the run reports as the log's lock.
-    {Service::kDeleteRemove, DosError::kSharingViolation, kPermissionDenied,
+    {Of(Service::kDeleteRemove),
+     {.error = DosError::kSharingViolation, .found = DeleteRefusal::kInUse}, kPermissionDenied,
      site::kDeleteRemove, "in use by another program, not removed"},
-    {Service::kDeleteRemove, DosError::kFileNotFound, kFileNotFound, site::kDeleteRemove,
-     "no longer there, not removed"},
-    {Service::kDeleteRemove, kAny, kFileNotFound, site::kDeleteRemove, "cannot be removed"},
+    {Of(Service::kDeleteRemove), {.error = DosError::kFileNotFound}, kFileNotFound,
+     site::kDeleteRemove, "no longer there, not removed"},
+    {Of(Service::kDeleteRemove), {}, kFileNotFound, site::kDeleteRemove, "cannot be removed"},
 
-    {Service::kEnterDirectory, DosError::kAccessDenied, kPathFileAccessError,
+    {Of(Service::kEnterDirectory), {.error = DosError::kAccessDenied}, kPathFileAccessError,
      site::kEnterDirectory, "cannot enter"},
-    {Service::kEnterDirectory, kAny, kPathNotFound, site::kEnterDirectory, "cannot enter"},
+    {Of(Service::kEnterDirectory), {}, kPathNotFound, site::kEnterDirectory, "cannot enter"},
 };
+
+bool AnswersEverything(const Match& match) {
+  return match.error == DosError::kNone && match.found == DeleteRefusal::kNone;
+}
+
+// The row of `service` that answers `error` or `found`, else the service's
+// row for every error.
+ServiceFailure Look(Service service, DosError error, DeleteRefusal found) {
+  const Row* fallback = nullptr;
+  for (const Row& row : kRows) {
+    if ((row.services & Of(service)) == 0) continue;
+    const Match& match = row.match;
+    const bool answers =
+        found != DeleteRefusal::kNone
+            ? match.found == found
+            : error != DosError::kNone && (match.error == error || match.also == error);
+    if (answers) return {row.failure, row.where, row.cause};
+    if (AnswersEverything(match) && fallback == nullptr) fallback = &row;
+  }
+  // Every service has its row for every error.
+  return {fallback->failure, fallback->where, fallback->cause};
+}
+
+[[noreturn]] void Raise(const ServiceFailure& stop, std::string subject, std::string_view cause,
+                        std::string detail) {
+  throw FatalStop{stop.failure, stop.where, std::move(subject),
+                  std::string(cause.empty() ? stop.cause : cause), std::move(detail)};
+}
 
 }  // namespace
 
 ServiceFailure ServiceFailureOf(Service service, DosError error) {
-  const Row* fallback = nullptr;
-  for (const Row& row : kRows) {
-    if (row.service != service) continue;
-    if (row.error == error && error != kAny) return {row.failure, row.where, row.cause};
-    if (row.error == kAny && fallback == nullptr) fallback = &row;
-  }
-  // Every service has its kAny row.
-  return {fallback->failure, fallback->where, fallback->cause};
+  return Look(service, error, DeleteRefusal::kNone);
+}
+
+ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
+  const Service service = found == DeleteRefusal::kReadOnly || found == DeleteRefusal::kInUse
+                              ? Service::kDeleteRemove
+                              : Service::kDeleteFind;
+  return Look(service, DosError::kNone, found);
 }
 
 void RaiseServiceFailure(Service service, DosError error, std::string subject,
                          std::string_view cause, std::string detail) {
-  const ServiceFailure stop = ServiceFailureOf(service, error);
-  throw FatalStop{stop.failure, stop.where, std::move(subject),
-                  std::string(cause.empty() ? stop.cause : cause), std::move(detail)};
+  Raise(ServiceFailureOf(service, error), std::move(subject), cause, std::move(detail));
+}
+
+void RaiseDeleteRefusal(DeleteRefusal found, std::string subject) {
+  Raise(DeleteRefusalOf(found), std::move(subject), {}, {});
 }
 
 }  // namespace tidewell

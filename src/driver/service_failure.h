@@ -26,6 +26,18 @@ enum class Service {
   kEnterDirectory,  // making the directory of -C the run's
 };
 
+/// What the delete finds on looking at its file that makes it leave the
+/// file, before any service refused it: what DOS would not have found with
+/// its search (mask 0) or would have refused to delete.
+enum class DeleteRefusal {
+  kNone,
+  kDirectory,
+  kHiddenOrSystem,
+  kNotRegular,  // a FIFO, device or socket
+  kReadOnly,
+  kInUse,  // another program holds it open
+};
+
 /// The stop for `error` of `service`: failure number, place and the plain
 /// words for standard error.
 struct ServiceFailure {
@@ -34,6 +46,8 @@ struct ServiceFailure {
   std::string_view cause;
 };
 ServiceFailure ServiceFailureOf(Service service, DosError error);
+/// The stop for the delete's own refusal `found`.
+ServiceFailure DeleteRefusalOf(DeleteRefusal found);
 
 /// Raises the stop for `error` of `service` on `subject` (a file's name).
 /// `cause` replaces the table's words when the caller knows better;
@@ -43,6 +57,8 @@ ServiceFailure ServiceFailureOf(Service service, DosError error);
                                       std::string subject,
                                       std::string_view cause = {},
                                       std::string detail = {});
+/// Raises the stop for the delete's own refusal `found` of `subject`.
+[[noreturn]] void RaiseDeleteRefusal(DeleteRefusal found, std::string subject);
 
 }  // namespace tidewell
 
