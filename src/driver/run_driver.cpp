@@ -91,14 +91,18 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   PrintBanner(platform, state);
   DecideRetention(platform, command_tail, state);
 
+  // The run reads its directory once, for the listing: the log's open reads
+  // it when it has to look for the log's name there, and the listing then
+  // takes its names from the same reading.
+  NameReading directory;
   // A dry run never opens the log, and so takes no lock on it.
-  if (!state.DryRun) OpenRunLog(platform, state);
+  if (!state.DryRun) OpenRunLog(platform, state, directory);
   WriteHeaderLine(platform, state);
   WriteRetentionLine(platform, state);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
   const size_t unlisted =
-      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &state.DirectoryNames);
+      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
   PlaceConsoleColumn(platform, state.channels.console, kFoundCountColumn);
   Say(platform, state, {int32_t{state.FoundCount}});
   if (unlisted > 0) {

@@ -52,19 +52,17 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 // log's own name when there is none. Of two in other capitals, the first in
 // directory order: the one that a Samba client and the Windows build open
 // under the log's name, so that every run appends to the same record. The
-// directory is read here once for the run: the listing takes its names from
-// the same reading.
-std::string LogNameOnDisk(Platform& platform, RunState& state) {
+// reading is the run's one reading of its directory, for the listing too.
+std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
   std::string found;
-  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries),
-                    state.DirectoryNames, [&found](std::string_view name) {
+  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries), reading,
+                    [&found](std::string_view name) {
                       if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) {
                         found = std::string(name);
                       }
                     });
   // Without the whole reading the log's name is not known, and a log made
   // under its own name beside one in other capitals would split the record.
-  const NameReading& reading = state.DirectoryNames;
   if (reading.error != DosError::kNone) {
     RaiseListingFailure(reading.error, {}, reading.error_text);
   }
@@ -118,12 +116,12 @@ void ClockLine(Platform& platform, RunState& state, std::string_view label) {
 
 }  // namespace
 
-void OpenRunLog(Platform& platform, RunState& state) {
+void OpenRunLog(Platform& platform, RunState& state, NameReading& directory) {
   int handle = -1;
   std::string name(kRunLogName);
   DosError error = platform.OpenFile(name, false, handle);
   if (error == DosError::kFileNotFound) {
-    name = LogNameOnDisk(platform, state);
+    name = LogNameOnDisk(platform, directory);
     if (name != kRunLogName) error = platform.OpenFile(name, false, handle);
     if (error == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.

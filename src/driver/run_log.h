@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dos/dos_search.h"
 #include "driver/run_state.h"
 #include "platform/platform.h"
 
@@ -20,8 +21,15 @@ inline constexpr std::string_view kSeparatorLine =
 /// off with everything behind it, or else at the end, after a line end when
 /// the log stops in the middle of a line. A log of another case
 /// (TIDEWELL.LOG) is the log when no "TideWell.Log" exists. The log is held
-/// for this run alone from here to its close.
-void OpenRunLog(Platform& platform, RunState& state);
+/// for this run alone from here to its close. The log's name is looked for
+/// in `directory`, the run's reading of its directory for the listing, read
+/// here when the name has to be looked for.
+void OpenRunLog(Platform& platform, RunState& state, NameReading& directory);
+/// The same with a reading of its own, for a caller that lists nothing.
+inline void OpenRunLog(Platform& platform, RunState& state) {
+  NameReading directory;
+  OpenRunLog(platform, state, directory);
+}
 
 void WriteHeaderLine(Platform& platform, RunState& state);
 void WriteRetentionLine(Platform& platform, RunState& state);

@@ -22,9 +22,6 @@ struct RunState {
   DayNumber DayNumberOutput = 0;
   int16_t StatusOutput = 0;
   OutputChannels channels;
-  // The run's one reading of its directory, when the log's name had to be
-  // looked for in it; the listing takes its names from the same reading.
-  NameReading DirectoryNames;
   // Shows what the run would delete and log, and changes nothing.
   bool DryRun = false;
   // A mail file that cannot be deleted is told and left, and the pass goes
