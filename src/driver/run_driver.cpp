@@ -1,6 +1,7 @@
 #include "driver/run_driver.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "driver/fatal_report.h"
@@ -24,7 +25,6 @@ constexpr std::string_view kAuthor = "K.Mirt";
 constexpr std::string_view kReleaseDate = " 09 Sep 1995 ";
 constexpr std::string_view kProgressLabel = "Analyzing Mail Files :";
 constexpr int kFoundCountColumn = 23;
-constexpr int32_t kDefaultRetentionDays = 30;
 // The package's version, as --version shows it before the banner's, and
 // the copyright and licence lines after it.
 constexpr std::string_view kPackageVersion = TIDEWELL_VERSION;
@@ -137,10 +137,9 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   return {};
 }
 
-}  // namespace
-
-int RunDriver(Platform& platform) {
-  const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
+// What the command line alone answers, with its exit status: a usage
+// error, the help or the version.
+std::optional<int> AnswerCommandLine(Platform& platform, const Options& options) {
   if (options.error != OptionError::kNone) {
     platform.ErrorWrite(UsageErrorLine(options, platform));
     return kExitUsage;
@@ -160,6 +159,12 @@ int RunDriver(Platform& platform) {
     platform.ErrorWrite(UsageErrorLine(options, platform));
     return kExitUsage;
   }
+  return std::nullopt;
+}
+
+// Enters the run's directory and checks what the run needs before it shows
+// or touches anything; the exit status when the run cannot go on.
+std::optional<int> PrepareRun(Platform& platform, const Options& options) {
   // Before anything is shown or touched: a directory that cannot be
   // entered leaves nothing done anywhere, and nothing on the screen but
   // its line on standard error.
@@ -185,6 +190,15 @@ int RunDriver(Platform& platform) {
                         ": cannot be read, nothing done (" + zone->reason + ")\n");
     return kExitFatalStop;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunDriver(Platform& platform) {
+  const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
+  if (const std::optional<int> status = AnswerCommandLine(platform, options)) return *status;
+  if (const std::optional<int> status = PrepareRun(platform, options)) return *status;
 
   // From here the run needs nothing outside its directory; the kernel,
   // where it can, sees to it that nothing outside is touched. A preview

@@ -12,10 +12,13 @@
 
 namespace tidewell {
 
+/// The retention when the command line gives none.
+inline constexpr int32_t kDefaultRetentionDays = 30;
+
 struct RunState {
   ListingTable MailListing = ListingTable(kInitialListingSlots);
   int16_t FoundCount = 0;
-  int32_t RetentionDays = 30;
+  int32_t RetentionDays = kDefaultRetentionDays;
   bool RetentionFromCommandTail = false;
   int32_t DeletedCount = 0;
   // The one pair of outputs of every DateTextToDayNumber call in the run.
