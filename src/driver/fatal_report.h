@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/run_log.h"
 #include "platform/platform.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
@@ -26,7 +27,7 @@ inline constexpr int kExitFilesLeft = 1;
 /// a scheduler's mail or journal or sits at the terminal. `before_prompt` writes what the screen still
 /// owes before the key prompt. Nothing here raises again: a log that cannot
 /// be closed either is left as it is.
-int ReportFatalStop(Platform& platform, OutputChannels& channels,
+int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log,
                     const FatalStop& stop,
                     const std::function<void()>& before_prompt = {});
 

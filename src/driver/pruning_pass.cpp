@@ -139,13 +139,13 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
   // error does.
   const std::string shown_name = EscapeControls(deletion_name, platform.EightBitControls());
   if (!there) {
-    Output(platform, state.channels, Channel::kConsole, {shown_name, " is no longer there"},
+    Output(platform, state.console, {shown_name, " is no longer there"},
            LineEnd::kEnd);
     return;
   }
   ++state.DeletedCount;
   if (state.DryRun) {
-    Output(platform, state.channels, Channel::kConsole,
+    Output(platform, state.console,
            {"Would delete ", shown_name, ", ", TrimmedNumberText(FileAge),
             FileAge == 1 ? " day old" : " days old"},
            LineEnd::kEnd);

@@ -34,7 +34,7 @@ constexpr std::string_view kCopyright =
 
 void Say(Platform& platform, RunState& state, std::initializer_list<Item> items,
          LineEnd end = LineEnd::kEnd) {
-  Output(platform, state.channels, Channel::kConsole, items, end);
+  Output(platform, state.console, items, end);
 }
 
 void PrintBanner(Platform& platform, RunState& state) {
@@ -78,7 +78,7 @@ constexpr std::string_view kDryRunLastLine =
 
 void ShowDryRunEnd(Platform& platform, RunState& state) {
   Say(platform, state, {"The log would get:"});
-  std::string_view block = state.channels.log.collected;
+  std::string_view block = state.log.collected();
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
     Say(platform, state, {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
@@ -103,7 +103,7 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
   const size_t unlisted =
       ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
-  PlaceConsoleColumn(platform, state.channels.console, kFoundCountColumn);
+  PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
   Say(platform, state, {int32_t{state.FoundCount}});
   if (unlisted > 0) {
     platform.ErrorWrite("tidewell: " + std::to_string(unlisted) +
@@ -208,8 +208,8 @@ int RunDriver(Platform& platform) {
   RunState state;
   state.DryRun = options.dry_run;
   state.KeepGoing = options.keep_going;
-  state.channels.log.collect = options.dry_run;
-  state.channels.console.width = platform.ConsoleWidth();
+  if (options.dry_run) state.log.CollectLines();
+  state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;
   try {
     Run(platform, options.tail, state);
@@ -217,7 +217,7 @@ int RunDriver(Platform& platform) {
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
-    status = ReportFatalStop(platform, state.channels, stop, dry_run_end);
+    status = ReportFatalStop(platform, state.console, state.log, stop, dry_run_end);
   }
   // A real run did its work whatever became of the screen; a dry run's
   // screen is its work.
