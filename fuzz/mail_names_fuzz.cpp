@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (found != expected) std::abort();
 
   for (int i = 1; i <= found; ++i) {
-    const std::string& entry = listing[i];
+    const ListingEntry& entry = listing[i];
     const std::string name = DeletionName(std::string_view(entry).substr(0, 12));
     if (platform.directory.count(name) == 0) std::abort();
     if (!IsDosShortName(name)) std::abort();
