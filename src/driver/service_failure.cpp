@@ -101,18 +101,16 @@ bool AnswersEverything(const Match& match) {
   return match.error == DosError::kNone && match.found == DeleteRefusal::kNone;
 }
 
-// The row of `service` that answers `error` or `found`, else the service's
-// row for every error.
-ServiceFailure Look(Service service, DosError error, DeleteRefusal found) {
+// The row of `service` that answers `error`, else the service's row for
+// every error.
+ServiceFailure Look(Service service, DosError error) {
   const Row* fallback = nullptr;
   for (const Row& row : kRows) {
     if ((row.services & Of(service)) == 0) continue;
     const Match& match = row.match;
-    const bool answers =
-        found != DeleteRefusal::kNone
-            ? match.found == found
-            : error != DosError::kNone && (match.error == error || match.also == error);
-    if (answers) return {row.failure, row.where, row.cause};
+    if (error != DosError::kNone && (match.error == error || match.also == error)) {
+      return {row.failure, row.where, row.cause};
+    }
     if (AnswersEverything(match) && fallback == nullptr) fallback = &row;
   }
   // Every service has its row for every error.
@@ -127,15 +125,14 @@ ServiceFailure Look(Service service, DosError error, DeleteRefusal found) {
 
 }  // namespace
 
-ServiceFailure ServiceFailureOf(Service service, DosError error) {
-  return Look(service, error, DeleteRefusal::kNone);
-}
+ServiceFailure ServiceFailureOf(Service service, DosError error) { return Look(service, error); }
 
 ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
-  const Service service = found == DeleteRefusal::kReadOnly || found == DeleteRefusal::kInUse
-                              ? Service::kDeleteRemove
-                              : Service::kDeleteFind;
-  return Look(service, DosError::kNone, found);
+  for (const Row& row : kRows) {
+    if (row.match.found == found) return {row.failure, row.where, row.cause};
+  }
+  // Every refusal has its row.
+  return ServiceFailureOf(Service::kDeleteFind, DosError::kNone);
 }
 
 void RaiseServiceFailure(Service service, DosError error, std::string subject,
