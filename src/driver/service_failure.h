@@ -1,5 +1,6 @@
-// From a service's DOS error to the fatal stop that ends the run: one table
-// for every file service the run uses, so that a new failure path is one row.
+// From a service's DOS error, or what the delete found, to the fatal stop
+// that ends the run: one table for every file service the run uses, so that
+// a new failure path is one row.
 #ifndef TIDEWELL_DRIVER_SERVICE_FAILURE_H_
 #define TIDEWELL_DRIVER_SERVICE_FAILURE_H_
 
