@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_names.h"
+#include "dos/dos_search.h"
+#include "driver/run_state.h"
+#include "driver/service_failure.h"
 #include "listing/mail_listing.h"
-#include "platform/dos_names.h"
-#include "platform/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -52,62 +53,25 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 // log's own name when there is none. Of two in other capitals, the first in
 // directory order: the one that a Samba client and the Windows build open
 // under the log's name, so that every run appends to the same record. The
-// directory is read here once for the run: the listing takes its names from
-// the same reading.
-std::string LogNameOnDisk(Platform& platform, RunState& state) {
+// reading is the run's one reading of its directory, for the listing too.
+std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
   std::string found;
-  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries),
-                    state.DirectoryNames, [&found](std::string_view name) {
+  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries), reading,
+                    [&found](std::string_view name) {
                       if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) {
                         found = std::string(name);
                       }
                     });
   // Without the whole reading the log's name is not known, and a log made
   // under its own name beside one in other capitals would split the record.
-  const NameReading& reading = state.DirectoryNames;
   if (reading.error != DosError::kNone) {
     RaiseListingFailure(reading.error, {}, reading.error_text);
   }
   return found.empty() ? std::string(kRunLogName) : found;
 }
 
-// Cuts the log at its end-of-file mark, if any, and tells whether the text
-// that the block will follow stops in the middle of a line.
-bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
-  const int handle = log.handle;
-  const auto refuse = [&log](DosError error) {
-    RaiseServiceFailure(Service::kLogPosition, error, log.name);
-  };
-  int64_t size = 0;
-  if (const DosError error = platform.FileSize(handle, size); error != DosError::kNone) {
-    refuse(error);
-  }
-  if (size == 0) return false;
-  const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
-  std::array<char, kMarkSearchBytes> tail{};
-  size_t got = 0;
-  const auto wanted = static_cast<size_t>(size - start);
-  if (const DosError error =
-          platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got);
-      error != DosError::kNone) {
-    refuse(error);
-  }
-  const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
-  if (mark == tail.begin() + got) {
-    // Torn by a power loss or an older crash. A line end of either kind
-    // counts: a log edited on Unix ends its lines with LF alone.
-    return got > 0 && tail[got - 1] != '\n';
-  }
-  if (const DosError error = platform.Truncate(handle, start + (mark - tail.begin()));
-      error != DosError::kNone) {
-    refuse(error);
-  }
-  return false;
-}
-
-void LogLine(Platform& platform, RunState& state,
-             std::initializer_list<Item> items) {
-  Output(platform, state.channels, Channel::kRunLog, items, LineEnd::kEnd);
+void LogLine(Platform& platform, RunState& state, std::initializer_list<Item> items) {
+  state.log.Write(platform, items, LineEnd::kEnd);
 }
 
 void ClockLine(Platform& platform, RunState& state, std::string_view label) {
@@ -118,29 +82,141 @@ void ClockLine(Platform& platform, RunState& state, std::string_view label) {
 
 }  // namespace
 
-void OpenRunLog(Platform& platform, RunState& state) {
-  int handle = -1;
+void RunLog::Open(Platform& platform, NameReading& directory) {
   std::string name(kRunLogName);
-  DosError error = platform.OpenFile(name, false, handle);
+  DosError error = OpenFile(platform, name, false);
   if (error == DosError::kFileNotFound) {
-    name = LogNameOnDisk(platform, state);
-    if (name != kRunLogName) error = platform.OpenFile(name, false, handle);
+    name = LogNameOnDisk(platform, directory);
+    if (name != kRunLogName) error = OpenFile(platform, name, false);
     if (error == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.
       name = kRunLogName;
-      error = platform.OpenFile(name, true, handle);
+      error = OpenFile(platform, name, true);
       if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
     }
   }
   if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogOpen, name, error);
-
-  LogChannel& log = state.channels.log;
-  log.open = true;
-  log.handle = handle;
-  log.name = name;
+  open_ = true;
+  name_ = name;
   // The line end goes out with the header, in the same write, so that the
   // block's first line starts a line of its own.
-  if (CutAtEndOfFileMark(platform, log)) log.pending = kLineEnd;
+  if (CutAtEndOfFileMark(platform)) pending_ = kLineEnd;
+}
+
+// Cuts the log at its end-of-file mark, if any, and tells whether the text
+// that the block will follow stops in the middle of a line.
+bool RunLog::CutAtEndOfFileMark(Platform& platform) {
+  const auto refuse = [this](DosError error) {
+    RaiseServiceFailure(Service::kLogPosition, error, name_);
+  };
+  int64_t size = 0;
+  if (const DosError error = FileSize(platform, size); error != DosError::kNone) refuse(error);
+  if (size == 0) return false;
+  const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
+  std::array<char, kMarkSearchBytes> tail{};
+  size_t got = 0;
+  const auto wanted = static_cast<size_t>(size - start);
+  if (const DosError error = ReadAt(platform, start, std::span<char>(tail.data(), wanted), got);
+      error != DosError::kNone) {
+    refuse(error);
+  }
+  const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
+  if (mark == tail.begin() + got) {
+    // Torn by a power loss or an older crash. A line end of either kind
+    // counts: a log edited on Unix ends its lines with LF alone.
+    return got > 0 && tail[got - 1] != '\n';
+  }
+  if (const DosError error = Truncate(platform, start + (mark - tail.begin()));
+      error != DosError::kNone) {
+    refuse(error);
+  }
+  return false;
+}
+
+void RunLog::Write(Platform& platform, std::initializer_list<Item> items, LineEnd end) {
+  for (const Item& item : items) pending_ += item.text;
+  if (end == LineEnd::kOpen) return;
+  pending_ += kLineEnd;
+  if (collect_) {
+    collected_ += pending_;
+    pending_.clear();
+    return;
+  }
+  // One write per complete line: a run that is stopped short keeps every
+  // line it finished, and never leaves half of one behind.
+  const AppendResult result = AppendWhole(platform, pending_);
+  pending_.clear();
+  if (result.error == DosError::kNone) return;
+  if (result.torn) {
+    RaiseServiceFailure(Service::kLogWrite, result.error, name_,
+                        "part of a line could not be cut back", result.detail);
+  }
+  RaiseServiceFailure(Service::kLogWrite, result.error, name_);
+}
+
+// Appends the bytes whole or not at all: half a line would run into the
+// next run's first one, so a write that the disk takes only in part is cut
+// back off to where it began. Under the run's lock, with every write at the
+// end, that is the file's end after the failure less what the write placed;
+// the size is asked for only then, as a failure is rare.
+RunLog::AppendResult RunLog::AppendWhole(Platform& platform, std::string_view bytes) {
+  AppendResult result;
+  size_t placed = 0;
+  result.error = Append(platform, bytes, placed);
+  if (result.error == DosError::kNone || placed == 0) return result;
+  int64_t size = 0;
+  if (FileSize(platform, size) != DosError::kNone || size < static_cast<int64_t>(placed) ||
+      Truncate(platform, size - static_cast<int64_t>(placed)) != DosError::kNone) {
+    result.torn = true;
+    result.detail = platform.LastErrorText();
+  }
+  return result;
+}
+
+DosError RunLog::Close(Platform& platform) {
+  if (!open_) return DosError::kNone;
+  DosError error = DosError::kNone;
+  if (!pending_.empty()) error = AppendWhole(platform, pending_).error;
+  pending_.clear();
+  open_ = false;
+  const DosError closed = SyncAndClose(platform);
+  return error != DosError::kNone ? error : closed;
+}
+
+DosError RunLog::OpenFile(Platform& platform, const std::string& name, bool create) {
+  int handle = -1;
+  const DosError error = platform.OpenFile(name, create, handle);
+  if (error == DosError::kNone) handle_ = handle;
+  return error;
+}
+
+DosError RunLog::FileSize(Platform& platform, int64_t& size) {
+  return platform.FileSize(handle_, size);
+}
+
+DosError RunLog::ReadAt(Platform& platform, int64_t at, std::span<char> bytes, size_t& got) {
+  return platform.ReadAt(handle_, at, bytes, got);
+}
+
+DosError RunLog::Truncate(Platform& platform, int64_t size) {
+  return platform.Truncate(handle_, size);
+}
+
+DosError RunLog::Append(Platform& platform, std::string_view bytes, size_t& placed) {
+  return platform.Append(handle_, bytes, placed);
+}
+
+DosError RunLog::SyncAndClose(Platform& platform) {
+  // Once a run, not once a line: what the run did is on the disk before it
+  // says it has ended.
+  const DosError synced = platform.SyncFile(handle_);
+  const DosError closed = platform.CloseFile(handle_);
+  handle_ = -1;
+  return synced != DosError::kNone ? synced : closed;
+}
+
+void OpenRunLog(Platform& platform, RunState& state, NameReading& directory) {
+  state.log.Open(platform, directory);
 }
 
 void WriteHeaderLine(Platform& platform, RunState& state) {
@@ -148,9 +224,8 @@ void WriteHeaderLine(Platform& platform, RunState& state) {
 }
 
 void WriteRetentionLine(Platform& platform, RunState& state) {
-  Output(platform, state.channels, Channel::kRunLog,
-         {"* Maximum Days Before Deletion :", state.RetentionDays},
-         LineEnd::kOpen);
+  state.log.Write(platform, {"* Maximum Days Before Deletion :", state.RetentionDays},
+                  LineEnd::kOpen);
   LogLine(platform, state,
           {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
 }
@@ -201,8 +276,8 @@ void WriteSeparatorLine(Platform& platform, RunState& state) {
 }
 
 void CloseRunLog(Platform& platform, RunState& state) {
-  const std::string& name = state.channels.log.name;
-  const DosError error = CloseLogChannel(platform, state.channels.log);
+  const std::string name = state.log.name();
+  const DosError error = state.log.Close(platform);
   if (error != DosError::kNone) {
     RaiseServiceFailure(Service::kLogClose, error, name);
   }

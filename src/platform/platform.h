@@ -58,7 +58,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace tidewell {
 

@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/column_text.h"
-#include "platform/cp437.h"
-#include "platform/dos_attrib.h"
-#include "platform/dos_search.h"
+#include "dos/column_text.h"
+#include "dos/cp437.h"
+#include "dos/dos_attrib.h"
+#include "dos/dos_search.h"
 #include "platform/posix_confine.h"
 #include "platform/posix_time_zone.h"
 #include "platform/system_platform.h"

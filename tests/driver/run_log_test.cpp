@@ -3,6 +3,7 @@
 #include "expected_texts.h"
 
 #include "driver/run_log.h"
+#include "driver/run_state.h"
 #include "fake_platform.h"
 #include "text/fatal_stop.h"
 
@@ -127,7 +128,7 @@ TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.failure, c.failure) << c.what;
     }
-    EXPECT_FALSE(state.channels.log.open) << c.what;
+    EXPECT_FALSE(state.log.is_open()) << c.what;
   }
 }
 
@@ -200,7 +201,7 @@ TEST(CloseRunLog, AFailedCloseIsReported) {
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.failure, kDiskFull);
   }
-  EXPECT_FALSE(state.channels.log.open);
+  EXPECT_FALSE(state.log.is_open());
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_attrib.h"
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
-#include "platform/dos_attrib.h"
 
 namespace tidewell::testing {
 namespace {

@@ -1,8 +1,8 @@
 // The DOS error codes that the emulated services report. The POSIX layer
 // turns errno into one of these in one place; the program then turns them
 // into its failures as each service's table says.
-#ifndef TIDEWELL_PLATFORM_DOS_ERROR_H_
-#define TIDEWELL_PLATFORM_DOS_ERROR_H_
+#ifndef TIDEWELL_DOS_DOS_ERROR_H_
+#define TIDEWELL_DOS_DOS_ERROR_H_
 
 #include <cstdint>
 
@@ -35,4 +35,4 @@ enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemo
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_DOS_ERROR_H_
+#endif  // TIDEWELL_DOS_DOS_ERROR_H_

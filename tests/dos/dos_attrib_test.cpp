@@ -1,4 +1,4 @@
-#include "platform/dos_attrib.h"
+#include "dos/dos_attrib.h"
 
 #include <gtest/gtest.h>
 
