@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/column_text.h"
-#include "platform/dos_names.h"
+#include "dos/column_text.h"
+#include "dos/dos_names.h"
 
 namespace tidewell {
 namespace {

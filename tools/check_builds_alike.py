@@ -25,7 +25,8 @@ import subprocess
 import sys
 import tempfile
 
-TOOLS = os.path.dirname(os.path.abspath(__file__))
+HARNESS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                       "tests", "harness")
 ATTRIB = "user.DOSATTRIB"
 
 FIND_STOP = b"File not found in module TIDEWELL at address 2C20:0058"
@@ -133,7 +134,7 @@ def compare(linux, exe, wine, scratch, env):
             with open(os.path.join(folder, file_name), "wb") as f:
                 f.write(b"mail\r\n")
             if flags:
-                status, out, err = run(["sh", os.path.join(TOOLS, "wine_attrib.sh"), folder,
+                status, out, err = run(["sh", os.path.join(HARNESS, "wine_attrib.sh"), folder,
                                         file_name] + list(flags), folder, env)
                 if status == 77:
                     cannot_run(err.decode(errors="replace").strip())

@@ -45,6 +45,8 @@ OLD_FILES = ("MAIL1.DAT", "MAIL2.DAT", "mail3.dat")
 OLD_LINK = "MAIL4.DAT"
 LINK_TARGET = "target.txt"
 YOUNG_FILES = ("MAIL10.DAT", "MAIL11.DAT")
+OLD_NAMES = set(OLD_FILES) | {OLD_LINK}
+MAIL_NAMES = OLD_NAMES | set(YOUNG_FILES)
 # Never listed, so never touched: a name that is no DOS short name, and one
 # that does not match the mask. Both are old.
 UNLISTED_FILES = ("MAILBOXLONG.DAT", "NOTES.TXT")
@@ -55,12 +57,12 @@ FIXTURE_DIR = "mail"
 SEPARATOR = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
 
 
-def LocalNoon(days_ago: int) -> float:
+def local_noon(days_ago: int) -> float:
     day = datetime.date.today() - datetime.timedelta(days=days_ago)
     return datetime.datetime.combine(day, datetime.time(12)).timestamp()
 
 
-def EarlierBlock() -> bytes:
+def earlier_block() -> bytes:
     """A block as an earlier run wrote it, ten days ago."""
     then = datetime.date.today() - datetime.timedelta(days=10)
     filed = datetime.date.today() - datetime.timedelta(days=50)
@@ -101,7 +103,7 @@ VARIANTS = (
 )
 
 
-def MakeFixture(root: str, variant: Variant) -> str:
+def make_fixture(root: str, variant: Variant) -> str:
     """Makes ROOT/parent/{sentinel.txt,target.txt,mail/...}; returns the parent.
 
     The parent holds files that the run must never touch, so that a change
@@ -110,7 +112,7 @@ def MakeFixture(root: str, variant: Variant) -> str:
     parent = os.path.join(root, "parent")
     mail = os.path.join(parent, FIXTURE_DIR)
     os.makedirs(mail)
-    old, young = LocalNoon(OLD_DAYS), LocalNoon(YOUNG_DAYS)
+    old, young = local_noon(OLD_DAYS), local_noon(YOUNG_DAYS)
     for name, text in ((SENTINEL, b"outside the mail directory\n"),
                        (LINK_TARGET, b"what the link points at\n")):
         path = os.path.join(parent, name)
@@ -132,11 +134,11 @@ def MakeFixture(root: str, variant: Variant) -> str:
         os.utime(path, (young, young))
     if variant.log_file:
         with open(os.path.join(mail, variant.log_file), "wb") as f:
-            f.write(EarlierBlock() + variant.log_tail)
+            f.write(earlier_block() + variant.log_tail)
     return parent
 
 
-def Snapshot(directory: str) -> dict[str, tuple]:
+def snapshot(directory: str) -> dict[str, tuple]:
     """What each entry is, as lstat and its bytes show it."""
     seen = {}
     for name in sorted(os.listdir(directory)):
@@ -180,7 +182,7 @@ class Block:
         return bool(self.kinds) and self.kinds[-1] == "separator"
 
 
-def ReadLines(data: bytes, problems: list[str]) -> list[tuple[str, re.Match]]:
+def read_lines(data: bytes, problems: list[str]) -> list[tuple[str, re.Match]]:
     """Splits log bytes into lines of known forms; torn or unknown lines are
     problems."""
     lines = []
@@ -203,10 +205,10 @@ def ReadLines(data: bytes, problems: list[str]) -> list[tuple[str, re.Match]]:
     return lines
 
 
-def ReadBlocks(data: bytes, problems: list[str]) -> list[Block]:
+def read_blocks(data: bytes, problems: list[str]) -> list[Block]:
     """The blocks in appended log bytes: each but the last complete."""
     blocks: list[Block] = []
-    for kind, match in ReadLines(data, problems):
+    for kind, match in read_lines(data, problems):
         if kind == "header":
             if blocks and not blocks[-1].complete:
                 problems.append("a block left unfinished before the next header")
@@ -234,7 +236,7 @@ def ReadBlocks(data: bytes, problems: list[str]) -> list[Block]:
     return blocks
 
 
-def KeptOf(log: bytes) -> bytes:
+def kept_of(log: bytes) -> bytes:
     """What a run that writes to LOG keeps of it, with the line end it puts
     before its block: an end-of-file mark is cut off, a torn last line gets
     its line end."""
@@ -245,18 +247,18 @@ def KeptOf(log: bytes) -> bytes:
     return log
 
 
-def Appended(log_before: bytes, log_after: bytes) -> bytes | None:
+def appended(log_before: bytes, log_after: bytes) -> bytes | None:
     """The bytes a run added to the log, or None when it changed earlier
     bytes."""
     if log_after == log_before:
         return b""
-    kept = KeptOf(log_before)
+    kept = kept_of(log_before)
     if not log_after.startswith(kept):
         return None
     return log_after[len(kept):]
 
 
-def BlockProblems(block: Block, label: str) -> list[str]:
+def block_problems(block: Block, label: str) -> list[str]:
     problems = []
     if not block.complete:
         problems.append(f"{label}: block not complete (ends with {block.kinds[-1]} line)")
@@ -269,7 +271,7 @@ def BlockProblems(block: Block, label: str) -> list[str]:
 # ---------------------------------------------------------------------------
 # Running the program.
 
-def Environment() -> dict[str, str]:
+def environment() -> dict[str, str]:
     env = dict(os.environ)
     env["LC_ALL"] = "C"
     return env
@@ -282,8 +284,8 @@ class Outcome:
     stderr: bytes
 
 
-def RunIn(command: list[str], directory: str, out_dir: str, tag: str,
-          timeout: float) -> Outcome:
+def run_in(command: list[str], directory: str, out_dir: str, tag: str,
+           timeout: float) -> Outcome:
     out_path = os.path.join(out_dir, tag + ".out")
     err_path = os.path.join(out_dir, tag + ".err")
     with open(os.devnull, "rb") as stdin, open(out_path, "wb") as stdout, \
@@ -291,7 +293,7 @@ def RunIn(command: list[str], directory: str, out_dir: str, tag: str,
         # A session of its own, so that a run that hangs is ended with every
         # process in it, the traced program as well as strace.
         process = subprocess.Popen(command, cwd=directory, stdin=stdin, stdout=stdout,
-                                   stderr=stderr, env=Environment(),
+                                   stderr=stderr, env=environment(),
                                    start_new_session=True)
         try:
             status = process.wait(timeout=timeout)
@@ -325,7 +327,7 @@ class Call:
         return self.text if len(self.text) <= 110 else self.text[:107] + "..."
 
 
-def FirstArgument(arguments: str) -> str:
+def first_argument(arguments: str) -> str:
     depth, quoted = 0, False
     for i, c in enumerate(arguments):
         if quoted:
@@ -353,7 +355,7 @@ TAKES_DESCRIPTOR_FIRST = {
 }
 
 
-def ProgramOwnStart(calls: list[tuple[str, str]]) -> int:
+def program_own_start(calls: list[tuple[str, str]]) -> int:
     """The index of the program's first system call of its own.
 
     Everything before main belongs to the dynamic loader and the C library's
@@ -368,7 +370,7 @@ def ProgramOwnStart(calls: list[tuple[str, str]]) -> int:
     positions are skipped.
     """
     for index, (name, arguments) in enumerate(calls):
-        first = FirstArgument(arguments).strip()
+        first = first_argument(arguments).strip()
         if first in ("0", "1", "2") and name in TAKES_DESCRIPTOR_FIRST:
             return index
         if re.search(r'(?:^|, )"\."(?:,|\)|$)', arguments):
@@ -377,7 +379,7 @@ def ProgramOwnStart(calls: list[tuple[str, str]]) -> int:
                        "descriptors 0-2 or of \".\")")
 
 
-def ParseTrace(path: str) -> list[tuple[str, str]]:
+def parse_trace(path: str) -> list[tuple[str, str]]:
     calls = []
     with open(path, encoding="latin-1") as f:
         for line in f:
@@ -390,15 +392,15 @@ def ParseTrace(path: str) -> list[tuple[str, str]]:
     return calls
 
 
-def ProgramCalls(calls: list[tuple[str, str]]) -> list[Call]:
-    start = ProgramOwnStart(calls)
+def program_calls(calls: list[tuple[str, str]]) -> list[Call]:
+    start = program_own_start(calls)
     seen: dict[str, int] = {}
     program = []
     for index, (name, arguments) in enumerate(calls):
         seen[name] = seen.get(name, 0) + 1
         if index < start:
             continue
-        first = FirstArgument(arguments).strip()
+        first = first_argument(arguments).strip()
         fd = int(first) if first.isdigit() else None
         text = f"{name}({arguments}"
         before = sum(1 for n, _ in calls[:start] if n == name)
@@ -435,7 +437,7 @@ EXTRA_ERRNOS.update({
 LANDLOCK_CALLS = {"landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self"}
 
 
-def Confining(call: Call) -> bool:
+def confining(call: Call) -> bool:
     """A call of the run's confinement by the kernel: the Landlock calls,
     the no-new-privileges that goes before, and the open of the time zone's
     file for its rule. A failure of one leaves the run unconfined, as on a
@@ -455,7 +457,7 @@ NO_NAME_LOOKED_UP = {"write", "read", "pread64", "pwrite64", "readv", "writev", 
                      "lseek", "dup", "dup2", "dup3", "poll"}
 
 
-def Skipped(call: Call, errno_name: str, variant: Variant) -> str | None:
+def skip_reason(call: Call, errno_name: str, variant: Variant) -> str | None:
     """Why an injection makes no sense, or None."""
     if errno_name == "ENOENT":
         if call.name in NO_NAME_LOOKED_UP or (
@@ -477,7 +479,7 @@ def Skipped(call: Call, errno_name: str, variant: Variant) -> str | None:
     return None
 
 
-def Positions(count: int, most: int) -> list[int]:
+def sampled_positions(count: int, most: int) -> list[int]:
     """Every position when there are few; otherwise the first ones, the last
     ones and some evenly between."""
     if count <= most:
@@ -515,34 +517,43 @@ class Job:
     unlink_order: tuple[str, ...]
 
 
-def ScreenLines(data: bytes) -> list[bytes]:
+def screen_lines(data: bytes) -> list[bytes]:
     return [line for line in data.replace(b"\r\n", b"\n").split(b"\n") if line.strip()]
 
 
-def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
-             parent_after: dict, outcome: Outcome, log_before: bytes,
-             log_after: bytes) -> list[str]:
-    """What broke in one run (the injected one, or a normal one when job.call
-    is None)."""
-    problems: list[str] = []
-    call, errno_name = job.call, job.errno_name
-    status = outcome.status
-    if status is None:
-        return [f"did not end within {job.timeout:g} s"]
-    if status not in (0, 1):
-        problems.append(f"exit status {status} (killed by signal {-status})"
-                        if status < 0 else f"exit status {status}, neither 0 nor 1")
+@dataclasses.dataclass
+class RunRecord:
+    """What one run left: the mail directory and the one around it before
+    and after, the log's bytes before and after, and what the run said."""
+    before: dict
+    parent_before: dict
+    after: dict
+    parent_after: dict
+    outcome: Outcome
+    log_before: bytes
+    log_after: bytes
 
-    # Nothing outside the mail directory changes: the parent still holds the
-    # same files with the same bytes and dates, and the link's target too.
-    if parent_after != parent_before:
-        problems.append("the directory around the fixture changed: "
-                        f"{sorted(set(parent_before) ^ set(parent_after)) or 'contents'}")
+
+def check_status(status: int) -> list[str]:
+    if status in (0, 1):
+        return []
+    return [f"exit status {status} (killed by signal {-status})"
+            if status < 0 else f"exit status {status}, neither 0 nor 1"]
+
+
+def check_entries(job: Job, record: RunRecord) -> list[str]:
+    """Nothing outside the mail directory changes; inside it, only the log
+    and the old mail files."""
+    problems: list[str] = []
+    # The parent still holds the same files with the same bytes and dates,
+    # and the link's target too.
+    if record.parent_after != record.parent_before:
+        changed = sorted(set(record.parent_before) ^ set(record.parent_after))
+        problems.append(f"the directory around the fixture changed: {changed or 'contents'}")
 
     # Inside it, only the log and the old mail files may change, and nothing
     # new appears but the log.
-    mail_names = set(OLD_FILES) | {OLD_LINK} | set(YOUNG_FILES)
-    old_names = set(OLD_FILES) | {OLD_LINK}
+    before, after = record.before, record.after
     log_name = job.variant.log_name
     for name in set(before) | set(after):
         if name == log_name:
@@ -550,26 +561,20 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
         if name not in before:
             problems.append(f"a new entry appeared: {name}")
         elif name not in after:
-            if name not in old_names:
+            if name not in OLD_NAMES:
                 problems.append(f"{name} was removed but is not an old mail file")
         elif before[name] != after[name]:
             problems.append(f"{name} was changed")
     if log_name in after and (after[log_name][2][0] != "file"):
         problems.append("the log is no longer a regular file")
+    return problems
 
-    # The log: the earlier bytes stay, and what was added is whole lines of
-    # known forms, in the order of a block.
-    added = Appended(log_before, log_after)
-    if added is None:
-        problems.append("the earlier log bytes changed")
-        return problems
-    ReadLines(added, problems)
-    blocks = ReadBlocks(added, [])
-    if len(blocks) > 1:
-        problems.append(f"the run appended {len(blocks)} blocks")
-    block = blocks[0] if blocks else None
 
-    gone = {name for name in mail_names if name in before and name not in after}
+def check_deletion_lines(job: Job, status: int, gone: set[str],
+                         blocks: list[Block]) -> list[str]:
+    """Each file gone has its one deletion line, but for the last one a
+    stopped run deleted; no line tells of a file still there."""
+    problems: list[str] = []
     logged = [name for b in blocks for name in b.deleted]
     logged_set = {name for name in logged}
     if len(logged) != len(logged_set):
@@ -589,64 +594,83 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
         if gone_in_order and gone_in_order[-1] != unlogged[0]:
             problems.append(f"{unlogged[0]} is gone without a deletion line but "
                             f"was not the last file deleted ({gone_in_order[-1]})")
+    return problems
 
-    screen = ScreenLines(outcome.stdout)
-    errors = [line for line in outcome.stderr.split(b"\n") if line]
+
+def check_completed(job: Job, record: RunRecord, gone: set[str], block: Block | None,
+                    screen: list[bytes]) -> list[str]:
+    """Exit 0 means the run completed: one whole block that accounts for
+    every mail file, every old one gone and every young one kept."""
+    problems: list[str] = []
+    call, errno_name = job.call, job.errno_name
+    if block is None:
+        problems.append("exit 0 but no block appended")
+    else:
+        problems += block_problems(block, "exit 0")
+    left_old = sorted(OLD_NAMES - gone)
+    found = len([n for n in MAIL_NAMES if n in record.before])
+    # An injected ENOENT tells the program that one file is not there;
+    # passing over that one file is right.
+    slack = 1 if errno_name == "ENOENT" else 0
+    if len(left_old) > slack:
+        problems.append(f"exit 0 but old mail files left: {left_old}")
+    if block is not None and block.summary is not None:
+        if not (found - slack <= block.summary[1] <= found):
+            problems.append(f"exit 0 but the summary counts {block.summary[1]} "
+                            f"mail files of {found}")
+    # The screen is a courtesy that a failing write to it may lose.
     on_screen_fd = call is not None and call.name in ("write", "writev") and call.fd == 1
+    if not on_screen_fd and (not screen or screen[-1] != b"Finis"):
+        problems.append(f"exit 0 but the screen does not end with Finis: "
+                        f"{screen[-1:]!r}")
+    return problems
 
-    if status == 0:
-        # Exit 0 means the run completed: one whole block that accounts for
-        # every mail file, every old one gone and every young one kept.
-        if block is None:
-            problems.append("exit 0 but no block appended")
-        else:
-            problems += BlockProblems(block, "exit 0")
-        left_old = sorted(old_names - gone)
-        found = len([n for n in mail_names if n in before])
-        # An injected ENOENT tells the program that one file is not there;
-        # passing over that one file is right.
-        slack = 1 if errno_name == "ENOENT" else 0
-        if len(left_old) > slack:
-            problems.append(f"exit 0 but old mail files left: {left_old}")
-        if block is not None and block.summary is not None:
-            if not (found - slack <= block.summary[1] <= found):
-                problems.append(f"exit 0 but the summary counts {block.summary[1]} "
-                                f"mail files of {found}")
-        # The screen is a courtesy that a failing write to it may lose.
-        if not on_screen_fd and (not screen or screen[-1] != b"Finis"):
-            problems.append(f"exit 0 but the screen does not end with Finis: "
-                            f"{screen[-1:]!r}")
 
-    if status == 1:
-        report = REPORT_LINE.fullmatch(screen[-1]) if screen else None
-        # A stop before anything is shown (a time zone that cannot be read)
-        # leaves the screen empty, nothing done, and its line on stderr.
-        stopped_first = not screen and not gone and not added
-        if report is None and not stopped_first:
-            problems.append("exit 1 but the last screen line is no report: "
-                            f"{screen[-1:]!r}")
-        told = [line for line in errors if line.startswith(b"tidewell: ")]
-        if not told:
-            problems.append(f"exit 1 but no 'tidewell: ' line on stderr: {errors!r}")
-        # The words in parentheses are the failure's own, or the system's
-        # own for the error that caused it when they say more.
-        elif report is not None and not (
-                told[-1].endswith(b"(" + report.group(1) + b")")
-                or told[-1].endswith(b"(" + os.strerror(getattr(errno_names, errno_name or "EIO")).encode() + b")")):
-            problems.append(f"stderr line does not name the screen's failure "
-                            f"({report.group(1)!r}): {told[-1]!r}")
-        # A report that a file is gone, when it is still there, hides the
-        # real cause; only an injected ENOENT makes it true for the program.
-        for line in told:
-            subject = line[len(b"tidewell: "):].split(b":", 1)[0].decode("latin-1")
-            if (b"no longer there" in line and subject in after
-                    and errno_name != "ENOENT"):
-                problems.append(f"stderr says {subject} is no longer there, "
-                                f"but it is: {line.decode('latin-1')!r}")
+def check_stopped(job: Job, record: RunRecord, gone: set[str], added: bytes,
+                  screen: list[bytes], errors: list[bytes]) -> list[str]:
+    """Exit 1: the screen ends with the report, and standard error tells
+    the failure in words that name its cause."""
+    problems: list[str] = []
+    errno_name = job.errno_name
+    report = REPORT_LINE.fullmatch(screen[-1]) if screen else None
+    # A stop before anything is shown (a time zone that cannot be read)
+    # leaves the screen empty, nothing done, and its line on stderr.
+    stopped_first = not screen and not gone and not added
+    if report is None and not stopped_first:
+        problems.append("exit 1 but the last screen line is no report: "
+                        f"{screen[-1:]!r}")
+    told = [line for line in errors if line.startswith(b"tidewell: ")]
+    if not told:
+        problems.append(f"exit 1 but no 'tidewell: ' line on stderr: {errors!r}")
+    # The words in parentheses are the failure's own, or the system's
+    # own for the error that caused it when they say more.
+    elif report is not None and not (
+            told[-1].endswith(b"(" + report.group(1) + b")")
+            or told[-1].endswith(b"(" + os.strerror(getattr(errno_names, errno_name or "EIO")).encode() + b")")):
+        problems.append(f"stderr line does not name the screen's failure "
+                        f"({report.group(1)!r}): {told[-1]!r}")
+    # A report that a file is gone, when it is still there, hides the
+    # real cause; only an injected ENOENT makes it true for the program.
+    for line in told:
+        subject = line[len(b"tidewell: "):].split(b":", 1)[0].decode("latin-1")
+        if (b"no longer there" in line and subject in record.after
+                and errno_name != "ENOENT"):
+            problems.append(f"stderr says {subject} is no longer there, "
+                            f"but it is: {line.decode('latin-1')!r}")
+    return problems
 
+
+def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
+                        screen: list[bytes], errors: list[bytes]) -> list[str]:
+    """The calls whose failure has a meaning of its own: the log's lock, the
+    confinement, the lease before a delete, and an interrupt."""
+    problems: list[str] = []
+    call, errno_name = job.call, job.errno_name
+    if call is None:
+        return problems
     # A run that finds the log held stops at once with "Permission denied",
     # before it writes or deletes anything.
-    if call is not None and call.name == "flock" and errno_name in ("EAGAIN", "EWOULDBLOCK"):
+    if call.name == "flock" and errno_name in ("EAGAIN", "EWOULDBLOCK"):
         if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
             problems.append("log held by another run (flock EWOULDBLOCK) but the run "
                             f"did not stop with Permission denied: exit {status}, "
@@ -655,14 +679,14 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
             problems.append("log held by another run, yet the run deleted or wrote")
 
     # The kernel that cannot confine the run: the same run, not a word.
-    if call is not None and Confining(call):
+    if confining(call):
         if status != 0 or errors:
             problems.append(f"a failed {call.name} of the confinement changed the run: "
                             f"exit {status}, {errors[-1:]!r}")
     # The lease before a delete: refused with EAGAIN, the mail file is in
     # use, and the run stops there with Permission denied, the file kept;
     # where the system cannot tell (EINVAL, EACCES) the delete goes on.
-    if call is not None and call.name == "fcntl" and "F_SETLEASE, F_WRLCK" in call.text:
+    if call.name == "fcntl" and "F_SETLEASE, F_WRLCK" in call.text:
         if errno_name == "EAGAIN":
             if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
                 problems.append("mail file in use (F_SETLEASE EAGAIN) but the run did not "
@@ -673,101 +697,155 @@ def CheckRun(job: Job, before: dict, parent_before: dict, after: dict,
             problems.append(f"no lease ({errno_name}) must let the delete go on: exit {status}, "
                             f"{errors[-1:]!r}")
 
-    if call is not None and errno_name == "EINTR" and call.name in RETRIED_ON_EINTR:
+    if errno_name == "EINTR" and call.name in RETRIED_ON_EINTR:
         if status != 0:
             problems.append(f"an interrupted {call.name} was not retried: exit {status}, "
                             f"{errors[-1:]!r}")
     return problems
 
 
-def RunJob(job: Job) -> dict:
+def check_run(job: Job, record: RunRecord) -> list[str]:
+    """What broke in one run (the injected one, or a normal one when job.call
+    is None)."""
+    status = record.outcome.status
+    if status is None:
+        return [f"did not end within {job.timeout:g} s"]
+    problems = check_status(status) + check_entries(job, record)
+
+    # The log: the earlier bytes stay, and what was added is whole lines of
+    # known forms, in the order of a block.
+    added = appended(record.log_before, record.log_after)
+    if added is None:
+        problems.append("the earlier log bytes changed")
+        return problems
+    read_lines(added, problems)
+    blocks = read_blocks(added, [])
+    if len(blocks) > 1:
+        problems.append(f"the run appended {len(blocks)} blocks")
+    block = blocks[0] if blocks else None
+
+    gone = {name for name in MAIL_NAMES if name in record.before and name not in record.after}
+    problems += check_deletion_lines(job, status, gone, blocks)
+
+    screen = screen_lines(record.outcome.stdout)
+    errors = [line for line in record.outcome.stderr.split(b"\n") if line]
+    if status == 0:
+        problems += check_completed(job, record, gone, block, screen)
+    if status == 1:
+        problems += check_stopped(job, record, gone, added, screen, errors)
+    problems += check_injected_call(job, status, gone, added, screen, errors)
+    return problems
+
+
+class Fixture:
+    """A fresh copy of a variant's fixture, in a temporary directory that
+    `remove` takes away."""
+
+    def __init__(self, variant: Variant):
+        self.root = tempfile.mkdtemp(prefix="tidewell-sweep-")
+        self.parent = make_fixture(self.root, variant)
+        self.mail = os.path.join(self.parent, FIXTURE_DIR)
+        self.out_dir = os.path.join(self.root, "out")
+        os.mkdir(self.out_dir)
+        self.log_path = os.path.join(self.mail, variant.log_name)
+
+    def log(self) -> bytes:
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def around(self) -> dict:
+        """The directory around the mail directory."""
+        return {k: v for k, v in snapshot(self.parent).items() if k != FIXTURE_DIR}
+
+    def remove(self) -> None:
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def traced_command(job: Job, trace: str) -> list[str]:
+    if job.call is None:
+        return ["strace", "-f", "-qq", "-o", trace, job.binary, RETENTION]
+    name = job.call.name
+    return ["strace", "-f", "-qq", "-o", trace, "-e", f"trace={name}",
+            "-e", f"inject={name}:error={job.errno_name}:when={job.call.absolute}",
+            job.binary, RETENTION]
+
+
+def injection_hit(trace: str) -> bool:
+    """Whether the injection hit the call it was meant for: the trace (of
+    this one call only) shows it once, as the runs are the same up to it."""
+    with open(trace, encoding="latin-1") as f:
+        injected = [line for line in f if "(INJECTED)" in line]
+    return len(injected) == 1
+
+
+def check_next_run(job: Job, fixture: Fixture, record: RunRecord) -> list[str]:
+    """The next normal run is clean: it completes, appends one whole block
+    after the bytes there were, and finishes the work."""
+    next_outcome = run_in([job.binary, RETENTION], fixture.mail, fixture.out_dir, "next",
+                          job.timeout)
+    log_next = fixture.log()
+    final = snapshot(fixture.mail)
+    problems = []
+    if next_outcome.status != 0:
+        problems.append(f"exit {next_outcome.status}: "
+                        f"{screen_lines(next_outcome.stdout)[-1:]!r} "
+                        f"{next_outcome.stderr[-200:]!r}")
+    added = appended(record.log_before, record.log_after) or b""
+    added_next = appended(record.log_after, log_next)
+    if added_next is None:
+        problems.append("the log bytes before it changed")
+        return problems
+    read_lines(added_next, problems)
+    blocks = read_blocks(added_next, [])
+    if len(blocks) != 1:
+        problems.append(f"appended {len(blocks)} blocks, not one")
+    else:
+        problems += block_problems(blocks[0], "its block")
+    left = sorted(n for n in OLD_NAMES if n in final)
+    if left:
+        problems.append(f"old mail files left: {left}")
+    kept = [n for n in YOUNG_FILES if final.get(n) != record.before.get(n)]
+    if kept:
+        problems.append(f"young mail files changed: {kept}")
+    # Over both runs, each old file has at most one deletion line.
+    lines = [n for b in read_blocks(added + added_next, []) for n in b.deleted]
+    twice = sorted({n for n in lines if lines.count(n) > 1})
+    if twice:
+        problems.append(f"deletion lines twice over the two runs: {twice}")
+    return problems
+
+
+def run_job(job: Job) -> dict:
     """One injected run and the normal run after it, in a fresh fixture."""
-    root = tempfile.mkdtemp(prefix="tidewell-sweep-")
+    fixture = Fixture(job.variant)
     try:
-        parent = MakeFixture(root, job.variant)
-        mail = os.path.join(parent, FIXTURE_DIR)
-        out_dir = os.path.join(root, "out")
-        os.mkdir(out_dir)
-        log_path = os.path.join(mail, job.variant.log_name)
-
-        def Log() -> bytes:
-            try:
-                with open(log_path, "rb") as f:
-                    return f.read()
-            except FileNotFoundError:
-                return b""
-
-        def Parent() -> dict:
-            return {k: v for k, v in Snapshot(parent).items() if k != FIXTURE_DIR}
-
-        before, parent_before, log_before = Snapshot(mail), Parent(), Log()
-        trace = os.path.join(out_dir, "trace")
-        if job.call is None:
-            command = ["strace", "-f", "-qq", "-o", trace, job.binary, RETENTION]
-        else:
-            name = job.call.name
-            command = ["strace", "-f", "-qq", "-o", trace, "-e", f"trace={name}",
-                       "-e", f"inject={name}:error={job.errno_name}:when={job.call.absolute}",
-                       job.binary, RETENTION]
-        outcome = RunIn(command, mail, out_dir, "run", job.timeout)
-        after, parent_after, log_after = Snapshot(mail), Parent(), Log()
-        problems = CheckRun(job, before, parent_before, after, parent_after, outcome,
-                            log_before, log_after)
-        # The trace (of this one call only) shows whether the injection hit
-        # the call it was meant for: the runs are the same up to that call.
-        hit = None
-        if job.call is not None:
-            with open(trace, encoding="latin-1") as f:
-                injected = [line for line in f if "(INJECTED)" in line]
-            hit = len(injected) == 1
+        before, parent_before, log_before = (snapshot(fixture.mail), fixture.around(),
+                                             fixture.log())
+        trace = os.path.join(fixture.out_dir, "trace")
+        outcome = run_in(traced_command(job, trace), fixture.mail, fixture.out_dir, "run",
+                         job.timeout)
+        record = RunRecord(before, parent_before, snapshot(fixture.mail), fixture.around(),
+                           outcome, log_before, fixture.log())
+        problems = check_run(job, record)
+        hit = injection_hit(trace) if job.call is not None else None
         result = {"problems": problems, "status": outcome.status, "hit": hit,
-                  "trace": ParseTrace(trace) if job.call is None else None,
+                  "trace": parse_trace(trace) if job.call is None else None,
                   "screen": outcome.stdout, "stderr": outcome.stderr}
         if job.call is None:
             return result
-
-        # The next normal run is clean: it completes, appends one whole block
-        # after the bytes there were, and finishes the work.
-        next_outcome = RunIn([job.binary, RETENTION], mail, out_dir, "next", job.timeout)
-        log_next = Log()
-        final = Snapshot(mail)
-        after_problems = []
-        if next_outcome.status != 0:
-            after_problems.append(f"exit {next_outcome.status}: "
-                                  f"{ScreenLines(next_outcome.stdout)[-1:]!r} "
-                                  f"{next_outcome.stderr[-200:]!r}")
-        added = Appended(log_before, log_after) or b""
-        added_next = Appended(log_after, log_next)
-        if added_next is None:
-            after_problems.append("the log bytes before it changed")
-        else:
-            ReadLines(added_next, after_problems)
-            blocks = ReadBlocks(added_next, [])
-            if len(blocks) != 1:
-                after_problems.append(f"appended {len(blocks)} blocks, not one")
-            else:
-                after_problems += BlockProblems(blocks[0], "its block")
-            left = sorted(n for n in (set(OLD_FILES) | {OLD_LINK}) if n in final)
-            if left:
-                after_problems.append(f"old mail files left: {left}")
-            kept = [n for n in YOUNG_FILES if final.get(n) != before.get(n)]
-            if kept:
-                after_problems.append(f"young mail files changed: {kept}")
-            # Over both runs, each old file has at most one deletion line.
-            lines = [n for b in ReadBlocks(added + added_next, []) for n in b.deleted]
-            twice = sorted({n for n in lines if lines.count(n) > 1})
-            if twice:
-                after_problems.append(f"deletion lines twice over the two runs: {twice}")
-        problems += [f"next normal run: {p}" for p in after_problems]
+        problems += [f"next normal run: {p}" for p in check_next_run(job, fixture, record)]
         result["problems"] = problems
         return result
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        fixture.remove()
 
 
 # ---------------------------------------------------------------------------
 
-def Main() -> int:
+def parse_arguments() -> argparse.Namespace:
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(
         description="Fail each system call of a normal tidewell run, at each "
@@ -801,116 +879,132 @@ def Main() -> int:
                         help="seconds one run may take (default 20)")
     parser.add_argument("--list-only", action="store_true",
                         help="show the planned injections and stop")
-    args = parser.parse_args()
+    return parser.parse_args()
 
-    binary = os.path.abspath(args.binary)
+
+def setup_problem(binary: str, errno_list: list[str]) -> str | None:
+    """Why the sweep cannot start, or None."""
     if not os.access(binary, os.X_OK):
-        print(f"fault_sweep: no program at {binary}", file=sys.stderr)
-        return 2
+        return f"no program at {binary}"
     if shutil.which("strace") is None:
-        print("fault_sweep: strace is not installed", file=sys.stderr)
-        return 2
-    errno_list = [e.strip() for e in args.errnos.split(",") if e.strip()]
+        return "strace is not installed"
     for name in errno_list:
         if not hasattr(errno_names, name):
-            print(f"fault_sweep: no error named {name}", file=sys.stderr)
-            return 2
-    only_calls = {c.strip() for c in args.calls.split(",") if c.strip()}
-    variants = [v for v in VARIANTS if v.name in args.variants.split(",")]
-    started = time.monotonic()
+            return f"no error named {name}"
+    return None
 
-    # The normal run of each fixture, traced whole: it must itself keep every
-    # promise, and it tells which calls to fail.
-    jobs: list[tuple[int, Job]] = []
-    skipped: list[str] = []
-    call_names: set[str] = set()
-    for variant in variants:
-        normal = RunJob(Job(variant, None, None, binary, args.timeout, ()))
-        if normal["status"] != 0 or normal["problems"]:
-            print(f"fault_sweep: the normal run ({variant.name}) already fails: "
-                  f"exit {normal['status']}, {normal['problems']}", file=sys.stderr)
-            sys.stderr.write(normal["screen"].decode("latin-1"))
-            sys.stderr.write(normal["stderr"].decode("latin-1"))
-            return 1
-        calls = ProgramCalls(normal["trace"])
-        unlink_order = tuple(re.search(r'"([^"]*)"', c.text).group(1) for c in calls
-                             if c.name in ("unlink", "unlinkat"))
-        counts: dict[str, int] = {}
-        for c in calls:
-            counts[c.name] = counts.get(c.name, 0) + 1
-        for name, count in sorted(counts.items()):
-            if name in NEVER_FAILED or (only_calls and name not in only_calls):
-                continue
-            call_names.add(name)
-            by_position = {c.position: c for c in calls if c.name == name}
-            for rank, position in enumerate(Positions(count, args.max_positions)):
-                call = by_position[position]
-                for errno_name in errno_list + list(EXTRA_ERRNOS.get(name, ())):
-                    why = Skipped(call, errno_name, variant)
-                    if why:
-                        skipped.append(why)
-                        continue
-                    jobs.append((rank, Job(variant, call, errno_name, binary,
-                                           args.timeout, unlink_order)))
-    # The first positions of every call before the later ones, so that a
-    # budget that runs out cuts the sampling evenly.
-    jobs.sort(key=lambda item: item[0])
-    planned = [job for _, job in jobs]
 
-    if args.list_only:
-        for job in planned:
-            print(f"{job.variant.name:9} {job.call.name}#{job.call.position} "
-                  f"(#{job.call.absolute} in the process) {job.errno_name:7} "
-                  f"{job.call.shown}")
-        print(f"{len(planned)} runs planned; {len(skipped)} skipped")
-        for why in sorted(set(skipped)):
-            print(f"  {skipped.count(why):4} {why}")
-        return 0
+class NormalRunFails(Exception):
+    """The normal run of a fixture already breaks a promise."""
 
-    violations: list[tuple[Job, list[str]]] = []
-    missed: list[Job] = []
-    done = 0
+
+@dataclasses.dataclass
+class Plan:
+    jobs: list[tuple[int, Job]] = dataclasses.field(default_factory=list)
+    skipped: list[str] = dataclasses.field(default_factory=list)
+    call_names: set[str] = dataclasses.field(default_factory=set)
+
+
+def plan_variant(plan: Plan, variant: Variant, args: argparse.Namespace, binary: str,
+                 errno_list: list[str], only_calls: set[str]) -> None:
+    """The normal run of the fixture, traced whole: it must itself keep every
+    promise, and it tells which calls to fail."""
+    normal = run_job(Job(variant, None, None, binary, args.timeout, ()))
+    if normal["status"] != 0 or normal["problems"]:
+        print(f"fault_sweep: the normal run ({variant.name}) already fails: "
+              f"exit {normal['status']}, {normal['problems']}", file=sys.stderr)
+        sys.stderr.write(normal["screen"].decode("latin-1"))
+        sys.stderr.write(normal["stderr"].decode("latin-1"))
+        raise NormalRunFails()
+    calls = program_calls(normal["trace"])
+    unlink_order = tuple(re.search(r'"([^"]*)"', c.text).group(1) for c in calls
+                         if c.name in ("unlink", "unlinkat"))
+    counts: dict[str, int] = {}
+    for c in calls:
+        counts[c.name] = counts.get(c.name, 0) + 1
+    for name, count in sorted(counts.items()):
+        if name in NEVER_FAILED or (only_calls and name not in only_calls):
+            continue
+        plan.call_names.add(name)
+        by_position = {c.position: c for c in calls if c.name == name}
+        for rank, position in enumerate(sampled_positions(count, args.max_positions)):
+            call = by_position[position]
+            for errno_name in errno_list + list(EXTRA_ERRNOS.get(name, ())):
+                why = skip_reason(call, errno_name, variant)
+                if why:
+                    plan.skipped.append(why)
+                    continue
+                plan.jobs.append((rank, Job(variant, call, errno_name, binary,
+                                            args.timeout, unlink_order)))
+
+
+def print_plan(planned: list[Job], skipped: list[str]) -> None:
+    for job in planned:
+        print(f"{job.variant.name:9} {job.call.name}#{job.call.position} "
+              f"(#{job.call.absolute} in the process) {job.errno_name:7} "
+              f"{job.call.shown}")
+    print(f"{len(planned)} runs planned; {len(skipped)} skipped")
+    for why in sorted(set(skipped)):
+        print(f"  {skipped.count(why):4} {why}")
+
+
+@dataclasses.dataclass
+class Results:
+    violations: list[tuple[Job, list[str]]] = dataclasses.field(default_factory=list)
+    missed: list[Job] = dataclasses.field(default_factory=list)
+    done: int = 0
+
+
+def run_planned(planned: list[Job], jobs: int, budget: float, started: float) -> Results:
+    results = Results()
     out_of_time = False
-    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(RunJob, job): job for job in planned}
+    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+        futures = {pool.submit(run_job, job): job for job in planned}
         for future in concurrent.futures.as_completed(futures):
             job = futures[future]
             if future.cancelled():
                 continue
             result = future.result()
-            done += 1
+            results.done += 1
             if result["hit"] is False:
-                missed.append(job)
+                results.missed.append(job)
             if result["problems"]:
-                violations.append((job, result["problems"]))
-            if not out_of_time and time.monotonic() - started > args.budget:
+                results.violations.append((job, result["problems"]))
+            if not out_of_time and time.monotonic() - started > budget:
                 # Runs already started finish; the rest are not made.
                 out_of_time = True
                 for f in futures:
                     f.cancel()
-    not_made = len(planned) - done
-    elapsed = time.monotonic() - started
+    return results
 
+
+def print_report(binary: str, variants: list[Variant], errno_list: list[str], plan: Plan,
+                 planned: list[Job], results: Results, budget: float,
+                 elapsed: float) -> None:
+    not_made = len(planned) - results.done
     positions = {(j.variant.name, j.call.name, j.call.position) for j in planned}
     print(f"fault sweep of {binary}")
     print(f"  fixtures:   {', '.join(v.name for v in variants)}")
-    print(f"  calls:      {len(call_names)} ({', '.join(sorted(call_names))})")
+    print(f"  calls:      {len(plan.call_names)} ({', '.join(sorted(plan.call_names))})")
     print(f"  positions:  {len(positions)}")
     print(f"  errnos:     {len(errno_list)} ({', '.join(errno_list)}; flock also EAGAIN, "
           "fcntl also EAGAIN and EINVAL, openat also EAGAIN, "
           "the Landlock calls also those of a kernel that cannot confine)")
-    print(f"  runs:       {done} injected, each followed by a normal run")
-    print(f"  skipped:    {len(skipped)} combinations that cannot happen:")
-    for why in sorted(set(skipped)):
-        print(f"    {skipped.count(why):4} {why}")
+    print(f"  runs:       {results.done} injected, each followed by a normal run")
+    print(f"  skipped:    {len(plan.skipped)} combinations that cannot happen:")
+    for why in sorted(set(plan.skipped)):
+        print(f"    {plan.skipped.count(why):4} {why}")
     if not_made:
-        print(f"  NOT MADE:   {not_made} runs, the budget of {args.budget:g} s ran out")
-    if missed:
-        print(f"  missed:     {len(missed)} injections did not hit their call:")
-        for job in missed[:20]:
+        print(f"  NOT MADE:   {not_made} runs, the budget of {budget:g} s ran out")
+    if results.missed:
+        print(f"  missed:     {len(results.missed)} injections did not hit their call:")
+        for job in results.missed[:20]:
             print(f"    {job.variant.name} {job.call.name}#{job.call.position} {job.errno_name}")
-    print(f"  violations: {len(violations)} runs")
+    print(f"  violations: {len(results.violations)} runs")
     print(f"  time:       {elapsed:.1f} s")
+
+
+def print_violations(violations: list[tuple[Job, list[str]]]) -> None:
     order = {v.name: i for i, v in enumerate(VARIANTS)}
     for job, problems in sorted(violations, key=lambda item: (
             order[item[0].variant.name], item[0].call.name, item[0].call.position,
@@ -919,8 +1013,41 @@ def Main() -> int:
               f"{job.errno_name}   [{job.call.shown}]")
         for problem in problems:
             print(f"    {problem}")
-    return 1 if violations else 0
+
+
+def main() -> int:
+    args = parse_arguments()
+    binary = os.path.abspath(args.binary)
+    errno_list = [e.strip() for e in args.errnos.split(",") if e.strip()]
+    problem = setup_problem(binary, errno_list)
+    if problem:
+        print(f"fault_sweep: {problem}", file=sys.stderr)
+        return 2
+    only_calls = {c.strip() for c in args.calls.split(",") if c.strip()}
+    variants = [v for v in VARIANTS if v.name in args.variants.split(",")]
+    started = time.monotonic()
+
+    plan = Plan()
+    try:
+        for variant in variants:
+            plan_variant(plan, variant, args, binary, errno_list, only_calls)
+    except NormalRunFails:
+        return 1
+    # The first positions of every call before the later ones, so that a
+    # budget that runs out cuts the sampling evenly.
+    plan.jobs.sort(key=lambda item: item[0])
+    planned = [job for _, job in plan.jobs]
+
+    if args.list_only:
+        print_plan(planned, plan.skipped)
+        return 0
+
+    results = run_planned(planned, args.jobs, args.budget, started)
+    elapsed = time.monotonic() - started
+    print_report(binary, variants, errno_list, plan, planned, results, args.budget, elapsed)
+    print_violations(results.violations)
+    return 1 if results.violations else 0
 
 
 if __name__ == "__main__":
-    sys.exit(Main())
+    sys.exit(main())

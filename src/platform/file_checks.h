@@ -10,7 +10,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 #include "platform/status.h"
 
 namespace tidewell {

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 #include "platform/status.h"
 
 namespace tidewell {

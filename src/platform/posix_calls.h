@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 #include "platform/file_checks.h"
 #include "platform/status.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 
 namespace tidewell {
 namespace {

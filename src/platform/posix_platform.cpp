@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/column_text.h"
-#include "platform/cp437.h"
-#include "platform/dos_attrib.h"
-#include "platform/dos_search.h"
+#include "dos/column_text.h"
+#include "dos/cp437.h"
+#include "dos/dos_attrib.h"
+#include "dos/dos_search.h"
 #include "platform/posix_calls.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_confine.h"

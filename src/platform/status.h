@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace tidewell {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/column_text.h"
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
+#include "dos/column_text.h"
+#include "dos/cp437.h"
+#include "dos/dos_names.h"
 #include "platform/system_platform.h"
 #include "platform/windows_console.h"
 #include "platform/windows_log_file.h"

@@ -1,6 +1,7 @@
 // Every place where a run can stop, driven through the whole run on the fake
 // platform: the report line with its location, the line on standard error,
-// and what the log keeps.
+// and what the log keeps. A mail file that the delete refuses stops the run
+// in refused_delete_test.cpp, with -k and without.
 #include <functional>
 #include <string>
 
@@ -120,56 +121,6 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "tidewell: TideWell.Log: disk full, the last lines may not be on the disk (Disk "
        "full)\n",
        ""},
-      {"a mail file gone since the listing",
-       [](FakePlatform& p) { p.Fail(Call::kLookUp, 2, DosError::kFileNotFound); },
-       "File not found ... 2C20:0058",
-       "tidewell: MAIL1.DAT: no longer there, not removed (File not found)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file that cannot be looked at",
-       [](FakePlatform& p) { p.Fail(Call::kLookUp, 2, DosError::kGeneralFailure); },
-       "File not found ... 2C20:0058",
-       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file that may not be looked at",
-       [](FakePlatform& p) {
-         p.Fail(Call::kLookUp, 2, DosError::kAccessDenied).text = "Permission denied";
-       },
-       "Path/File access error ... 2C20:0058",
-       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a hidden mail file",
-       [](FakePlatform& p) { p.directory["MAIL1.DAT"].entry.hidden = true; },
-       "File not found ... 2C20:0058",
-       "tidewell: MAIL1.DAT: is a hidden or system file, not removed (File not found)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a read-only mail file",
-       [](FakePlatform& p) { p.directory["MAIL1.DAT"].entry.owner_writable = false; },
-       "Path/File access error ... 2C20:009E",
-       "tidewell: MAIL1.DAT: read-only, not removed (Path/File access error)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a delete refused",
-       [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kAccessDenied); },
-       "Path/File access error ... 2C20:009E",
-       "tidewell: MAIL1.DAT: cannot be removed, access denied (Path/File access error)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file that another program holds open",
-       [](FakePlatform& p) { p.in_use.insert("MAIL1.DAT"); },
-       "Permission denied ... 2C20:009E",
-       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a mail file opened by another program after its look (Windows)",
-       [](FakePlatform& p) {
-         p.in_use.insert("MAIL1.DAT");
-         p.in_use_seen = false;
-       },
-       "Permission denied ... 2C20:009E",
-       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
-      {"a delete that fails otherwise",
-       [](FakePlatform& p) { p.Fail(Call::kRemoveEntry, 1, DosError::kGeneralFailure); },
-       "File not found ... 2C20:009E",
-       "tidewell: MAIL1.DAT: cannot be removed (Input/output error)\n",
-       "old\r\n" + std::string(kOpened)},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
@@ -232,15 +183,24 @@ TEST(FailureSites, APartLineThatCannotBeCutBackIsSaidToStay) {
 }
 
 // A log line is written with one call and its size is asked for only when
-// that call fails, never before each line.
+// that call fails, never before each line: a second size or an eighth write
+// would fail and stop the run. (That each line is its own write shows where a
+// full disk at the third write names MAIL1.DAT's line, above.)
 TEST(FailureSites, TheSizeIsAskedOnceForAWholeRun) {
   FakePlatform platform;
   platform.directory["TideWell.Log"].content = "old\r\n";
   platform.AddFile("MAIL1.DAT", 2026, 1, 1);
   platform.AddFile("MAIL2.DAT", 2026, 1, 1);
+  platform.Fail(Call::kFileSize, 2, DosError::kGeneralFailure);
+  platform.Fail(Call::kAppend, 8, DosError::kDiskFull);
   EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.calls[Call::kFileSize], 1);
-  EXPECT_EQ(platform.calls[Call::kAppend], 7);
+  EXPECT_EQ(platform.errors, "");
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "old\r\n" + std::string(kOpened) + std::string(kOldLine) +
+                "- Killed : MAIL2.DAT    01-01-2026  355 Days Old\r\n"
+                "+ Total 2/2 deleted this run\r\n"
+                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
+                expected::kSeparatorLine);
 }
 
 // The fake stands for either platform: on Windows a name matches in any
@@ -249,8 +209,9 @@ TEST(FailureSites, OnACaseBlindPlatformTheLogIsOpenedByItsOwnName) {
   FakePlatform platform;
   platform.names_match_case = false;
   platform.directory["TIDEWELL.LOG"].content = "dos\r\n";
+  // The listing reads the directory; a second reading would fail and stop.
+  platform.Fail(Call::kReadDirectory, 2, DosError::kGeneralFailure);
   EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.calls[Call::kReadDirectory], 1);  // the listing alone
   EXPECT_EQ(platform.Content("TIDEWELL.LOG").substr(0, 5), "dos\r\n");
   EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u);
 }
@@ -279,8 +240,9 @@ TEST(OneReading, TheLogsNameAndTheListingComeFromOneReading) {
     if (*c.log != '\0') platform.directory[c.log].content = "old\r\n";
     platform.AddFile("MAIL1.DAT", 2026, 1, 1);
     platform.AddFile("MAIL2.DAT", 2026, 12, 1);
+    // A second reading would fail and stop the run.
+    platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kGeneralFailure);
     EXPECT_EQ(RunDriver(platform), 0) << c.log;
-    EXPECT_EQ(platform.directory_reads, 1) << c.log;
     EXPECT_NE(platform.Content(c.written).find("+ Total 1/2 deleted this run"), std::string::npos)
         << c.log;
     EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.log;

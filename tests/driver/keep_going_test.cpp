@@ -1,7 +1,7 @@
-// --keep-going: a mail file that the delete refuses is told and left, the
-// pass goes on and the run ends with exit status 1; the log's own failures
-// stop the run all the same. And -C: every directory entered before
-// anything is shown or touched.
+// --keep-going beyond the file in the way (refused_delete_test.cpp): a
+// preview tells what the run would leave, and the log's own failures stop the
+// run all the same. And -C: every directory entered before anything is shown
+// or touched.
 #include <gtest/gtest.h>
 
 #include "driver/run_driver.h"
@@ -14,95 +14,6 @@ namespace {
 const std::string kHeader =
     "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
     "* Maximum Days Before Deletion : 30 (default)\r\n";
-const std::string kTrailer =
-    "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" + expected::kSeparatorLine;
-
-std::string Killed(const char* name) {
-  return "- Killed : " + std::string(name) + std::string(13 - std::string(name).size(), ' ') +
-         "09-23-2026  90 Days Old\r\n";
-}
-
-// MAIL1, MAIL2 and MAIL3, all 90 days old; MAIL2 is the one in the way.
-enum class InTheWay {
-  kReadOnly,
-  kDirectory,
-  kRemoveRefused,
-  kGoneMeanwhile,
-  kInUse,            // held open by another program, seen at the look
-  kInUseAtTheDelete  // opened between the look and the delete (Windows)
-};
-
-TEST(KeepGoing, TheFileInTheWayIsToldAndTheOthersGo) {
-  static const struct {
-    InTheWay what;
-    const char* error_line;
-  } kCases[] = {
-      {InTheWay::kReadOnly,
-       "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n"},
-      {InTheWay::kDirectory, "tidewell: MAIL2.DAT: is a directory, not removed (File not found)\n"},
-      {InTheWay::kRemoveRefused,
-       "tidewell: MAIL2.DAT: cannot be removed, access denied (Path/File access error)\n"},
-      {InTheWay::kGoneMeanwhile,
-       "tidewell: MAIL2.DAT: no longer there, not removed (File not found)\n"},
-      {InTheWay::kInUse,
-       "tidewell: MAIL2.DAT: in use by another program, not removed (Permission denied)\n"},
-      {InTheWay::kInUseAtTheDelete,
-       "tidewell: MAIL2.DAT: in use by another program, not removed (Permission denied)\n"},
-  };
-  for (const auto& c : kCases) {
-    const int what = static_cast<int>(c.what);
-    for (const bool keep_going : {false, true}) {
-      FakePlatform platform;
-      if (keep_going) platform.arguments = {"-k"};
-      for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}) {
-        platform.AddFile(name, 2026, 9, 23);
-      }
-      FakePlatform::File& in_the_way = platform.directory["MAIL2.DAT"];
-      switch (c.what) {
-        case InTheWay::kReadOnly:
-          in_the_way.entry.owner_writable = false;
-          break;
-        case InTheWay::kDirectory:
-          in_the_way.entry.kind = EntryKind::kDirectory;
-          break;
-        case InTheWay::kRemoveRefused:
-          platform.remove_errors["MAIL2.DAT"] = DosError::kAccessDenied;
-          break;
-        case InTheWay::kGoneMeanwhile:
-          platform.remove_errors["MAIL2.DAT"] = DosError::kFileNotFound;
-          break;
-        case InTheWay::kInUse:
-          platform.in_use.insert("MAIL2.DAT");
-          break;
-        case InTheWay::kInUseAtTheDelete:
-          platform.in_use.insert("MAIL2.DAT");
-          platform.in_use_seen = false;
-          break;
-      }
-      platform.stdout_redirected = false;  // the line on standard error all the same
-      EXPECT_EQ(RunDriver(platform), 1) << what << keep_going;
-      const std::string log = platform.Content("TideWell.Log");
-      if (keep_going) {
-        EXPECT_EQ(platform.errors, c.error_line) << what;
-        EXPECT_EQ(platform.console, expected::kBanner + "Analyzing Mail Files : 3 \r\nFinis\r\n")
-            << what;
-        EXPECT_EQ(log, kHeader + Killed("MAIL1.DAT") + Killed("MAIL3.DAT") +
-                           "+ Total 2/3 deleted this run\r\n" + kTrailer)
-            << what;
-        EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"})) << what;
-        EXPECT_EQ(platform.keys_waited, 0) << what;
-      } else {
-        // The first such file stops the run, as it always has, and standard
-        // error names it, on a terminal as elsewhere.
-        EXPECT_EQ(platform.errors, c.error_line) << what;
-        EXPECT_EQ(log, kHeader + Killed("MAIL1.DAT")) << what;
-        EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << what;
-      }
-      EXPECT_EQ(platform.claims_held, 0) << what << keep_going;
-    }
-  }
-}
-
 TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
   FakePlatform platform;
   platform.arguments = {"-kn"};

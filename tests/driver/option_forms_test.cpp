@@ -11,44 +11,81 @@ namespace {
 constexpr CommandLineConventions kPosix{};
 constexpr CommandLineConventions kWindows{true, true};
 
+// Options anywhere among the words, in their long, short, joined and
+// abbreviated forms; the other words are the command tail.
 TEST(OptionForms, LongShortJoinedAndAbbreviated) {
   static const struct {
     std::vector<std::string> words;
-    bool dry_run, keep_going;
+    // The options set: h help, V version, n dry run, k keep going.
+    const char* set;
     std::vector<std::string> directories;
+    const char* unknown;
     const char* tail;
   } kCases[] = {
-      {{"-C", "/srv/brix/mail", "14"}, false, false, {"/srv/brix/mail"}, "14"},
-      {{"-C/srv/brix/mail", "14"}, false, false, {"/srv/brix/mail"}, "14"},
-      {{"--directory=/srv/brix/mail"}, false, false, {"/srv/brix/mail"}, ""},
-      {{"--directory", "/srv/brix/mail"}, false, false, {"/srv/brix/mail"}, ""},
-      {{"--dir=mail", "7"}, false, false, {"mail"}, "7"},
-      {{"--di", "mail"}, false, false, {"mail"}, ""},
-      {{"14", "-C", "mail"}, false, false, {"mail"}, "14"},
+      {{}, "", {}, "", ""},
+      {{"45"}, "", {}, "", "45"},
+      {{"45", "days"}, "", {}, "", "45 days"},
+      {{"-7"}, "", {}, "", "-7"},
+      {{"-.5"}, "", {}, "", "-.5"},
+      {{"-&H1E"}, "", {}, "", "-&H1E"},
+      {{"-"}, "", {}, "", "-"},
+      {{"-h"}, "h", {}, "", ""},
+      {{"--help"}, "h", {}, "", ""},
+      {{"--version"}, "V", {}, "", ""},
+      {{"-V"}, "V", {}, "", ""},
+      {{"--dry-run", "7"}, "n", {}, "", "7"},
+      {{"-n", "14"}, "n", {}, "", "14"},
+      // After the number as well as before it.
+      {{"14", "--dry-run"}, "n", {}, "", "14"},
+      {{"14", "-n"}, "n", {}, "", "14"},
+      {{"45", "-n", "days"}, "n", {}, "", "45 days"},
+      {{"7", "--help"}, "h", {}, "", "7"},
+      {{"-nV"}, "Vn", {}, "", ""},
+      {{"--bogus", "7"}, "", {}, "--bogus", "7"},
+      {{"7", "-x"}, "", {}, "-x", "7"},
+      {{"-nx"}, "", {}, "-nx", ""},
+      {{"-E5"}, "", {}, "-E5", ""},
+      {{"--dry"}, "n", {}, "", ""},
+      {{"--", "--help"}, "", {}, "", "--help"},
+      {{"-n", "--", "-n", "7"}, "n", {}, "", "-n 7"},
+      {{"  45"}, "", {}, "", "  45"},
+      {{"-C", "/srv/brix/mail", "14"}, "", {"/srv/brix/mail"}, "", "14"},
+      {{"-C/srv/brix/mail", "14"}, "", {"/srv/brix/mail"}, "", "14"},
+      {{"--directory=/srv/brix/mail"}, "", {"/srv/brix/mail"}, "", ""},
+      {{"--directory", "/srv/brix/mail"}, "", {"/srv/brix/mail"}, "", ""},
+      {{"--dir=mail", "7"}, "", {"mail"}, "", "7"},
+      {{"--di", "mail"}, "", {"mail"}, "", ""},
+      {{"14", "-C", "mail"}, "", {"mail"}, "", "14"},
       // The word after -C is its directory, whatever it looks like.
-      {{"-C", "-n"}, false, false, {"-n"}, ""},
-      {{"-C", "--"}, false, false, {"--"}, ""},
-      {{"--directory="}, false, false, {""}, ""},
-      {{"-C", "a", "-C", "b"}, false, false, {"a", "b"}, ""},
-      {{"-nC", "mail"}, true, false, {"mail"}, ""},
-      {{"-nCmail", "7"}, true, false, {"mail"}, "7"},
-      {{"-Cn"}, false, false, {"n"}, ""},
-      {{"-k", "14"}, false, true, {}, "14"},
-      {{"--keep-going"}, false, true, {}, ""},
-      {{"--keep"}, false, true, {}, ""},
-      {{"--k"}, false, true, {}, ""},
-      {{"-kn"}, true, true, {}, ""},
-      {{"--dr", "7"}, true, false, {}, "7"},
-      {{"--dry-r"}, true, false, {}, ""},
-      {{"--", "-C", "mail"}, false, false, {}, "-C mail"},
+      {{"-C", "-n"}, "", {"-n"}, "", ""},
+      {{"-C", "--"}, "", {"--"}, "", ""},
+      {{"--directory="}, "", {""}, "", ""},
+      {{"-C", "a", "-C", "b"}, "", {"a", "b"}, "", ""},
+      {{"-nC", "mail"}, "n", {"mail"}, "", ""},
+      {{"-nCmail", "7"}, "n", {"mail"}, "", "7"},
+      {{"-Cn"}, "", {"n"}, "", ""},
+      {{"-k", "14"}, "k", {}, "", "14"},
+      {{"--keep-going"}, "k", {}, "", ""},
+      {{"--keep"}, "k", {}, "", ""},
+      {{"--k"}, "k", {}, "", ""},
+      {{"-kn"}, "nk", {}, "", ""},
+      {{"--dr", "7"}, "n", {}, "", "7"},
+      {{"--dry-r"}, "n", {}, "", ""},
+      {{"--", "-C", "mail"}, "", {}, "", "-C mail"},
   };
   for (const auto& c : kCases) {
     const Options options = ParseOptions(c.words, kPosix);
     const std::string what = ::testing::PrintToString(c.words);
-    EXPECT_EQ(options.error, OptionError::kNone) << what;
-    EXPECT_EQ(options.dry_run, c.dry_run) << what;
-    EXPECT_EQ(options.keep_going, c.keep_going) << what;
+    if (*c.unknown == '\0') {
+      EXPECT_EQ(options.error, OptionError::kNone) << what;
+    }
+    const std::string set = c.set;
+    EXPECT_EQ(options.help, set.find('h') != std::string::npos) << what;
+    EXPECT_EQ(options.version, set.find('V') != std::string::npos) << what;
+    EXPECT_EQ(options.dry_run, set.find('n') != std::string::npos) << what;
+    EXPECT_EQ(options.keep_going, set.find('k') != std::string::npos) << what;
     EXPECT_EQ(options.directories, c.directories) << what;
+    EXPECT_EQ(options.unknown, c.unknown) << what;
     EXPECT_EQ(options.tail, c.tail) << what;
   }
 }

@@ -36,7 +36,7 @@ class PruningTest : public ::testing::Test {
     try {
       OpenRunLog(platform_, state_);
       PruneMailFiles(platform_, state_);
-      CloseRunLog(platform_, state_);
+      CloseRunLog(state_);
     } catch (const FatalStop& stop) {
       return stop.failure;
     }
@@ -166,39 +166,6 @@ TEST_F(PruningTest, DeletionNamesKeepTheListedCase) {
             "- Killed : mail8.dat    11-12-2026  40 Days Old\r\n");
 }
 
-TEST_F(PruningTest, FilesTheDeleteCannotTakeEndTheRun) {
-  static const struct {
-    const char* what;
-    EntryKind kind;
-    bool writable;
-    DosError remove_error;
-    int failure;
-  } kCases[] = {
-      {"read-only", EntryKind::kRegular, false, DosError::kNone, kPathFileAccessError},
-      {"directory", EntryKind::kDirectory, true, DosError::kNone, kFileNotFound},
-      {"special file", EntryKind::kOther, true, DosError::kNone, kFileNotFound},
-      {"unlink denied", EntryKind::kRegular, true, DosError::kAccessDenied,
-       kPathFileAccessError},
-      // A file another program holds open, as DOS with SHARE refuses it.
-      {"unlink refused, in use", EntryKind::kRegular, true, DosError::kSharingViolation,
-       kPermissionDenied},
-      {"unlink refused otherwise", EntryKind::kRegular, true, DosError::kGeneralFailure,
-       kFileNotFound},
-      {"vanished", EntryKind::kRegular, true, DosError::kFileNotFound, kFileNotFound},
-  };
-  for (const auto& c : kCases) {
-    platform_ = FakePlatform{};
-    state_ = RunState{};
-    AddAged("MAIL1.DAT", 40);
-    AddAged("MAIL2.DAT", 40, c.kind).entry.owner_writable = c.writable;
-    AddAged("MAIL3.DAT", 40);
-    if (c.remove_error != DosError::kNone) platform_.remove_errors["MAIL2.DAT"] = c.remove_error;
-    EXPECT_EQ(Prune(30), c.failure) << c.what;
-    EXPECT_EQ(platform_.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.what;
-    EXPECT_EQ(Log(), "- Killed : MAIL1.DAT    11-12-2026  40 Days Old\r\n") << c.what;
-  }
-}
-
 TEST_F(PruningTest, AFileRemovedWithoutItsLineIsToldOnStandardError) {
   // Appends: 1 the first deletion line, 2 the second.
   static const struct {
@@ -245,24 +212,10 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
     platform_.directory.erase("MAIL\x9B.DAT");
     state_.RetentionDays = 30;
     state_.DryRun = true;
-    state_.channels.log.collect = true;
+    state_.log.CollectLines();
     PruneMailFiles(platform_, state_);
     EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
     EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
-  }
-}
-
-TEST_F(PruningTest, AFileThatGoesAwayBetweenListingAndDeleteIsNotFound) {
-  AddAged("MAIL1.DAT", 40);
-  ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
-  platform_.directory.erase("MAIL1.DAT");
-  state_.RetentionDays = 30;
-  OpenRunLog(platform_, state_);
-  try {
-    PruneMailFiles(platform_, state_);
-    ADD_FAILURE();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.failure, kFileNotFound);
   }
 }
 

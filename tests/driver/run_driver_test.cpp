@@ -90,21 +90,6 @@ TEST(RunDriver, ANarrowConsoleCannotPlaceTheCount) {
             "* Maximum Days Before Deletion : 30 (default)\r\n");
 }
 
-TEST(RunDriver, AFailedDeletionKeepsTheLinesBeforeItAndNoSummary) {
-  FakePlatform platform;
-  platform.AddFile("MAIL1.DAT", 1995, 3, 7);
-  platform.AddFile("MAIL2.DAT", 1995, 3, 7).entry.owner_writable = false;
-  EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.console,
-            kBanner + "Analyzing Mail Files : 2 \r\n"
-                      "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n");
-  EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n"
-            "- Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n");
-  EXPECT_EQ(platform.open_handles, 0);
-}
-
 TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
   FakePlatform platform;
   // Short names only: MAIL and four more letters or digits.
@@ -121,6 +106,7 @@ TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
             "next run\n");
 }
 
+// Counted, as no byte of the fake's log shows whether it was put on the disk.
 TEST(RunDriver, TheLogIsOnTheDiskBeforeTheRunEndsEitherWay) {
   FakePlatform normal;
   EXPECT_EQ(RunDriver(normal), 0);

@@ -1,7 +1,7 @@
 // The real binary on mail files whose DOS attributes the real producers set:
 // a Samba server for its DOS and Windows clients, through a share of the
-// directory (tools/samba_share.sh), and Windows programs under Wine
-// (tools/wine_attrib.sh). Where a producer cannot start, its cases skip with
+// directory (tests/harness/samba_share.sh), and Windows programs under Wine
+// (tests/harness/wine_attrib.sh). Where a producer cannot start, its cases skip with
 // the harness's reason.
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_attrib.h"
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
-#include "platform/dos_attrib.h"
 
 namespace tidewell::testing {
 namespace {
@@ -59,7 +59,7 @@ std::string Quoted(const std::string& word) {
   return quoted;
 }
 
-std::string Tool(const char* name) { return std::string(TIDEWELL_SOURCE_DIR) + "/tools/" + name; }
+std::string Tool(const char* name) { return std::string(TIDEWELL_SOURCE_DIR) + "/tests/harness/" + name; }
 
 // The user.DOSATTRIB value of a file, or nullopt when it has none.
 std::optional<std::string> DosAttribValue(const std::string& path) {

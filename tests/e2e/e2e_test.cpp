@@ -14,13 +14,11 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
-#include "version.h"
 
 namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
-const std::string& kSeparator = expected::kSeparatorLine;
 
 TEST(EndToEnd, AnEmptyDirectory) {
   ScratchDir dir;
@@ -267,96 +265,6 @@ TEST(EndToEnd, AgesAgreeWithGnuFind) {
     std::set<std::string> gone(before.begin(), before.end());
     for (const std::string& name : after) gone.erase(name);
     EXPECT_EQ(gone, expected_gone) << retention;
-  }
-}
-
-}  // namespace
-}  // namespace tidewell::testing
-
-namespace tidewell::testing {
-namespace {
-
-// A directory with an old and a young mail file and a log, to show that a
-// command does nothing to them.
-struct Untouched {
-  Untouched() {
-    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
-    dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
-    dir.Write("TideWell.Log", "earlier\r\n\x1A");
-    dir.SetTime("TideWell.Log", NoonDaysAgo(2));
-  }
-  void ExpectUnchanged() const {
-    EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}));
-    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n\x1A");
-    struct stat st {};
-    ASSERT_EQ(stat(dir.At("TideWell.Log").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, NoonDaysAgo(2));
-  }
-  ScratchDir dir;
-};
-
-TEST(EndToEndOptions, HelpAndVersion) {
-  Untouched fixture;
-  for (const char* help : {"--help", "-h"}) {
-    const RunResult run = fixture.dir.Run({help});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: tidewell [OPTION]... [DAYS]\n", 0), 0u);
-    EXPECT_NE(run.out.find("--dry-run"), std::string::npos);
-    EXPECT_EQ(run.err, "");
-  }
-  const RunResult version = fixture.dir.Run({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out,
-            "tidewell " TIDEWELL_VERSION
-            "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
-                expected::kCopyrightLines);
-  fixture.ExpectUnchanged();
-}
-
-TEST(EndToEndOptions, AnUnknownOptionIsAUsageError) {
-  Untouched fixture;
-  const RunResult run = fixture.dir.Run({"--bogus", "7"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "tidewell: unknown option '--bogus'; see 'tidewell --help'\n");
-  fixture.ExpectUnchanged();
-}
-
-TEST(EndToEndOptions, ADryRunWhereverItsOptionStandsChangesNothing) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--dry-run", "7"}, {"7", "--dry-run"}, {"-n", "7"}, {"7", "-n"}}) {
-    Untouched fixture;
-    const RunResult run = fixture.dir.Run(arguments);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(MaskClock(run.out),
-              "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
-                  "Analyzing Mail Files : 2 \r\n"
-                  "Would delete MAIL1.DAT, 100 days old\r\n"
-                  "Finis\r\n"
-                  "The log would get:\r\n"
-                  "  | * TideWell Runtime : <clock>\r\n"
-                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
-                  "  | " +
-                  Killed("MAIL1.DAT", 100) +
-                  "  | + Total 1/2 deleted this run\r\n"
-                  "  | * TideWell Endtime : <clock>\r\n"
-                  "  | " +
-                  kSeparator + "Dry run: nothing was deleted and nothing was logged.\r\n")
-        << arguments[0];
-    fixture.ExpectUnchanged();
-  }
-}
-
-TEST(EndToEndOptions, AnUnknownOptionAnywhereDoesNothing) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"14", "-x"}, {"-nx", "14"}, {"14", "--dryrun"}}) {
-    Untouched fixture;
-    const RunResult run = fixture.dir.Run(arguments);
-    EXPECT_EQ(run.status, 2) << arguments[1];
-    EXPECT_EQ(run.out, "") << arguments[1];
-    EXPECT_NE(run.err.find("unknown option"), std::string::npos) << arguments[1];
-    fixture.ExpectUnchanged();
   }
 }
 

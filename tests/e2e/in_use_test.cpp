@@ -159,13 +159,13 @@ TEST(InUse, AFileASambaClientHoldsOpenIsRefused) {
                               Quoted(TIDEWELL_BINARY) + " >" + Quoted(outputs.At("out")) +
                               " 2>" + Quoted(outputs.At("err")) + " </dev/null; echo $? >" +
                               Quoted(outputs.At("status")) + "\n");
-  const std::string holder = "sh " + Source("tests/e2e/samba_holder.sh") +
+  const std::string holder = "sh " + Source("tests/harness/samba_holder.sh") +
                              " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
   ToolRun share;
   // From the top of the tests' ports down, so as to meet the other Samba
   // tests of the same run, which go up from the bottom, least often.
   for (int port = 4463; port > 4460; --port) {
-    share = RunTool("sh " + Quoted(Source("tools/samba_share.sh")) + " -p " +
+    share = RunTool("sh " + Quoted(Source("tests/harness/samba_share.sh")) + " -p " +
                     std::to_string(port) + " -x " + Quoted(holder) + " " + Quoted(dir.path()));
     if (share.status != kCannotStart || share.output.find("already listens") == std::string::npos) {
       break;

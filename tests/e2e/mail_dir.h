@@ -1,10 +1,13 @@
 // A small mail directory for tests of the real binary on either system: an
-// old and a young mail file and a log, to show that a command did nothing
-// to it, or did just its job.
+// old and a young mail file and a log written two days ago, to show that a
+// command did nothing to it, or did just its job.
 #ifndef TIDEWELL_TESTS_E2E_MAIL_DIR_H_
 #define TIDEWELL_TESTS_E2E_MAIL_DIR_H_
 
+#include <sys/stat.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,19 +27,24 @@ inline std::vector<std::string> WithPath(std::vector<std::string> words,
 }
 
 struct MailDir {
-  MailDir() {
+  explicit MailDir(std::string log_content = "earlier\r\n") : log(std::move(log_content)) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
-    dir.Write("TideWell.Log", "earlier\r\n");
+    dir.Write("TideWell.Log", log);
+    dir.SetTime("TideWell.Log", NoonDaysAgo(2));
   }
-  // A subdirectory, where a test has made one, is no part of it.
+  // The files, the log's bytes and its time as they were made. A
+  // subdirectory, where a test has made one, is no part of it.
   void ExpectUntouched(const std::string& what) const {
     std::vector<std::string> names = dir.Names();
     std::erase(names, "sub");
     std::erase(names, "SUB");
     EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}))
         << what;
-    EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n") << what;
+    EXPECT_EQ(dir.Read("TideWell.Log"), log) << what;
+    struct stat st {};
+    ASSERT_EQ(stat(dir.At("TideWell.Log").c_str(), &st), 0) << what;
+    EXPECT_EQ(st.st_mtime, NoonDaysAgo(2)) << what;
   }
   void ExpectPruned(const std::string& what, const std::string& retention) const {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"})) << what;
@@ -54,6 +62,7 @@ struct MailDir {
     EXPECT_EQ(run.err, error_line);
     ExpectUntouched(error_line);
   }
+  std::string log;  // the log's bytes before the command
   ScratchDir dir;
 };
 

@@ -1,7 +1,8 @@
 // The real binary and the command line an admin writes: a path where the
 // days go, words and names that would drive the terminal, -C DIR in its
 // forms, --keep-going past a file that cannot go, getopt_long's forms and
-// messages, and the line ends of a UTF-8 screen.
+// messages, --help, --version and --dry-run wherever they stand, and the line
+// ends of a UTF-8 screen.
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,11 +19,16 @@
 #include "e2e/mail_dir.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
+#include "version.h"
 
 namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
+const std::string& kSeparator = expected::kSeparatorLine;
+// A log that ends at its end-of-file mark: a command that must not touch the
+// log leaves the mark where it is.
+const std::string kLogWithItsMark = "earlier\r\n\x1A";
 
 TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
   MailDir elsewhere;
@@ -303,8 +309,15 @@ TEST(OptionFormsEndToEnd, MisusedOptionsDoNothing) {
        "'tidewell --help'\n"},
       {{"--keep-going=1"},
        "tidewell: option '--keep-going' doesn't allow an argument; see 'tidewell --help'\n"},
+      // An unknown option, wherever it stands.
+      {{"--bogus", "7"}, "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
+      {{"14", "-x"}, "tidewell: unknown option '-x'; see 'tidewell --help'\n"},
+      {{"-nx", "14"}, "tidewell: unknown option '-nx'; see 'tidewell --help'\n"},
+      {{"14", "--dryrun"}, "tidewell: unknown option '--dryrun'; see 'tidewell --help'\n"},
   };
-  for (const auto& c : kCases) MailDir().ExpectNothingDone(c.words, 2, c.error_line);
+  for (const auto& c : kCases) {
+    MailDir(kLogWithItsMark).ExpectNothingDone(c.words, 2, c.error_line);
+  }
 }
 
 TEST(OptionFormsEndToEnd, AbbreviationsAreTheOptionsTheyStartAndUnitsAreNotRead) {
@@ -332,6 +345,49 @@ TEST(OptionFormsEndToEnd, AbbreviationsAreTheOptionsTheyStartAndUnitsAreNotRead)
     } else {
       here.ExpectPruned(what, c.retention);
     }
+  }
+}
+
+TEST(OptionFormsEndToEnd, HelpAndVersion) {
+  MailDir fixture(kLogWithItsMark);
+  for (const char* help : {"--help", "-h"}) {
+    const RunResult run = fixture.dir.Run({help});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: tidewell [OPTION]... [DAYS]\n", 0), 0u);
+    EXPECT_NE(run.out.find("--dry-run"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  const RunResult version = fixture.dir.Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out,
+            "tidewell " TIDEWELL_VERSION
+            "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
+                expected::kCopyrightLines);
+  fixture.ExpectUntouched("");
+}
+
+TEST(OptionFormsEndToEnd, ADryRunWhereverItsOptionStandsChangesNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--dry-run", "7"}, {"7", "--dry-run"}, {"-n", "7"}, {"7", "-n"}}) {
+    MailDir fixture(kLogWithItsMark);
+    const RunResult run = fixture.dir.Run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(MaskClock(run.out),
+              "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+                  "Analyzing Mail Files : 2 \r\n"
+                  "Would delete MAIL1.DAT, 100 days old\r\n"
+                  "Finis\r\n"
+                  "The log would get:\r\n"
+                  "  | * TideWell Runtime : <clock>\r\n"
+                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
+                  "  | " +
+                  Killed("MAIL1.DAT", 100) +
+                  "  | + Total 1/2 deleted this run\r\n"
+                  "  | * TideWell Endtime : <clock>\r\n"
+                  "  | " +
+                  kSeparator + "Dry run: nothing was deleted and nothing was logged.\r\n")
+        << arguments[0];
+    fixture.ExpectUntouched("");
   }
 }
 

@@ -112,7 +112,7 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
 }
 
 // What the delete's claim makes of user.DOSATTRIB beside the mode. The values are ones
-// Samba 4.17 and Wine 8 wrote (tests/platform/dos_attrib_test.cpp has them
+// Samba 4.17 and Wine 8 wrote (tests/dos/dos_attrib_test.cpp has them
 // all); the end-to-end runs let the producers themselves write them.
 TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
   static const struct {

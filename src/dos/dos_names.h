@@ -1,7 +1,7 @@
 // DOS file names: which names a DOS directory search can see at all, and
 // the DOS wildcard match of a name against a mask such as "MAIL*.DAT".
-#ifndef TIDEWELL_PLATFORM_DOS_NAMES_H_
-#define TIDEWELL_PLATFORM_DOS_NAMES_H_
+#ifndef TIDEWELL_DOS_DOS_NAMES_H_
+#define TIDEWELL_DOS_DOS_NAMES_H_
 
 #include <array>
 #include <string_view>
@@ -29,4 +29,4 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_DOS_NAMES_H_
+#endif  // TIDEWELL_DOS_DOS_NAMES_H_

@@ -1,9 +1,10 @@
-#include "platform/dos_search.h"
+#include "dos/dos_search.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace tidewell {
 namespace {
@@ -105,20 +106,40 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
   }
 }
 
-uint16_t FindFirst(Platform& platform, SearchState& search,
-                   std::string_view mask, uint16_t attribute_mask,
-                   FindRecord& record, size_t limit, NameReading* reading) {
+namespace {
+
+// Ends find first with the directory's or the named entry's failure.
+uint16_t FailSearch(SearchState& search, DosError error, std::string_view entry,
+                    std::string words) {
+  search.found.clear();
+  search.failure = error;
+  search.failed_entry = entry;
+  search.failure_text = std::move(words);
+  return static_cast<uint16_t>(DosError::kPathNotFound);
+}
+
+// Keeps the fields of the record and the name of a found entry.
+void KeepFound(const DirectoryEntry& entry, SearchState& search) {
+  FindRecord filled;
+  FillFindRecord(entry, filled);
+  FoundEntry& found = search.found.emplace_back();
+  std::copy_n(filled.bytes.begin() + FindRecord::kAttributeOffset, found.fields.size(),
+              found.fields.begin());
+  std::copy_n(filled.bytes.begin() + FindRecord::kNameOffset, found.name.size(),
+              found.name.begin());
+  found.name_length =
+      static_cast<uint8_t>(std::min(entry.name.size(), FindRecord::kNameLength - 1));
+}
+
+}  // namespace
+
+uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest& request,
+                   FindRecord& record) {
   search = SearchState{};
   NameReading own;
-  if (reading == nullptr || !reading->done) {
-    ReadMatchingNames(platform, mask, limit, reading != nullptr ? *reading : own);
-  }
-  NameReading& names = reading != nullptr ? *reading : own;
-  if (names.error != DosError::kNone) {
-    search.failure = names.error;
-    search.failure_text = names.error_text;
-    return static_cast<uint16_t>(DosError::kPathNotFound);
-  }
+  NameReading& names = request.reading != nullptr ? *request.reading : own;
+  if (!names.done) ReadMatchingNames(platform, request.mask, request.limit, names);
+  if (names.error != DosError::kNone) return FailSearch(search, names.error, {}, names.error_text);
   search.unkept = names.total - names.names.size();
 
   // Read-only and archive entries are always found; hidden, system and
@@ -132,23 +153,9 @@ uint16_t FindFirst(Platform& platform, SearchState& search,
     const Status status = platform.LookUp(name, entry);
     // Gone since the reading: not there to be found.
     if (IsNotThere(status.code())) continue;
-    if (!status.ok()) {
-      search.found.clear();
-      search.failure = status.code();
-      search.failed_entry = name;
-      search.failure_text = status.words();
-      return static_cast<uint16_t>(DosError::kPathNotFound);
-    }
-    if ((DosAttribute(entry) & kSelective & ~attribute_mask) != 0) continue;
-    FindRecord filled;
-    FillFindRecord(entry, filled);
-    FoundEntry& found = search.found.emplace_back();
-    std::copy_n(filled.bytes.begin() + FindRecord::kAttributeOffset,
-                found.fields.size(), found.fields.begin());
-    std::copy_n(filled.bytes.begin() + FindRecord::kNameOffset,
-                found.name.size(), found.name.begin());
-    found.name_length = static_cast<uint8_t>(
-        std::min(entry.name.size(), FindRecord::kNameLength - 1));
+    if (!status.ok()) return FailSearch(search, status.code(), name, status.words());
+    if ((DosAttribute(entry) & kSelective & ~request.attributes) != 0) continue;
+    KeepFound(entry, search);
   }
   // The names came sorted, as strings; as zero-padded fields they compare
   // the same way, byte by byte. Once looked at, they are not needed again.

@@ -2,8 +2,8 @@
 // file system, in its extended attribute user.DOSATTRIB, from the raw bytes
 // of that attribute's value. Pure: the caller fetches the value; nothing
 // here touches the system, so the Windows build compiles it too.
-#ifndef TIDEWELL_PLATFORM_DOS_ATTRIB_H_
-#define TIDEWELL_PLATFORM_DOS_ATTRIB_H_
+#ifndef TIDEWELL_DOS_DOS_ATTRIB_H_
+#define TIDEWELL_DOS_DOS_ATTRIB_H_
 
 #include <cstdint>
 #include <optional>
@@ -35,4 +35,4 @@ std::optional<uint8_t> ParseDosAttrib(std::string_view value);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_DOS_ATTRIB_H_
+#endif  // TIDEWELL_DOS_DOS_ATTRIB_H_

@@ -4,8 +4,8 @@
 // at, filtered by attribute and sorted, and find next hands them out one by
 // one. What find next needs lives in the SearchState, outside the record, so
 // a caller may clear the record between calls.
-#ifndef TIDEWELL_PLATFORM_DOS_SEARCH_H_
-#define TIDEWELL_PLATFORM_DOS_SEARCH_H_
+#ifndef TIDEWELL_DOS_DOS_SEARCH_H_
+#define TIDEWELL_DOS_DOS_SEARCH_H_
 
 #include <array>
 #include <bit>
@@ -35,7 +35,6 @@ enum Attribute : uint8_t {
   kAttributeReadOnly = 0x01,
   kAttributeHidden = 0x02,
   kAttributeSystem = 0x04,
-  kAttributeVolumeLabel = 0x08,
   kAttributeDirectory = 0x10,
   kAttributeArchive = 0x20,
 };
@@ -124,22 +123,29 @@ uint16_t DosDateWord(const LocalDateTime& when);
 /// the zero byte keep what they held.
 void FillFindRecord(const DirectoryEntry& entry, FindRecord& record);
 
+/// What find first looks for: the names that match `mask`, of the entries
+/// whose attributes `attributes` lets through, the first `limit` of them in
+/// byte order. `reading`, when given, is the directory's reading for the same
+/// mask: used when done, made here otherwise.
+struct SearchRequest {
+  std::string_view mask;
+  uint16_t attributes = 0;
+  size_t limit = SIZE_MAX;
+  NameReading* reading = nullptr;
+};
+
 /// The AX value of the call: 0 on success, else 2 (nothing matched), 3 (the
 /// directory cannot be read, with the platform's error in the search state)
 /// or 18 (no more files).
-/// Uses `reading` when it is done, for the same mask, and reads the
-/// directory itself otherwise. Only the kept names are looked at; one that
-/// is gone by then is not found, one that cannot be looked at is the
-/// search's failure. The entries are looked at with Platform::LookUp, whose
-/// attributes on POSIX are the mode's alone (user.DOSATTRIB is read by the
-/// delete's claim): a mask that lets hidden and system entries through, as
-/// the listing's does, finds the same entries whatever is kept beside the
-/// mode, and the record's attribute holds what the mode and the kind of
-/// entry say.
-uint16_t FindFirst(Platform& platform, SearchState& search,
-                   std::string_view mask, uint16_t attribute_mask,
-                   FindRecord& record, size_t limit = SIZE_MAX,
-                   NameReading* reading = nullptr);
+/// Only the kept names are looked at; one that is gone by then is not
+/// found, one that cannot be looked at is the search's failure. The entries
+/// are looked at with Platform::LookUp, whose attributes on POSIX are the
+/// mode's alone (user.DOSATTRIB is read by the delete's claim): a mask that
+/// lets hidden and system entries through, as the listing's does, finds the
+/// same entries whatever is kept beside the mode, and the record's attribute
+/// holds what the mode and the kind of entry say.
+uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest& request,
+                   FindRecord& record);
 uint16_t FindNext(SearchState& search, FindRecord& record);
 
 /// How many entries the search found and kept, so a caller can make room.
@@ -147,4 +153,4 @@ size_t FoundTotal(const SearchState& search);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_DOS_SEARCH_H_
+#endif  // TIDEWELL_DOS_DOS_SEARCH_H_

@@ -2,8 +2,8 @@
 // turns its system's errors into one of these in one place (errno on POSIX,
 // Win32 errors on Windows); the program then turns them into its failures
 // as each service's table says.
-#ifndef TIDEWELL_PLATFORM_DOS_ERROR_H_
-#define TIDEWELL_PLATFORM_DOS_ERROR_H_
+#ifndef TIDEWELL_DOS_DOS_ERROR_H_
+#define TIDEWELL_DOS_DOS_ERROR_H_
 
 #include <cstdint>
 
@@ -36,4 +36,4 @@ enum class FileOperation { kLookUp, kOpen, kCreate, kRead, kWrite, kClose, kRemo
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_DOS_ERROR_H_
+#endif  // TIDEWELL_DOS_DOS_ERROR_H_

@@ -1,8 +1,8 @@
 // Column placement where no cursor can be moved (a file, a pipe, a terminal
 // without known escapes): forward by blanks; back by starting the line
 // over, as a teletype would.
-#ifndef TIDEWELL_PLATFORM_COLUMN_TEXT_H_
-#define TIDEWELL_PLATFORM_COLUMN_TEXT_H_
+#ifndef TIDEWELL_DOS_COLUMN_TEXT_H_
+#define TIDEWELL_DOS_COLUMN_TEXT_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ inline std::string ColumnMoveAsText(int from, int to) {
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_COLUMN_TEXT_H_
+#endif  // TIDEWELL_DOS_COLUMN_TEXT_H_

@@ -4,7 +4,7 @@
 # Wine writes (hidden and system into user.DOSATTRIB, read-only into the
 # mode).
 #
-#   tools/wine_attrib.sh FOLDER FILE FLAG...
+#   tests/harness/wine_attrib.sh FOLDER FILE FLAG...
 #
 # FLAG is +r, -r, +h, -h, +s, -s, +a or -a. Each flag gets a call of its own:
 # Wine 8's attrib applies only the last of several flags given at once

@@ -1,4 +1,4 @@
-#include "platform/dos_attrib.h"
+#include "dos/dos_attrib.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST(ParseDosAttrib, ValuesTheProducersWrote) {
 
 // The hex text as smbd reads it (sscanf "%x"), so that a file is kept
 // exactly when a client sees its mark: smbd 4.17.12 listed R for the first
-// six and H for 0x2g (tools/samba_share.sh, setfattr, then smbclient
+// six and H for 0x2g (tests/harness/samba_share.sh, setfattr, then smbclient
 // allinfo); the rest are what glibc's sscanf "%x" gives.
 TEST(ParseDosAttrib, TheHexTextAsSambaReadsIt) {
   static const struct {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace tidewell {
 namespace {

@@ -1,12 +1,13 @@
 // What the fatal stop does once a failure has been caught at the run's entry
 // point: the report line, the closing of the log, and the key prompt when a
 // person is at the console.
-#ifndef TIDEWELL_TEXT_FATAL_REPORT_H_
-#define TIDEWELL_TEXT_FATAL_REPORT_H_
+#ifndef TIDEWELL_DRIVER_FATAL_REPORT_H_
+#define TIDEWELL_DRIVER_FATAL_REPORT_H_
 
 #include <functional>
 #include <string>
 
+#include "driver/run_log.h"
 #include "platform/platform.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
@@ -26,7 +27,7 @@ inline constexpr int kExitFilesLeft = 1;
 /// a scheduler's mail or journal or sits at the terminal. `before_prompt` writes what the screen still
 /// owes before the key prompt. Nothing here raises again: a log that cannot
 /// be closed either is left as it is.
-int ReportFatalStop(Platform& platform, OutputChannels& channels,
+int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log,
                     const FatalStop& stop,
                     const std::function<void()>& before_prompt = {});
 
@@ -37,4 +38,4 @@ std::string FailureErrorLine(const FatalStop& stop);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_TEXT_FATAL_REPORT_H_
+#endif  // TIDEWELL_DRIVER_FATAL_REPORT_H_

@@ -7,7 +7,7 @@
 #   samba_holder.sh FILE COMMAND
 #
 # The share is //127.0.0.1/SHARE on the port in SAMBA_PORT, its server's
-# configuration SAMBA_CONF (run it with tools/samba_share.sh -x). Prints "holder: held" once the file is open,
+# configuration SAMBA_CONF (run it with tests/harness/samba_share.sh -x). Prints "holder: held" once the file is open,
 # then smbclient's answers after the command. Exit status: 0 the file was
 # held while the command ran and closed after it; 1 otherwise. The line
 # of smbstatus -L for the file shows how the server holds it.

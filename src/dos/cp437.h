@@ -1,7 +1,7 @@
 // Code page 437 in Unicode: for a UTF-8 screen, and for the UTF-16 of
 // Windows' consoles, names and command lines.
-#ifndef TIDEWELL_PLATFORM_CP437_H_
-#define TIDEWELL_PLATFORM_CP437_H_
+#ifndef TIDEWELL_DOS_CP437_H_
+#define TIDEWELL_DOS_CP437_H_
 
 #include <string>
 #include <string_view>
@@ -30,4 +30,4 @@ std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_CP437_H_
+#endif  // TIDEWELL_DOS_CP437_H_

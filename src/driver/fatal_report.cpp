@@ -1,4 +1,4 @@
-#include "text/fatal_report.h"
+#include "driver/fatal_report.h"
 
 #include "text/quoting.h"
 
@@ -15,10 +15,10 @@ std::string FailureErrorLine(const FatalStop& stop) {
   return line;
 }
 
-int ReportFatalStop(Platform& platform, OutputChannels& channels,
+int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log,
                     const FatalStop& stop, const std::function<void()>& before_prompt) {
-  Output(platform, channels, Channel::kConsole, {}, LineEnd::kEnd);
-  Output(platform, channels, Channel::kConsole,
+  Output(platform, console, {}, LineEnd::kEnd);
+  Output(platform, console,
          {FailureMessage(stop.failure), " in ", "module ", "TIDEWELL",
           " at address ", FailureLocationText(stop.where)},
          LineEnd::kEnd);
@@ -27,15 +27,15 @@ int ReportFatalStop(Platform& platform, OutputChannels& channels,
   // person reads it on the terminal before the key wait.
   platform.ErrorWrite(FailureErrorLine(stop));
 
-  (void)CloseLogChannel(channels.log);
+  (void)log.Close();
   if (before_prompt) before_prompt();
 
   if (!platform.StdinRedirected() && !platform.StdoutRedirected()) {
-    Output(platform, channels, Channel::kConsole, {}, LineEnd::kEnd);
-    Output(platform, channels, Channel::kConsole,
+    Output(platform, console, {}, LineEnd::kEnd);
+    Output(platform, console,
            {"Hit any key to return to system"}, LineEnd::kOpen);
     platform.WaitForKey();
-    Output(platform, channels, Channel::kConsole, {}, LineEnd::kEnd);
+    Output(platform, console, {}, LineEnd::kEnd);
   }
   return kExitFatalStop;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dos/dos_search.h"
 #include "fake_platform.h"
-#include "platform/dos_search.h"
 
 namespace tidewell {
 namespace {
@@ -91,7 +91,7 @@ TEST(FindFirst, SortedMatchesOfTheAttributesAskedFor) {
     SearchState search;
     FindRecord record;
     std::vector<std::string> names;
-    for (uint16_t ax = FindFirst(platform, search, "MAIL*.DAT", c.attributes, record);
+    for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = c.attributes}, record);
          ax == 0; ax = FindNext(search, record)) {
       names.push_back(RecordName(record));
       record = FindRecord{};  // find next needs nothing from the record
@@ -105,9 +105,9 @@ TEST(FindFirst, NothingFoundAndUnreadableDirectory) {
   platform.AddFile("NOTES.TXT", 1995, 1, 1);
   SearchState search;
   FindRecord record;
-  EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), 2);
+  EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 2);
   platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kAccessDenied);
-  EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), 3);
+  EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 3);
   EXPECT_EQ(search.failure, DosError::kAccessDenied);
   EXPECT_EQ(FindNext(search, record), 18);
 }
@@ -153,7 +153,7 @@ TEST(FindFirst, PastTheLimitTheFirstNamesAreKeptAndOnlyTheyAreLookedAt) {
     SearchState search;
     FindRecord record;
     std::vector<std::string> found;
-    for (uint16_t ax = FindFirst(platform, search, "MAIL*.DAT", 0x3E, record, c.limit); ax == 0;
+    for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E, .limit = c.limit}, record); ax == 0;
          ax = FindNext(search, record)) {
       found.emplace_back(reinterpret_cast<const char*>(record.bytes.data() + FindRecord::kNameOffset));
     }
@@ -184,7 +184,7 @@ TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
     platform.Fail(FakePlatform::Call::kLookUp, 1, c.error);
     SearchState search;
     FindRecord record;
-    EXPECT_EQ(FindFirst(platform, search, "MAIL*.DAT", 0x3E, record), c.ax)
+    EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), c.ax)
         << static_cast<int>(c.error);
     EXPECT_EQ(FoundTotal(search), c.found) << static_cast<int>(c.error);
     EXPECT_EQ(search.failed_entry, c.ax == 0 ? "" : "MAIL1.DAT") << static_cast<int>(c.error);

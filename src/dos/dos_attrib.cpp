@@ -1,4 +1,4 @@
-#include "platform/dos_attrib.h"
+#include "dos/dos_attrib.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@ namespace {
 // The layout relied on, from Samba's librpc/idl/xattr.idl (xattr_DOSATTRIB,
 // xattr_DosInfo1 to xattr_DosInfo5) and its hand-written marshalling in
 // librpc/ndr/ndr_xattr.c, checked against values that Samba 4.17.12 wrote
-// and read back (tests/platform/dos_attrib_test.cpp).
+// and read back (tests/dos/dos_attrib_test.cpp).
 //
 // The value starts with a text and its zero byte. When nothing follows the
 // zero byte (or there is none, as Wine writes it), the text is the whole
