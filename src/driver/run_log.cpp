@@ -203,14 +203,11 @@ void WriteHeaderLine(Platform& platform, RunState& state) {
 }
 
 void WriteRetentionLine(RunState& state) {
-  state.log.Write({"* Maximum Days Before Deletion :", state.RetentionDays},
-                  LineEnd::kOpen);
-  LogLine(state,
-          {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
+  state.log.Write({"* Maximum Days Before Deletion :", state.RetentionDays}, LineEnd::kOpen);
+  LogLine(state, {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
 }
 
-void WriteDeletionLine(RunState& state,
-                       std::string_view deletion_name,
+void WriteDeletionLine(RunState& state, std::string_view deletion_name,
                        std::string_view date_text, int32_t FileAge) {
   // Name and blanks fill 13 columns, so the date stands in column 25.
   constexpr std::string_view kKilled = "- Killed : ";
@@ -221,9 +218,8 @@ void WriteDeletionLine(RunState& state,
   const size_t needed = kKilled.size() + deletion_name.size() + blanks + date_text.size() + 1 +
                         kNumberTextRoom + kDaysOld.size();
   if (needed > sizeof line) {
-    LogLine(state,
-            {kKilled, deletion_name, std::string(blanks, ' '), date_text, " ", FileAge,
-             kDaysOld});
+    LogLine(state, {kKilled, deletion_name, std::string(blanks, ' '), date_text, " ", FileAge,
+                    kDaysOld});
     return;
   }
   char* at = line;
@@ -241,9 +237,8 @@ void WriteDeletionLine(RunState& state,
 }
 
 void WriteSummaryLine(RunState& state) {
-  LogLine(state,
-          {"+ Total ", TrimmedNumberText(state.DeletedCount), "/",
-           TrimmedNumberText(state.FoundCount), " deleted this run"});
+  LogLine(state, {"+ Total ", TrimmedNumberText(state.DeletedCount), "/",
+                  TrimmedNumberText(state.FoundCount), " deleted this run"});
 }
 
 void WriteEndLine(Platform& platform, RunState& state) {

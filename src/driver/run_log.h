@@ -85,8 +85,7 @@ inline void OpenRunLog(Platform& platform, RunState& state) {
 
 void WriteHeaderLine(Platform& platform, RunState& state);
 void WriteRetentionLine(RunState& state);
-void WriteDeletionLine(RunState& state,
-                       std::string_view deletion_name,
+void WriteDeletionLine(RunState& state, std::string_view deletion_name,
                        std::string_view date_text, int32_t FileAge);
 void WriteSummaryLine(RunState& state);
 void WriteEndLine(Platform& platform, RunState& state);
