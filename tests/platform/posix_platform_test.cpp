@@ -1,5 +1,5 @@
-#include "platform/posix_platform.h"
-#include "platform/posix_clock.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/system_platform.h"
 
 #include <fcntl.h>

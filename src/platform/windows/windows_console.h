@@ -1,11 +1,11 @@
 // The console on Windows: code page 437 text written as UTF-16 to a console
 // and as bytes to a redirected stream, and the wait for one key.
-#ifndef TIDEWELL_PLATFORM_WINDOWS_CONSOLE_H_
-#define TIDEWELL_PLATFORM_WINDOWS_CONSOLE_H_
+#ifndef TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CONSOLE_H_
+#define TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CONSOLE_H_
 
 #include <string_view>
 
-#include "platform/windows_calls.h"
+#include "platform/windows/windows_calls.h"
 
 namespace tidewell {
 
@@ -27,4 +27,4 @@ void WaitForConsoleKey();
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_WINDOWS_CONSOLE_H_
+#endif  // TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CONSOLE_H_

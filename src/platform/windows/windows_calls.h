@@ -1,7 +1,7 @@
 // What every Windows part of the platform makes its calls with: the
 // conversions between code page 437 and UTF-16, and the failure of a call.
-#ifndef TIDEWELL_PLATFORM_WINDOWS_CALLS_H_
-#define TIDEWELL_PLATFORM_WINDOWS_CALLS_H_
+#ifndef TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CALLS_H_
+#define TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CALLS_H_
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -39,4 +39,4 @@ WriteStep WriteOnce(HANDLE handle, std::string_view bytes);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_WINDOWS_CALLS_H_
+#endif  // TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CALLS_H_

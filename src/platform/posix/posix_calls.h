@@ -1,6 +1,6 @@
 // What every POSIX part of the platform makes its system calls with.
-#ifndef TIDEWELL_PLATFORM_POSIX_CALLS_H_
-#define TIDEWELL_PLATFORM_POSIX_CALLS_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_CALLS_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_CALLS_H_
 
 #include <cerrno>
 #include <string_view>
@@ -33,4 +33,4 @@ WriteStep WriteOnce(int fd, std::string_view bytes);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_CALLS_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_CALLS_H_

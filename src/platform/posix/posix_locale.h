@@ -2,8 +2,8 @@
 // code page 437 text becomes UTF-8 in a UTF-8 locale, where a line ends with
 // LF as this system's text does; outside one the bytes go as they are, with
 // their CR LF. A word of the command line is in the locale's encoding.
-#ifndef TIDEWELL_PLATFORM_POSIX_LOCALE_H_
-#define TIDEWELL_PLATFORM_POSIX_LOCALE_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_LOCALE_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_LOCALE_H_
 
 #include <string>
 #include <string_view>
@@ -25,4 +25,4 @@ std::string ErrorText(bool utf8, std::string_view cp437);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_LOCALE_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_LOCALE_H_

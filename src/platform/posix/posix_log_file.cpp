@@ -1,4 +1,4 @@
-#include "platform/posix_log_file.h"
+#include "platform/posix/posix_log_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file_checks.h"
-#include "platform/posix_calls.h"
+#include "platform/posix/posix_calls.h"
 
 namespace tidewell {
 namespace {

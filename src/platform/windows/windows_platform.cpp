@@ -1,6 +1,6 @@
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_platform.h"
 
-#include "platform/windows_calls.h"
+#include "platform/windows/windows_calls.h"
 
 #include <shellapi.h>
 
@@ -13,8 +13,8 @@
 #include "dos/cp437.h"
 #include "dos/dos_names.h"
 #include "platform/system_platform.h"
-#include "platform/windows_console.h"
-#include "platform/windows_log_file.h"
+#include "platform/windows/windows_console.h"
+#include "platform/windows/windows_log_file.h"
 
 namespace tidewell {
 

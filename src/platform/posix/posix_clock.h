@@ -1,7 +1,7 @@
 // Local times on POSIX, by the C library's time zone (TZ, or the system's
 // /etc/localtime): of the clock, and of the entries' time stamps.
-#ifndef TIDEWELL_PLATFORM_POSIX_CLOCK_H_
-#define TIDEWELL_PLATFORM_POSIX_CLOCK_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_CLOCK_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_CLOCK_H_
 
 #include <array>
 #include <cstdint>
@@ -45,4 +45,4 @@ class LocalTimes {
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_CLOCK_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_CLOCK_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_locale.h"
+#include "platform/posix/posix_locale.h"
 
 #include <langinfo.h>
 

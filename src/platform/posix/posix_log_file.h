@@ -1,7 +1,7 @@
 // The log's file on POSIX: opened relative to the run's directory by its
 // descriptor, locked against a second run, and owned by a LogFile.
-#ifndef TIDEWELL_PLATFORM_POSIX_LOG_FILE_H_
-#define TIDEWELL_PLATFORM_POSIX_LOG_FILE_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_
 
 #include <memory>
 #include <string_view>
@@ -22,4 +22,4 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_LOG_FILE_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_

@@ -1,7 +1,7 @@
-#include "platform/windows_log_file.h"
+#include "platform/windows/windows_log_file.h"
 
 #include "platform/file_checks.h"
-#include "platform/windows_calls.h"
+#include "platform/windows/windows_calls.h"
 
 namespace tidewell {
 namespace {

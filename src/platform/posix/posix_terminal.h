@@ -1,8 +1,8 @@
 // The terminal on POSIX: whether it takes cursor escapes, its width, and
 // the wait for one key with the terminal's settings given back whatever
 // signal comes.
-#ifndef TIDEWELL_PLATFORM_POSIX_TERMINAL_H_
-#define TIDEWELL_PLATFORM_POSIX_TERMINAL_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_TERMINAL_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_TERMINAL_H_
 
 namespace tidewell {
 
@@ -21,4 +21,4 @@ void WaitForKeyOnTerminal();
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_TERMINAL_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_TERMINAL_H_

@@ -2,8 +2,8 @@
 // itself is made by MakeSystemPlatform (system_platform.h) and seen only
 // through the Platform interface; this header shows the pieces of it that
 // tests check apart.
-#ifndef TIDEWELL_PLATFORM_WINDOWS_PLATFORM_H_
-#define TIDEWELL_PLATFORM_WINDOWS_PLATFORM_H_
+#ifndef TIDEWELL_PLATFORM_WINDOWS_WINDOWS_PLATFORM_H_
+#define TIDEWELL_PLATFORM_WINDOWS_WINDOWS_PLATFORM_H_
 
 #include <cstdint>
 #include <string>
@@ -28,4 +28,4 @@ std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_WINDOWS_PLATFORM_H_
+#endif  // TIDEWELL_PLATFORM_WINDOWS_WINDOWS_PLATFORM_H_

@@ -3,8 +3,8 @@
 // when TZ is unset, and where it cannot read what TZ names it ages every
 // date in UTC without a word: a file a day short of its retention may go.
 // This looks at TZ by glibc's own rules, before anything is aged.
-#ifndef TIDEWELL_PLATFORM_POSIX_TIME_ZONE_H_
-#define TIDEWELL_PLATFORM_POSIX_TIME_ZONE_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_TIME_ZONE_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_TIME_ZONE_H_
 
 #include <optional>
 
@@ -25,4 +25,4 @@ std::optional<TimeZoneFault> CheckTimeZone(const char* tz, const char* tzdir,
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_TIME_ZONE_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_TIME_ZONE_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_confine.h"
+#include "platform/posix/posix_confine.h"
 
 #if defined(__linux__)
 #include <fcntl.h>

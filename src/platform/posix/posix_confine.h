@@ -2,8 +2,8 @@
 // process for the rest of its life to what one run does beneath its own
 // directory, so that a fault that no check of the program's caught still
 // cannot reach outside it.
-#ifndef TIDEWELL_PLATFORM_POSIX_CONFINE_H_
-#define TIDEWELL_PLATFORM_POSIX_CONFINE_H_
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_CONFINE_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_CONFINE_H_
 
 namespace tidewell {
 
@@ -21,4 +21,4 @@ bool ConfineBeneath(int directory, bool may_change);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_POSIX_CONFINE_H_
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_CONFINE_H_

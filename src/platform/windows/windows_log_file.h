@@ -1,6 +1,6 @@
 // The log's file on Windows, owned by a LogFile.
-#ifndef TIDEWELL_PLATFORM_WINDOWS_LOG_FILE_H_
-#define TIDEWELL_PLATFORM_WINDOWS_LOG_FILE_H_
+#ifndef TIDEWELL_PLATFORM_WINDOWS_WINDOWS_LOG_FILE_H_
+#define TIDEWELL_PLATFORM_WINDOWS_WINDOWS_LOG_FILE_H_
 
 #include <memory>
 #include <string>
@@ -17,4 +17,4 @@ Status OpenLogFile(const std::wstring& path, bool create, std::unique_ptr<LogFil
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_PLATFORM_WINDOWS_LOG_FILE_H_
+#endif  // TIDEWELL_PLATFORM_WINDOWS_WINDOWS_LOG_FILE_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,13 +21,13 @@
 #include "dos/cp437.h"
 #include "dos/dos_attrib.h"
 #include "dos/dos_search.h"
-#include "platform/posix_calls.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_confine.h"
-#include "platform/posix_locale.h"
-#include "platform/posix_log_file.h"
-#include "platform/posix_terminal.h"
-#include "platform/posix_time_zone.h"
+#include "platform/posix/posix_calls.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_confine.h"
+#include "platform/posix/posix_locale.h"
+#include "platform/posix/posix_log_file.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_time_zone.h"
 #include "platform/system_platform.h"
 
 namespace tidewell {
