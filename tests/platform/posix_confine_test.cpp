@@ -21,16 +21,9 @@
 namespace tidewell {
 namespace {
 
+using testing::KernelHasLandlock;
 using testing::ScratchDir;
 
-bool KernelHasLandlock() {
-#if defined(SYS_landlock_create_ruleset)
-  // LANDLOCK_CREATE_RULESET_VERSION: the ABI, or an error without Landlock.
-  return syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0) >= 1;
-#else
-  return false;
-#endif
-}
 
 enum class Act { kRead, kWrite, kCreate, kRemove, kList };
 
