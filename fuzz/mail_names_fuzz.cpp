@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_names.h"
 #include "driver/pruning_pass.h"
 #include "fake_platform.h"
 #include "listing/mail_listing.h"
-#include "platform/dos_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tidewell;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (found != expected) std::abort();
 
   for (int i = 1; i <= found; ++i) {
-    const std::string& entry = listing[i];
+    const ListingEntry& entry = listing[i];
     const std::string name = DeletionName(std::string_view(entry).substr(0, 12));
     if (platform.directory.count(name) == 0) std::abort();
     if (!IsDosShortName(name)) std::abort();

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
-#include "platform/column_text.h"
-#include "platform/dos_names.h"
+#include "dos/column_text.h"
+#include "dos/dos_names.h"
 
 namespace tidewell {
+namespace {
+
+// What an injected failure returns: its error and the system's words.
+Status Injection(const FakePlatform::Failure& failure) {
+  return Status::Error(failure.error, failure.text);
+}
+
+}  // namespace
 
 FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year,
                                           int month, int day, EntryKind kind) {
@@ -19,7 +27,6 @@ FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year,
 const FakePlatform::Failure* FakePlatform::Injected(Call call) {
   const auto found = failures.find({call, ++calls[call]});
   if (found == failures.end()) return nullptr;
-  last_error_text_ = found->second.text;
   return &found->second;
 }
 
@@ -38,17 +45,16 @@ void FakePlatform::ConsoleMoveToColumn(int from, int to) {
   console += ColumnMoveAsText(from, to);
 }
 
-DosError FakePlatform::EnterDirectory(std::string_view path) {
+Status FakePlatform::EnterDirectory(std::string_view path) {
   const auto error = enter_errors.find(std::string(path));
   if (error != enter_errors.end()) {
-    last_error_text_ = "No such file or directory";
-    return error->second;
+    return Status::Error(error->second, "No such file or directory");
   }
   entered.emplace_back(path);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError FakePlatform::ReadDirectory(const NameVisitor& visit) {
+Status FakePlatform::ReadDirectory(const NameVisitor& visit) {
   ++directory_reads;
   const Failure* failure = Injected(Call::kReadDirectory);
   std::vector<std::string> names;
@@ -60,19 +66,19 @@ DosError FakePlatform::ReadDirectory(const NameVisitor& visit) {
   }
   size_t handed = 0;
   for (const std::string& name : names) {
-    if (failure != nullptr && handed == failure->takes) return failure->error;
+    if (failure != nullptr && handed == failure->takes) return Injection(*failure);
     visit(name);
     ++handed;
   }
-  return failure != nullptr ? failure->error : DosError::kNone;
+  return failure != nullptr ? Injection(*failure) : Status::Ok();
 }
 
-DosError FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
-  if (const Failure* failure = Injected(Call::kLookUp)) return failure->error;
+Status FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  if (const Failure* failure = Injected(Call::kLookUp)) return Injection(*failure);
   const auto found = Find(name);
-  if (found == directory.end()) return DosError::kFileNotFound;
+  if (found == directory.end()) return Status::Error(DosError::kFileNotFound);
   entry = found->second.entry;
-  return DosError::kNone;
+  return Status::Ok();
 }
 
 class FakePlatform::Claim final : public RemovalClaim {
@@ -85,7 +91,7 @@ class FakePlatform::Claim final : public RemovalClaim {
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
   bool InUse() const override { return in_use_; }
-  DosError Remove() override { return platform_.RemoveEntry(name_); }
+  Status Remove() override { return platform_.RemoveEntry(name_); }
 
  private:
   FakePlatform& platform_;
@@ -93,102 +99,122 @@ class FakePlatform::Claim final : public RemovalClaim {
   bool in_use_;
 };
 
-DosError FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                        std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
-  if (const DosError error = LookUp(name, entry); error != DosError::kNone) return error;
+  if (Status status = LookUp(name, entry); !status.ok()) return status;
   const bool held = in_use.count(entry.name) != 0;
   claim = std::make_unique<Claim>(*this, entry.name, held && in_use_seen);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError FakePlatform::RemoveEntry(std::string_view name) {
+Status FakePlatform::RemoveEntry(std::string_view name) {
   if (confinements.empty()) ++removals_unconfined;
-  if (const Failure* failure = Injected(Call::kRemoveEntry)) return failure->error;
+  if (const Failure* failure = Injected(Call::kRemoveEntry)) return Injection(*failure);
   const auto error = remove_errors.find(std::string(name));
-  if (error != remove_errors.end()) return error->second;
+  if (error != remove_errors.end()) return Status::Error(error->second);
   if (in_use.count(std::string(name)) != 0) {
-    last_error_text_ = "";
-    return DosError::kSharingViolation;
+    return Status::Error(DosError::kSharingViolation);
   }
   const auto found = Find(name);
-  if (found == directory.end()) return DosError::kFileNotFound;
+  if (found == directory.end()) return Status::Error(DosError::kFileNotFound);
   removed.push_back(found->first);
   directory.erase(found);
-  return DosError::kNone;
+  return Status::Ok();
 }
 
-DosError FakePlatform::OpenFile(std::string_view name, bool create,
-                                int& handle) {
+// A file of the directory, by its name; it stays there while open.
+class FakePlatform::OpenedFile final : public LogFile {
+ public:
+  OpenedFile(FakePlatform& platform, std::string name)
+      : platform_(platform), name_(std::move(name)) {
+    ++platform_.open_handles;
+  }
+  ~OpenedFile() override {
+    if (open_) --platform_.open_handles;
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+  Status Size(int64_t& size) override {
+    if (const Failure* failure = platform_.Injected(Call::kFileSize)) return Injection(*failure);
+    size = static_cast<int64_t>(Content().size());
+    return Status::Ok();
+  }
+
+  Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
+    got = 0;
+    if (const Failure* failure = platform_.Injected(Call::kReadAt)) return Injection(*failure);
+    const std::string& content = Content();
+    const size_t start = std::min(content.size(), static_cast<size_t>(offset));
+    got = std::min(into.size(), content.size() - start);
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    if (const Failure* failure = platform_.Injected(Call::kTruncate)) return Injection(*failure);
+    Content().resize(static_cast<size_t>(size));
+    return Status::Ok();
+  }
+
+  Status Append(std::string_view bytes, size_t& placed) override {
+    ++platform_.appends;
+    std::string& content = Content();
+    if (const Failure* failure = platform_.Injected(Call::kAppend)) {
+      placed = std::min(failure->takes, bytes.size());
+      content += bytes.substr(0, placed);
+      return Injection(*failure);
+    }
+    content += bytes;
+    placed = bytes.size();
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    ++platform_.syncs;
+    if (const Failure* failure = platform_.Injected(Call::kSyncFile)) return Injection(*failure);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (!open_) return Status::Error(DosError::kInvalidHandle);
+    open_ = false;
+    --platform_.open_handles;
+    if (const Failure* failure = platform_.Injected(Call::kCloseFile)) return Injection(*failure);
+    return Status::Ok();
+  }
+
+ private:
+  std::string& Content() { return platform_.directory.at(name_).content; }
+
+  FakePlatform& platform_;
+  std::string name_;
+  bool open_ = true;
+};
+
+Status FakePlatform::OpenFile(std::string_view name, bool create,
+                              std::unique_ptr<LogFile>& file) {
   if (confinements.empty()) ++opens_unconfined;
-  if (const Failure* failure = Injected(Call::kOpenFile)) return failure->error;
+  if (const Failure* failure = Injected(Call::kOpenFile)) {
+    return Injection(*failure);
+  }
   const std::string key(name);
   const auto error = open_errors.find(key);
-  if (error != open_errors.end()) return error->second;
+  if (error != open_errors.end()) return Status::Error(error->second);
   auto found = Find(name);
   if (found == directory.end()) {
-    if (!create) return DosError::kFileNotFound;
-    if (create_error != DosError::kNone) return create_error;
+    if (!create) return Status::Error(DosError::kFileNotFound);
+    if (create_error != DosError::kNone) return Status::Error(create_error);
     found = directory.emplace(key, File{}).first;
     found->second.entry.name = key;
   }
   const DirectoryEntry& entry = found->second.entry;
   if (entry.kind != EntryKind::kRegular || !entry.owner_writable || entry.links > 1) {
-    return DosError::kAccessDenied;
+    return Status::Error(DosError::kAccessDenied);
   }
-  handle = next_handle_++;
-  handles_[handle] = found->first;
-  ++open_handles;
-  return DosError::kNone;
-}
-
-DosError FakePlatform::FileSize(int handle, int64_t& size) {
-  if (const Failure* failure = Injected(Call::kFileSize)) return failure->error;
-  size = static_cast<int64_t>(directory.at(handles_.at(handle)).content.size());
-  return DosError::kNone;
-}
-
-DosError FakePlatform::ReadAt(int handle, int64_t offset, std::span<char> into,
-                              size_t& got) {
-  got = 0;
-  if (const Failure* failure = Injected(Call::kReadAt)) return failure->error;
-  const std::string& content = directory.at(handles_.at(handle)).content;
-  const size_t start = std::min(content.size(), static_cast<size_t>(offset));
-  got = std::min(into.size(), content.size() - start);
-  std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
-  return DosError::kNone;
-}
-
-DosError FakePlatform::Truncate(int handle, int64_t size) {
-  if (const Failure* failure = Injected(Call::kTruncate)) return failure->error;
-  directory.at(handles_.at(handle)).content.resize(static_cast<size_t>(size));
-  return DosError::kNone;
-}
-
-DosError FakePlatform::Append(int handle, std::string_view bytes, size_t& placed) {
-  ++appends;
-  std::string& content = directory.at(handles_.at(handle)).content;
-  if (const Failure* failure = Injected(Call::kAppend)) {
-    placed = std::min(failure->takes, bytes.size());
-    content += bytes.substr(0, placed);
-    return failure->error;
-  }
-  content += bytes;
-  placed = bytes.size();
-  return DosError::kNone;
-}
-
-DosError FakePlatform::SyncFile(int) {
-  ++syncs;
-  if (const Failure* failure = Injected(Call::kSyncFile)) return failure->error;
-  return DosError::kNone;
-}
-
-DosError FakePlatform::CloseFile(int handle) {
-  handles_.erase(handle);
-  --open_handles;
-  if (const Failure* failure = Injected(Call::kCloseFile)) return failure->error;
-  return DosError::kNone;
+  file = std::make_unique<OpenedFile>(*this, found->first);
+  return Status::Ok();
 }
 
 std::string FakePlatform::Content(const std::string& name) const {

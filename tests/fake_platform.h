@@ -37,7 +37,7 @@ class FakePlatform : public Platform {
   /// What an injected failure does.
   struct Failure {
     DosError error = DosError::kGeneralFailure;
-    /// The system's words for it, as LastErrorText tells them.
+    /// The system's words for it, as the failing call's Status tells them.
     std::string text = "Input/output error";
     /// kAppend: the bytes the failing write still puts in;
     /// kReadDirectory: the names it still hands over.
@@ -100,7 +100,7 @@ class FakePlatform : public Platform {
   int opens_unconfined = 0;
   int appends = 0;
   int syncs = 0;
-  int open_handles = 0;
+  int open_handles = 0;  // files opened and not yet closed
 
   ClockReading Now() override;
   std::optional<TimeZoneFault> TimeZoneProblem() override { return time_zone_problem; }
@@ -116,26 +116,18 @@ class FakePlatform : public Platform {
   bool StdinRedirected() override { return stdin_redirected; }
   bool StdoutRedirected() override { return stdout_redirected; }
   void WaitForKey() override { ++keys_waited; }
-  std::string LastErrorText() override { return last_error_text_; }
 
-  DosError EnterDirectory(std::string_view path) override;
-  DosError ReadDirectory(const NameVisitor& visit) override;
-  DosError LookUp(std::string_view name, DirectoryEntry& entry) override;
+  Status EnterDirectory(std::string_view path) override;
+  Status ReadDirectory(const NameVisitor& visit) override;
+  Status LookUp(std::string_view name, DirectoryEntry& entry) override;
   bool ConfineToRunDirectory(bool may_change) override {
     confinements.push_back(may_change);
     return true;
   }
-  DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+  Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
-  DosError OpenFile(std::string_view name, bool create, int& handle) override;
-  DosError FileSize(int handle, int64_t& size) override;
-  DosError ReadAt(int handle, int64_t offset, std::span<char> into,
-                  size_t& got) override;
-  DosError Truncate(int handle, int64_t size) override;
-  DosError Append(int handle, std::string_view bytes, size_t& placed) override;
-  DosError SyncFile(int handle) override;
-  DosError CloseFile(int handle) override;
+  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
 
   /// The content of a file of the directory, or "" when there is none.
   std::string Content(const std::string& name) const;
@@ -147,11 +139,9 @@ class FakePlatform : public Platform {
   std::map<std::string, File>::iterator Find(std::string_view name);
 
   class Claim;
-  DosError RemoveEntry(std::string_view name);
+  class OpenedFile;
+  Status RemoveEntry(std::string_view name);
 
-  std::string last_error_text_;
-  std::map<int, std::string> handles_;
-  int next_handle_ = 3;
 };
 
 }  // namespace tidewell

@@ -23,6 +23,27 @@ uint8_t TwoDigits(std::string_view text, size_t at) {
   return static_cast<uint8_t>(10u * low + high);
 }
 
+// The day sum of a checked date: the days since a day far back, counted in
+// whole four-hundred-year and four-year spans and in months from March.
+uint32_t DaySum(unsigned century, unsigned year, unsigned month, unsigned day) {
+  // Count from March, so that the leap day ends the counted year.
+  unsigned shifted_month = 0;
+  if (month >= 3) {
+    shifted_month = month - 3;
+  } else {
+    shifted_month = month + 9;
+    if (year > 0) {
+      --year;
+    } else {
+      year = 99;
+      --century;
+    }
+  }
+
+  return ((century * kFourHundredYearFactorA) * kFourHundredYearFactorB >> 2) + day +
+         ((year * kFourYearDays) >> 2) + (153u * shifted_month + 2u) / 5u;
+}
+
 }  // namespace
 
 void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
@@ -54,23 +75,7 @@ void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
     if (year == 0 && century % 4 != 0) return;
   }
 
-  // Count from March, so that the leap day ends the counted year.
-  unsigned shifted_month = 0;
-  if (month >= 3) {
-    shifted_month = month - 3;
-  } else {
-    shifted_month = month + 9;
-    if (year > 0) {
-      --year;
-    } else {
-      year = 99;
-      --century;
-    }
-  }
-
-  const uint32_t sum =
-      ((century * kFourHundredYearFactorA) * kFourHundredYearFactorB >> 2) +
-      day + ((year * kFourYearDays) >> 2) + (153u * shifted_month + 2u) / 5u;
+  const uint32_t sum = DaySum(century, year, month, day);
   const int32_t days = static_cast<int32_t>(sum - kEpochSum);
   if (days < -32768 || days > 32767) return;
 

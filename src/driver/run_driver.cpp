@@ -1,17 +1,18 @@
 #include "driver/run_driver.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "driver/fatal_report.h"
 #include "driver/options.h"
 #include "driver/pruning_pass.h"
 #include "driver/run_log.h"
 #include "driver/run_state.h"
+#include "driver/service_failure.h"
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
-#include "text/fatal_report.h"
 #include "text/quoting.h"
-#include "text/service_failure.h"
 #include "version.h"
 
 namespace tidewell {
@@ -24,7 +25,6 @@ constexpr std::string_view kAuthor = "K.Mirt";
 constexpr std::string_view kReleaseDate = " 09 Sep 1995 ";
 constexpr std::string_view kProgressLabel = "Analyzing Mail Files :";
 constexpr int kFoundCountColumn = 23;
-constexpr int32_t kDefaultRetentionDays = 30;
 // The package's version, as --version shows it before the banner's, and
 // the copyright and licence lines after it.
 constexpr std::string_view kPackageVersion = TIDEWELL_VERSION;
@@ -34,7 +34,7 @@ constexpr std::string_view kCopyright =
 
 void Say(Platform& platform, RunState& state, std::initializer_list<Item> items,
          LineEnd end = LineEnd::kEnd) {
-  Output(platform, state.channels, Channel::kConsole, items, end);
+  Output(platform, state.console, items, end);
 }
 
 void PrintBanner(Platform& platform, RunState& state) {
@@ -60,11 +60,11 @@ void DecideRetention(Platform& platform, const std::string& command_tail, RunSta
 // and git take theirs.
 void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
   for (const std::string& directory : directories) {
-    if (const DosError error = platform.EnterDirectory(directory); error != DosError::kNone) {
+    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
       // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, error,
+      RaiseServiceFailure(Service::kEnterDirectory, status.code(),
                           directory.empty() ? std::string("''") : platform.ShownWord(directory),
-                          {}, platform.LastErrorText());
+                          {}, status.words());
     }
   }
 }
@@ -78,7 +78,7 @@ constexpr std::string_view kDryRunLastLine =
 
 void ShowDryRunEnd(Platform& platform, RunState& state) {
   Say(platform, state, {"The log would get:"});
-  std::string_view block = state.channels.log.collected;
+  std::string_view block = state.log.collected();
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
     Say(platform, state, {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
@@ -91,15 +91,19 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   PrintBanner(platform, state);
   DecideRetention(platform, command_tail, state);
 
+  // The run reads its directory once, for the listing: the log's open reads
+  // it when it has to look for the log's name there, and the listing then
+  // takes its names from the same reading.
+  NameReading directory;
   // A dry run never opens the log, and so takes no lock on it.
-  if (!state.DryRun) OpenRunLog(platform, state);
+  if (!state.DryRun) OpenRunLog(platform, state, directory);
   WriteHeaderLine(platform, state);
-  WriteRetentionLine(platform, state);
+  WriteRetentionLine(state);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
   const size_t unlisted =
-      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &state.DirectoryNames);
-  PlaceConsoleColumn(platform, state.channels.console, kFoundCountColumn);
+      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
+  PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
   Say(platform, state, {int32_t{state.FoundCount}});
   if (unlisted > 0) {
     platform.ErrorWrite("tidewell: " + std::to_string(unlisted) +
@@ -110,10 +114,10 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   PruneMailFiles(platform, state);
 
   Say(platform, state, {"Finis"});
-  WriteSummaryLine(platform, state);
+  WriteSummaryLine(state);
   WriteEndLine(platform, state);
-  WriteSeparatorLine(platform, state);
-  CloseRunLog(platform, state);
+  WriteSeparatorLine(state);
+  CloseRunLog(state);
   if (state.DryRun) ShowDryRunEnd(platform, state);
 }
 
@@ -125,7 +129,7 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   for (const std::string& word : words) {
     if (word == "." || word == "..") return word;
     DirectoryEntry entry;
-    if (!word.empty() && platform.LookUpWithoutDosAttrib(word, entry) == DosError::kNone &&
+    if (!word.empty() && platform.LookUp(word, entry).ok() &&
         entry.kind == EntryKind::kDirectory) {
       return word;
     }
@@ -133,10 +137,9 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   return {};
 }
 
-}  // namespace
-
-int RunDriver(Platform& platform) {
-  const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
+// What the command line alone answers, with its exit status: a usage
+// error, the help or the version.
+std::optional<int> AnswerCommandLine(Platform& platform, const Options& options) {
   if (options.error != OptionError::kNone) {
     platform.ErrorWrite(UsageErrorLine(options, platform));
     return kExitUsage;
@@ -156,6 +159,12 @@ int RunDriver(Platform& platform) {
     platform.ErrorWrite(UsageErrorLine(options, platform));
     return kExitUsage;
   }
+  return std::nullopt;
+}
+
+// Enters the run's directory and checks what the run needs before it shows
+// or touches anything; the exit status when the run cannot go on.
+std::optional<int> PrepareRun(Platform& platform, const Options& options) {
   // Before anything is shown or touched: a directory that cannot be
   // entered leaves nothing done anywhere, and nothing on the screen but
   // its line on standard error.
@@ -181,6 +190,15 @@ int RunDriver(Platform& platform) {
                         ": cannot be read, nothing done (" + zone->reason + ")\n");
     return kExitFatalStop;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunDriver(Platform& platform) {
+  const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
+  if (const std::optional<int> status = AnswerCommandLine(platform, options)) return *status;
+  if (const std::optional<int> status = PrepareRun(platform, options)) return *status;
 
   // From here the run needs nothing outside its directory; the kernel,
   // where it can, sees to it that nothing outside is touched. A preview
@@ -190,8 +208,8 @@ int RunDriver(Platform& platform) {
   RunState state;
   state.DryRun = options.dry_run;
   state.KeepGoing = options.keep_going;
-  state.channels.log.collect = options.dry_run;
-  state.channels.console.width = platform.ConsoleWidth();
+  if (options.dry_run) state.log.CollectLines();
+  state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;
   try {
     Run(platform, options.tail, state);
@@ -199,7 +217,7 @@ int RunDriver(Platform& platform) {
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
-    status = ReportFatalStop(platform, state.channels, stop, dry_run_end);
+    status = ReportFatalStop(platform, state.console, state.log, stop, dry_run_end);
   }
   // A real run did its work whatever became of the screen; a dry run's
   // screen is its work.

@@ -8,7 +8,8 @@
 namespace tidewell {
 
 /// Runs once and returns the exit status: 0 after a normal run, 1 after a
-/// fatal stop.
+/// fatal stop or a run with --keep-going that left an old mail file, 2 for
+/// a command line it cannot run (usage).
 int RunDriver(Platform& platform);
 
 }  // namespace tidewell

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dos/dos_names.h"
+#include "dos/dos_search.h"
+#include "driver/run_state.h"
+#include "driver/service_failure.h"
 #include "listing/mail_listing.h"
-#include "platform/dos_names.h"
-#include "platform/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -24,7 +27,7 @@ constexpr int64_t kMarkSearchBytes = 128;
 std::string_view RefusalCause(Platform& platform, const std::string& name) {
   // The open goes by the mode alone, and so does its reason.
   DirectoryEntry entry;
-  if (platform.LookUpWithoutDosAttrib(name, entry) != DosError::kNone) return {};
+  if (!platform.LookUp(name, entry).ok()) return {};
   switch (entry.kind) {
     case EntryKind::kSymlink:
       return "is a symbolic link, not followed";
@@ -52,45 +55,73 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 // log's own name when there is none. Of two in other capitals, the first in
 // directory order: the one that a Samba client and the Windows build open
 // under the log's name, so that every run appends to the same record. The
-// directory is read here once for the run: the listing takes its names from
-// the same reading.
-std::string LogNameOnDisk(Platform& platform, RunState& state) {
+// reading is the run's one reading of its directory, for the listing too.
+std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
   std::string found;
-  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries),
-                    state.DirectoryNames, [&found](std::string_view name) {
+  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries), reading,
+                    [&found](std::string_view name) {
                       if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) {
                         found = std::string(name);
                       }
                     });
   // Without the whole reading the log's name is not known, and a log made
   // under its own name beside one in other capitals would split the record.
-  const NameReading& reading = state.DirectoryNames;
   if (reading.error != DosError::kNone) {
     RaiseListingFailure(reading.error, {}, reading.error_text);
   }
   return found.empty() ? std::string(kRunLogName) : found;
 }
 
+void LogLine(RunState& state, std::initializer_list<Item> items) {
+  state.log.Write(items, LineEnd::kEnd);
+}
+
+void ClockLine(Platform& platform, RunState& state, std::string_view label) {
+  // One reading for the line, so date and time are of the same instant.
+  const ClockReading now = platform.Now();
+  LogLine(state, {label, ClockDateText(now), " @ ", ClockTimeText(now)});
+}
+
+}  // namespace
+
+void RunLog::Open(Platform& platform, NameReading& directory) {
+  std::string name(kRunLogName);
+  std::unique_ptr<LogFile> file;
+  DosError error = platform.OpenFile(name, false, file).code();
+  if (error == DosError::kFileNotFound) {
+    name = LogNameOnDisk(platform, directory);
+    if (name != kRunLogName) error = platform.OpenFile(name, false, file).code();
+    if (error == DosError::kFileNotFound) {
+      // Opens a log that appeared meanwhile instead of emptying it.
+      name = kRunLogName;
+      error = platform.OpenFile(name, true, file).code();
+      if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
+    }
+  }
+  if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogOpen, name, error);
+  file_ = std::move(file);
+  name_ = name;
+  // The line end goes out with the header, in the same write, so that the
+  // block's first line starts a line of its own.
+  if (CutAtEndOfFileMark()) pending_ = kLineEnd;
+}
+
 // Cuts the log at its end-of-file mark, if any, and tells whether the text
 // that the block will follow stops in the middle of a line.
-bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
-  const int handle = log.handle;
-  const auto refuse = [&log](DosError error) {
-    RaiseServiceFailure(Service::kLogPosition, error, log.name);
+bool RunLog::CutAtEndOfFileMark() {
+  const auto refuse = [this](const Status& status) {
+    RaiseServiceFailure(Service::kLogPosition, status.code(), name_);
   };
   int64_t size = 0;
-  if (const DosError error = platform.FileSize(handle, size); error != DosError::kNone) {
-    refuse(error);
-  }
+  if (const Status status = file_->Size(size); !status.ok()) refuse(status);
   if (size == 0) return false;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
   std::array<char, kMarkSearchBytes> tail{};
   size_t got = 0;
   const auto wanted = static_cast<size_t>(size - start);
-  if (const DosError error =
-          platform.ReadAt(handle, start, std::span<char>(tail.data(), wanted), got);
-      error != DosError::kNone) {
-    refuse(error);
+  if (const Status status = file_->ReadAt(start, std::span<char>(tail.data(), wanted), got);
+      !status.ok()) {
+    refuse(status);
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
   if (mark == tail.begin() + got) {
@@ -98,65 +129,85 @@ bool CutAtEndOfFileMark(Platform& platform, const LogChannel& log) {
     // counts: a log edited on Unix ends its lines with LF alone.
     return got > 0 && tail[got - 1] != '\n';
   }
-  if (const DosError error = platform.Truncate(handle, start + (mark - tail.begin()));
-      error != DosError::kNone) {
-    refuse(error);
+  if (const Status status = file_->Truncate(start + (mark - tail.begin())); !status.ok()) {
+    refuse(status);
   }
   return false;
 }
 
-void LogLine(Platform& platform, RunState& state,
-             std::initializer_list<Item> items) {
-  Output(platform, state.channels, Channel::kRunLog, items, LineEnd::kEnd);
-}
-
-void ClockLine(Platform& platform, RunState& state, std::string_view label) {
-  // One reading for the line, so date and time are of the same instant.
-  const ClockReading now = platform.Now();
-  LogLine(platform, state, {label, ClockDateText(now), " @ ", ClockTimeText(now)});
-}
-
-}  // namespace
-
-void OpenRunLog(Platform& platform, RunState& state) {
-  int handle = -1;
-  std::string name(kRunLogName);
-  DosError error = platform.OpenFile(name, false, handle);
-  if (error == DosError::kFileNotFound) {
-    name = LogNameOnDisk(platform, state);
-    if (name != kRunLogName) error = platform.OpenFile(name, false, handle);
-    if (error == DosError::kFileNotFound) {
-      // Opens a log that appeared meanwhile instead of emptying it.
-      name = kRunLogName;
-      error = platform.OpenFile(name, true, handle);
-      if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
-    }
+void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
+  for (const Item& item : items) pending_ += item.text;
+  if (end == LineEnd::kOpen) return;
+  pending_ += kLineEnd;
+  if (collect_) {
+    collected_ += pending_;
+    pending_.clear();
+    return;
   }
-  if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogOpen, name, error);
+  // One write per complete line: a run that is stopped short keeps every
+  // line it finished, and never leaves half of one behind.
+  const AppendResult result = AppendWhole(pending_);
+  pending_.clear();
+  if (result.error == DosError::kNone) return;
+  if (result.torn) {
+    RaiseServiceFailure(Service::kLogWrite, result.error, name_,
+                        "part of a line could not be cut back", result.detail);
+  }
+  RaiseServiceFailure(Service::kLogWrite, result.error, name_);
+}
 
-  LogChannel& log = state.channels.log;
-  log.open = true;
-  log.handle = handle;
-  log.name = name;
-  // The line end goes out with the header, in the same write, so that the
-  // block's first line starts a line of its own.
-  if (CutAtEndOfFileMark(platform, log)) log.pending = kLineEnd;
+// Appends the bytes whole or not at all: half a line would run into the
+// next run's first one, so a write that the disk takes only in part is cut
+// back off to where it began. Under the run's lock, with every write at the
+// end, that is the file's end after the failure less what the write placed;
+// the size is asked for only then, as a failure is rare.
+RunLog::AppendResult RunLog::AppendWhole(std::string_view bytes) {
+  AppendResult result;
+  size_t placed = 0;
+  const Status appended = file_->Append(bytes, placed);
+  result.error = appended.code();
+  if (appended.ok() || placed == 0) return result;
+  int64_t size = 0;
+  // The words of the call that kept the cut from being made: the append's
+  // own when the file is shorter than what it placed.
+  Status cut = file_->Size(size);
+  if (cut.ok() && size < static_cast<int64_t>(placed)) cut = appended;
+  if (cut.ok()) cut = file_->Truncate(size - static_cast<int64_t>(placed));
+  if (!cut.ok()) {
+    result.torn = true;
+    result.detail = cut.words();
+  }
+  return result;
+}
+
+DosError RunLog::Close() {
+  if (file_ == nullptr) return DosError::kNone;
+  DosError error = DosError::kNone;
+  if (!pending_.empty()) error = AppendWhole(pending_).error;
+  pending_.clear();
+  // Once a run, not once a line: what the run did is on the disk before it
+  // says it has ended.
+  const DosError synced = file_->Sync().code();
+  const DosError closed = file_->Close().code();
+  file_.reset();
+  if (error != DosError::kNone) return error;
+  return synced != DosError::kNone ? synced : closed;
+}
+
+void OpenRunLog(Platform& platform, RunState& state, NameReading& directory) {
+  state.log.Open(platform, directory);
 }
 
 void WriteHeaderLine(Platform& platform, RunState& state) {
   ClockLine(platform, state, "* TideWell Runtime : ");
 }
 
-void WriteRetentionLine(Platform& platform, RunState& state) {
-  Output(platform, state.channels, Channel::kRunLog,
-         {"* Maximum Days Before Deletion :", state.RetentionDays},
-         LineEnd::kOpen);
-  LogLine(platform, state,
-          {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
+void WriteRetentionLine(RunState& state) {
+  state.log.Write({"* Maximum Days Before Deletion :", state.RetentionDays}, LineEnd::kOpen);
+  LogLine(state, {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
 }
 
-void WriteDeletionLine(Platform& platform, RunState& state,
-                       std::string_view deletion_name,
+void WriteDeletionLine(RunState& state, std::string_view deletion_name,
                        std::string_view date_text, int32_t FileAge) {
   // Name and blanks fill 13 columns, so the date stands in column 25.
   constexpr std::string_view kKilled = "- Killed : ";
@@ -167,9 +218,8 @@ void WriteDeletionLine(Platform& platform, RunState& state,
   const size_t needed = kKilled.size() + deletion_name.size() + blanks + date_text.size() + 1 +
                         kNumberTextRoom + kDaysOld.size();
   if (needed > sizeof line) {
-    LogLine(platform, state,
-            {kKilled, deletion_name, std::string(blanks, ' '), date_text, " ", FileAge,
-             kDaysOld});
+    LogLine(state, {kKilled, deletion_name, std::string(blanks, ' '), date_text, " ", FileAge,
+                    kDaysOld});
     return;
   }
   char* at = line;
@@ -183,26 +233,25 @@ void WriteDeletionLine(Platform& platform, RunState& state,
   at += PutNumberText(FileAge, at);
   *at++ = ' ';
   put(kDaysOld);
-  LogLine(platform, state, {std::string_view(line, static_cast<size_t>(at - line))});
+  LogLine(state, {std::string_view(line, static_cast<size_t>(at - line))});
 }
 
-void WriteSummaryLine(Platform& platform, RunState& state) {
-  LogLine(platform, state,
-          {"+ Total ", TrimmedNumberText(state.DeletedCount), "/",
-           TrimmedNumberText(state.FoundCount), " deleted this run"});
+void WriteSummaryLine(RunState& state) {
+  LogLine(state, {"+ Total ", TrimmedNumberText(state.DeletedCount), "/",
+                  TrimmedNumberText(state.FoundCount), " deleted this run"});
 }
 
 void WriteEndLine(Platform& platform, RunState& state) {
   ClockLine(platform, state, "* TideWell Endtime : ");
 }
 
-void WriteSeparatorLine(Platform& platform, RunState& state) {
-  LogLine(platform, state, {kSeparatorLine});
+void WriteSeparatorLine(RunState& state) {
+  LogLine(state, {kSeparatorLine});
 }
 
-void CloseRunLog(Platform& platform, RunState& state) {
-  const std::string& name = state.channels.log.name;
-  const DosError error = CloseLogChannel(platform, state.channels.log);
+void CloseRunLog(RunState& state) {
+  const std::string name = state.log.name();
+  const DosError error = state.log.Close();
   if (error != DosError::kNone) {
     RaiseServiceFailure(Service::kLogClose, error, name);
   }

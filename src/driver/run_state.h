@@ -1,30 +1,32 @@
 // Everything one run knows, in one record that the routines of the run take
 // by reference: the listing, the counters, the retention, the two outputs
-// that every day-number conversion shares, and the output channels.
+// that every day-number conversion shares, the console and the log.
 #ifndef TIDEWELL_DRIVER_RUN_STATE_H_
 #define TIDEWELL_DRIVER_RUN_STATE_H_
 
 #include <cstdint>
 
 #include "calendar/day_numbers.h"
+#include "driver/run_log.h"
 #include "listing/mail_listing.h"
 #include "text/output.h"
 
 namespace tidewell {
 
+/// The retention when the command line gives none.
+inline constexpr int32_t kDefaultRetentionDays = 30;
+
 struct RunState {
   ListingTable MailListing = ListingTable(kInitialListingSlots);
   int16_t FoundCount = 0;
-  int32_t RetentionDays = 30;
+  int32_t RetentionDays = kDefaultRetentionDays;
   bool RetentionFromCommandTail = false;
   int32_t DeletedCount = 0;
   // The one pair of outputs of every DateTextToDayNumber call in the run.
   DayNumber DayNumberOutput = 0;
   int16_t StatusOutput = 0;
-  OutputChannels channels;
-  // The run's one reading of its directory, when the log's name had to be
-  // looked for in it; the listing takes its names from the same reading.
-  NameReading DirectoryNames;
+  ConsoleState console;
+  RunLog log;
   // Shows what the run would delete and log, and changes nothing.
   bool DryRun = false;
   // A mail file that cannot be deleted is told and left, and the pass goes

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "driver/service_failure.h"
 #include "text/clock_text.h"
 #include "text/number_text.h"
-#include "text/service_failure.h"
 
 namespace tidewell {
 namespace {
@@ -105,8 +105,12 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
   FoundCount = 0;
   FindRecord record;
   SearchState search;
-  uint16_t result = FindFirst(platform, search, mask, kListingAttributes, record,
-                              static_cast<size_t>(kMostListingEntries), reading);
+  uint16_t result = FindFirst(platform, search,
+                              {.mask = mask,
+                               .attributes = kListingAttributes,
+                               .limit = static_cast<size_t>(kMostListingEntries),
+                               .reading = reading},
+                              record);
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
   if (search.failure != DosError::kNone) {

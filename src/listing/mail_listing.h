@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_search.h"
+#include "dos/dos_search.h"
 #include "platform/platform.h"
 
 namespace tidewell {
@@ -58,7 +58,6 @@ inline constexpr int16_t kMostListingEntries = 32767;
 inline constexpr std::string_view kMailMask = "MAIL*.DAT";
 
 /// Column layout of a ListingEntry (columns counted from 1).
-inline constexpr size_t kNameFieldColumn = 1;
 inline constexpr size_t kNameFieldWidth = 12;
 inline constexpr size_t kBaseNameWidth = 8;
 inline constexpr size_t kDateTextColumn = 23;

@@ -1,51 +1,28 @@
 // The DOS services the program stands on, behind one narrow interface: the
-// clock, the command tail, the console, the directory of the run and the file
-// services of the run log. Two implementations stand behind it, chosen by the
-// build: posix_platform.cpp emulates the services over POSIX and
-// windows_platform.cpp has most of them natively; they are the only code that
-// includes an operating system's headers. Tests put a fake in their place
-// (tests/fake_platform.h).
+// clock, the command line, the console, the run's directory and the log's
+// file. posix_*.cpp and windows_*.cpp, chosen by the build, are the only
+// code that includes an operating system's headers, and say each system's
+// details; tests put a fake in their place (tests/fake_platform.h).
 //
 // What both keep, and where they differ:
-// - Names and words are bytes of the system's own: on POSIX the bytes of the
-//   file system and of argv, as they are (UTF-8 in a UTF-8 locale); on
-//   Windows code page 437, converted from and to UTF-16 at this seam, a
-//   character that code page 437 has not becoming "?".
-// - LookUp, ClaimForRemoval and OpenFile take a name of the run's directory. On
-//   POSIX it matches that entry exactly, case included; on Windows in any
-//   case, as its file system does, but never through the 8.3 alias of a
-//   longer name.
-// - "Looked at like lstat": an entry is described as itself, never as what a
-//   link leads to. On POSIX a symbolic link is a kSymlink; on Windows a
-//   reparse point (symbolic link, junction) is, but a reparse point that is
-//   a directory is a kDirectory, as a DOS search shows it.
-// - The screen and standard error show the program's code page 437 text in
-//   the console's encoding: on POSIX by the locale (UTF-8 in a UTF-8
-//   locale, where a line ends with LF as this system's text does; the raw
-//   bytes with their CR LF otherwise); on Windows as UTF-16 on a console,
-//   the raw bytes when redirected. A word of the command line is shown
-//   through ShownWord, since on POSIX it is in the locale's encoding.
-// - Command lines: on POSIX only "/" is in a path; on Windows "\" and a
-//   drive's colon are too, and "/x" is a switch.
-// - DOS attributes: on Windows an entry's own, as FindFirstFileW shows them.
-//   On POSIX the mode gives read-only (owner write bit clear), and a FIFO,
-//   device or socket is a system file; read-only, hidden, system, archive
-//   and the directory bit come besides from the entry's extended attribute
-//   user.DOSATTRIB, where
-//   Samba keeps what its DOS and Windows clients set and Wine what its
-//   programs set (read by LookUp with lgetxattr, never through a link, and
-//   by ClaimForRemoval with fgetxattr on the descriptor it opened for a
-//   regular file; LookUpWithoutDosAttrib leaves it unread). An entry with
-//   no such value, on a file system without extended attributes, or with a
-//   value that cannot be read (ParseDosAttrib), has the mode's alone; any
-//   other failure to read it is LookUp's failure.
-// - Confinement (ConfineToRunDirectory): on Linux the kernel holds the run
-//   to its directory by Landlock, where the kernel has it; Windows has no
-//   such call, and there, as on a kernel without Landlock, only the
-//   program's own checks keep the run inside.
-// - Every failure is a DosError, mapped from the system's own error in one
-//   place per platform. kFileNotFound (and kPathNotFound) mean that the entry
-//   is not there; every other error is a failure to report, never "gone".
+// - Names and words: the system's own bytes on POSIX; code page 437 on
+//   Windows, converted from UTF-16 here ("?" for what it has not).
+// - A name of the run's directory: matched exactly on POSIX; in any case
+//   on Windows, but never through the 8.3 alias of a longer name.
+// - An entry is described as itself, never as what a link leads to: a link
+//   is a kSymlink (on Windows a reparse point that is a directory is a
+//   kDirectory, as a DOS search shows it).
+// - The screen and standard error show code page 437 text in the console's
+//   encoding: by the locale on POSIX, as UTF-16 on a Windows console.
+// - Command lines: "\", a drive's colon and "/x" switches on Windows only.
+// - DOS attributes: Windows keeps them with every entry; POSIX has the mode
+//   and, for the delete, user.DOSATTRIB (LookUp and ClaimForRemoval below).
+// - Confinement to the run's directory: by the kernel on Linux; none on
+//   Windows, where only the program's own checks keep the run inside.
+// - Every failure is a Status: a DosError mapped from the system's error in
+//   one place per platform, with the system's words. kFileNotFound (and
+//   kPathNotFound) mean that the entry is not there; every other error is a
+//   failure to report, never "gone".
 #ifndef TIDEWELL_PLATFORM_PLATFORM_H_
 #define TIDEWELL_PLATFORM_PLATFORM_H_
 
@@ -58,7 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
+#include "platform/status.h"
 
 namespace tidewell {
 
@@ -90,7 +68,7 @@ struct DirectoryEntry {
   bool owner_writable = true;
   /// The DOS attributes the system keeps for the entry beside its mode: on
   /// Windows the entry's own (its read-only attribute is owner_writable's);
-  /// on POSIX those of its user.DOSATTRIB.
+  /// on POSIX those of its user.DOSATTRIB, as ClaimForRemoval reads them.
   bool read_only = false;
   bool hidden = false;
   bool system = false;
@@ -137,7 +115,29 @@ class RemovalClaim {
   /// its target. A file in use is refused as kSharingViolation without an
   /// attempt; on Windows the delete itself may also refuse with it. Made
   /// once; what is held is released after it.
-  virtual DosError Remove() = 0;
+  virtual Status Remove() = 0;
+};
+
+/// A file opened by Platform::OpenFile, for reading and appending. It owns
+/// what the system opened: destroying it closes the file, without a word of
+/// a failure; Close says what the system said.
+class LogFile {
+ public:
+  virtual ~LogFile() = default;
+  virtual Status Size(int64_t& size) = 0;
+  /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
+  virtual Status ReadAt(int64_t offset, std::span<char> into, size_t& got) = 0;
+  virtual Status Truncate(int64_t size) = 0;
+  /// Appends all of `bytes` at the end of the file, continuing short writes
+  /// and writes interrupted by a signal. `placed` says how many bytes went
+  /// in, also on a failure, when the caller may cut them back off: the file
+  /// then ends `placed` bytes after where the append began.
+  virtual Status Append(std::string_view bytes, size_t& placed) = 0;
+  /// Puts what was written on the disk itself.
+  virtual Status Sync() = 0;
+  /// Closes the file, which is closed after it whatever it says; a second
+  /// Close is refused as kInvalidHandle.
+  virtual Status Close() = 0;
 };
 
 class Platform {
@@ -189,11 +189,6 @@ class Platform {
   /// nothing echoed.
   virtual void WaitForKey() = 0;
 
-  /// The system's own words for the last failure a service reported, such
-  /// as "Permission denied", for the line on standard error; "" when the
-  /// failure came from a check of the platform's own and not from a call.
-  virtual std::string LastErrorText() = 0;
-
   /// Makes the directory at `path` (absolute, or relative to the run's
   /// directory) the run's directory, as if the program had been started
   /// there: the current directory too, and every later call below works in
@@ -201,36 +196,30 @@ class Platform {
   /// there is no such directory (on POSIX a path through a file, or to a
   /// file, is kPathNotFound; on Windows a path to a file is), kAccessDenied
   /// when it may not be entered.
-  virtual DosError EnterDirectory(std::string_view path) = 0;
+  virtual Status EnterDirectory(std::string_view path) = 0;
 
   /// Reads the run's directory once, from its start, and hands `visit` the
   /// name of every entry in the order the system keeps them, "." and ".."
   /// included on POSIX; it looks at none of them (LookUp does). A failure
   /// of the reading, at its start or part way, is its error: never the end
   /// of the directory.
-  virtual DosError ReadDirectory(const NameVisitor& visit) = 0;
-  /// Looks at the one entry of this name, like lstat, with its DOS
-  /// attributes (above). kFileNotFound or kPathNotFound when there is none.
-  virtual DosError LookUp(std::string_view name, DirectoryEntry& entry) = 0;
-  /// LookUp for a caller whose decision no kept attribute can change: on
-  /// POSIX user.DOSATTRIB is not read, so read_only, hidden, system and
-  /// archive stay false and the mode alone speaks; one system call fewer
-  /// for every entry. Where the attributes come with the entry (Windows),
-  /// it is LookUp.
-  virtual DosError LookUpWithoutDosAttrib(std::string_view name, DirectoryEntry& entry) {
-    return LookUp(name, entry);
-  }
+  virtual Status ReadDirectory(const NameVisitor& visit) = 0;
+  /// Looks at the one entry of this name, like lstat. kFileNotFound or
+  /// kPathNotFound when there is none. The kept DOS attributes come with it
+  /// where the system keeps them with the entry (Windows); on POSIX the mode
+  /// alone speaks, read_only, hidden, system and archive staying false: the
+  /// listing (whose mask lets hidden and system entries through), the log's
+  /// refusal and the command line decide by the kind and mode alone, and only
+  /// ClaimForRemoval, whose delete they decide, reads user.DOSATTRIB.
+  virtual Status LookUp(std::string_view name, DirectoryEntry& entry) = 0;
   /// Holds the process, for the rest of the run, to what the run does in
   /// its directory (entered before), so that no fault of the program's can
-  /// reach outside it: reading the directory and its files (the kernel's
-  /// rules reach its subdirectories too, which the run never enters), and with
+  /// reach outside it: reading the directory and its files, and with
   /// `may_change` removing files, writing them and making and cutting back
   /// a regular file (the log). Outside it only the time zone, read here if
   /// it was not yet, may still be read. True when the system holds the
-  /// process to it. On Linux this is Landlock, with the rights of the
-  /// highest ABI the kernel offers; where the kernel has none, it is off or
-  /// its calls are filtered, and on Windows, which has no such call,
-  /// nothing changes and the run goes on as before, without a word.
+  /// process to it (on Linux by Landlock, posix_confine.h); where it cannot,
+  /// and on Windows, nothing changes and the run goes on without a word.
   virtual bool ConfineToRunDirectory(bool may_change) {
     (void)may_change;
     return false;
@@ -239,28 +228,16 @@ class Platform {
   /// its removal: `claim` removes it (RemovalClaim::Remove) or, destroyed
   /// unused, lets it go. On a failure `claim` is empty. What the claim
   /// tells beside the entry is whether another program has the file open,
-  /// as DOS with SHARE and Windows refuse to delete such a file:
-  /// - POSIX: a regular file is opened with no side effect (read-only, not
-  ///   waiting, never through a link, never as the controlling terminal)
-  ///   once lstat shows a regular file, and the descriptor's fstat must show
-  ///   the same file; the entry and its user.DOSATTRIB are then read through
-  ///   the descriptor. A write lease (F_SETLEASE) is taken on it, which the
-  ///   kernel grants only when no other open file description of the file
-  ///   exists: refused with EAGAIN, the file is in use (a Samba client,
-  ///   DOSBox, an editor or a reader has it open). Granted, it is held
-  ///   across the unlink, and whoever opens the file meanwhile waits for
-  ///   it; the lease's signal (SIGIO) is ignored for the whole run. Where
-  ///   the system cannot tell (no leases on the file system, as on NFS or
-  ///   FUSE; a run that neither owns the file nor has CAP_LEASE; a file it
-  ///   may not read) the file is not in use, and the removal goes on as
-  ///   without a claim. A link, directory, FIFO, device or socket is never
-  ///   opened and never in use: a link is removed as a link.
-  /// - Windows: the file is opened for DELETE with every sharing granted,
-  ///   as DeleteFile opens it; a sharing violation means another program
-  ///   holds it open without letting it be deleted. The delete itself can
-  ///   still meet one, from a program that opened it meanwhile.
-  /// Every call that a signal interrupts is made again.
-  virtual DosError ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+  /// as DOS with SHARE and Windows refuse to delete such a file. On POSIX a
+  /// regular file is opened, with no side effect, to carry a write lease
+  /// until the unlink, and the entry's user.DOSATTRIB is read; where the
+  /// system cannot tell, the file is not in use (posix_platform.cpp). On
+  /// Windows the file is opened for DELETE with every sharing granted, as
+  /// DeleteFile opens it; the delete itself can still meet a program that
+  /// opened it meanwhile. A link, directory, FIFO, device or socket is never
+  /// opened and never in use: a link is removed as a link. Every call that
+  /// a signal interrupts is made again.
+  virtual Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                    std::unique_ptr<RemovalClaim>& claim) = 0;
 
   /// Opens a file of the run's directory for reading and appending, for this
@@ -273,22 +250,8 @@ class Platform {
   /// only programs that lock too) or kSharingViolation (Windows, whose
   /// sharing binds every program). A create that finds the file made
   /// meanwhile opens it by the same rules.
-  virtual DosError OpenFile(std::string_view name, bool create,
-                            int& handle) = 0;
-  virtual DosError FileSize(int handle, int64_t& size) = 0;
-  /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
-  virtual DosError ReadAt(int handle, int64_t offset, std::span<char> into,
-                          size_t& got) = 0;
-  virtual DosError Truncate(int handle, int64_t size) = 0;
-  /// Appends all of `bytes` at the end of the file, continuing short writes
-  /// and writes interrupted by a signal. `placed` says how many bytes went
-  /// in, also on a failure, when the caller may cut them back off: the file
-  /// then ends `placed` bytes after where the append began.
-  virtual DosError Append(int handle, std::string_view bytes,
-                          size_t& placed) = 0;
-  /// Puts what was written on the disk itself.
-  virtual DosError SyncFile(int handle) = 0;
-  virtual DosError CloseFile(int handle) = 0;
+  virtual Status OpenFile(std::string_view name, bool create,
+                          std::unique_ptr<LogFile>& file) = 0;
 };
 
 }  // namespace tidewell

@@ -69,83 +69,97 @@ double ReadRadixNumber(std::string_view text, size_t at) {
   return result;
 }
 
-double ReadDecimalNumber(std::string_view text, size_t at) {
-  const size_t n = text.size();
-  auto skip_ignored = [&] {
-    while (at < n && IgnoredInsideNumber(text[at])) ++at;
-  };
-
-  bool negative = false;
-  if (at < n && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-
-  // Only the first 18 significant digits count; later ones still scale.
-  static constexpr size_t kSignificantDigits = 18;
+// The digits of a decimal number as read so far: the first significant
+// ones, the power of ten they are scaled by, and what was seen.
+struct DecimalDigits {
   std::string digits;
   int64_t exponent = 0;
   bool seen_digit = false;
   bool seen_point = false;
-  for (;;) {
-    skip_ignored();
-    if (at >= n) break;
-    const char c = text[at];
-    if (IsDigit(c)) {
-      seen_digit = true;
-      if (digits.empty() && c == '0') {
-        if (seen_point) --exponent;
-      } else if (digits.size() < kSignificantDigits) {
-        digits += c;
-        if (seen_point) --exponent;
-      } else if (!seen_point) {
-        ++exponent;
-      }
-    } else if (c == '.' && !seen_point) {
-      seen_point = true;
-    } else {
-      break;
-    }
-    ++at;
-  }
+};
 
-  bool integer_form = !seen_point;
-  if ((seen_digit || seen_point) && at < n &&
+// Steps over the characters that a decimal number reads straight through.
+size_t SkipIgnored(std::string_view text, size_t at) {
+  while (at < text.size() && IgnoredInsideNumber(text[at])) ++at;
+  return at;
+}
+
+// An optional sign; true for "-".
+bool ReadSign(std::string_view text, size_t& at) {
+  if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return false;
+  return text[at++] == '-';
+}
+
+// The digits and the point, up to the first character of neither.
+size_t ReadMantissa(std::string_view text, size_t at, DecimalDigits& read) {
+  // Only the first 18 significant digits count; later ones still scale.
+  static constexpr size_t kSignificantDigits = 18;
+  for (;; ++at) {
+    at = SkipIgnored(text, at);
+    if (at >= text.size()) break;
+    const char c = text[at];
+    if (c == '.' && !read.seen_point) {
+      read.seen_point = true;
+      continue;
+    }
+    if (!IsDigit(c)) break;
+    read.seen_digit = true;
+    if (read.digits.empty() && c == '0') {
+      if (read.seen_point) --read.exponent;
+    } else if (read.digits.size() < kSignificantDigits) {
+      read.digits += c;
+      if (read.seen_point) --read.exponent;
+    } else if (!read.seen_point) {
+      ++read.exponent;
+    }
+  }
+  return at;
+}
+
+// The written exponent after its "E" or "D": sign and digits.
+size_t ReadExponent(std::string_view text, size_t at, int64_t& exponent) {
+  at = SkipIgnored(text, at);
+  const bool negative = ReadSign(text, at);
+  // Far past the range of a double; keeps the sum from overflowing.
+  static constexpr int64_t kExponentCap = 100000;
+  int64_t written = 0;
+  for (; (at = SkipIgnored(text, at)) < text.size() && IsDigit(text[at]); ++at) {
+    if (written < kExponentCap) written = written * 10 + (text[at] - '0');
+  }
+  exponent += negative ? -written : written;
+  return at;
+}
+
+// The value of the digits: zero when they underflow, a stop when they
+// overflow.
+double DecimalValue(const DecimalDigits& read) {
+  if (read.digits.empty()) return 0.0;
+  const std::string canonical = read.digits + "e" + std::to_string(read.exponent);
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    if (read.exponent > 0) {
+      RaiseFatalStop(kOverflow, site::kNumberTooLarge, {}, "number too large");
+    }
+    value = 0.0;
+  }
+  return value;
+}
+
+double ReadDecimalNumber(std::string_view text, size_t at) {
+  const bool negative = ReadSign(text, at);
+  DecimalDigits read;
+  at = ReadMantissa(text, at, read);
+  bool integer_form = !read.seen_point;
+  if ((read.seen_digit || read.seen_point) && at < text.size() &&
       (Upper(text[at]) == 'E' || Upper(text[at]) == 'D')) {
     integer_form = false;
-    ++at;
-    skip_ignored();
-    bool exponent_negative = false;
-    if (at < n && (text[at] == '+' || text[at] == '-')) {
-      exponent_negative = text[at] == '-';
-      ++at;
-    }
-    // Far past the range of a double; keeps the sum from overflowing.
-    static constexpr int64_t kExponentCap = 100000;
-    int64_t written = 0;
-    for (;;) {
-      skip_ignored();
-      if (at >= n || !IsDigit(text[at])) break;
-      if (written < kExponentCap) written = written * 10 + (text[at] - '0');
-      ++at;
-    }
-    exponent += exponent_negative ? -written : written;
+    at = ReadExponent(text, at + 1, read.exponent);
   }
-
-  double value = 0.0;
-  if (!digits.empty()) {
-    const std::string canonical = digits + "e" + std::to_string(exponent);
-    const auto [end, error] = std::from_chars(
-        canonical.data(), canonical.data() + canonical.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-      if (exponent > 0) {
-        RaiseFatalStop(kOverflow, site::kNumberTooLarge, {}, "number too large");
-      }
-      value = 0.0;
-    }
-    if (negative) value = -value;
-  }
+  double value = DecimalValue(read);
+  if (negative && !read.digits.empty()) value = -value;
   CheckTypeSuffix(text, at, integer_form, value);
   return value;
 }

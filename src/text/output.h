@@ -1,7 +1,7 @@
-// Output statements: items written in order to the console or the run log,
-// ending the line or leaving it open. The console keeps its cursor column
-// here, so that line wrapping and column placement live in one place; the
-// run log writes each line to the file the moment it is complete.
+// Output statements to the console: items written in order, ending the line
+// or leaving it open. The console keeps its cursor column here, so that line
+// wrapping and column placement live in one place. The run log takes the
+// same items (driver/run_log.h).
 #ifndef TIDEWELL_TEXT_OUTPUT_H_
 #define TIDEWELL_TEXT_OUTPUT_H_
 
@@ -22,22 +22,6 @@ struct ConsoleState {
   int width = 80;
 };
 
-struct LogChannel {
-  // A dry run keeps the log's lines here, to show them, and opens no file.
-  bool collect = false;
-  std::string collected;
-  bool open = false;
-  int handle = -1;
-  std::string name;  // as it stands in the directory, for failure reports
-  std::string pending;  // the open line, not yet in the file
-};
-
-struct OutputChannels {
-  ConsoleState console;
-  LogChannel log;
-};
-
-enum class Channel { kConsole, kRunLog };
 enum class LineEnd { kOpen, kEnd };
 
 /// One item of a statement: a text, written as it stands, or a whole number,
@@ -57,17 +41,13 @@ struct Item {
   char number_[kNumberTextRoom];
 };
 
-/// Writes the items to one channel, then a line end when `end` says so.
-void Output(Platform& platform, OutputChannels& channels, Channel channel,
-            std::initializer_list<Item> items, LineEnd end);
+/// Writes the items to the console, then a line end when `end` says so.
+void Output(Platform& platform, ConsoleState& console, std::initializer_list<Item> items,
+            LineEnd end);
 
 /// Moves the console cursor to `column` of the current line; a column
 /// outside 1 to the console width raises "Illegal function call".
 void PlaceConsoleColumn(Platform& platform, ConsoleState& console, int column);
-
-/// Writes out an open line and closes the log file. Safe to call when the
-/// log is not open; reports what the system said of the last write or close.
-DosError CloseLogChannel(Platform& platform, LogChannel& log);
 
 }  // namespace tidewell
 

@@ -36,7 +36,7 @@ class PruningTest : public ::testing::Test {
     try {
       OpenRunLog(platform_, state_);
       PruneMailFiles(platform_, state_);
-      CloseRunLog(platform_, state_);
+      CloseRunLog(state_);
     } catch (const FatalStop& stop) {
       return stop.failure;
     }
@@ -212,7 +212,7 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
     platform_.directory.erase("MAIL\x9B.DAT");
     state_.RetentionDays = 30;
     state_.DryRun = true;
-    state_.channels.log.collect = true;
+    state_.log.CollectLines();
     PruneMailFiles(platform_, state_);
     EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
     EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;

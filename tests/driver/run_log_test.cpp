@@ -3,6 +3,7 @@
 #include "expected_texts.h"
 
 #include "driver/run_log.h"
+#include "driver/run_state.h"
 #include "fake_platform.h"
 #include "text/fatal_stop.h"
 
@@ -13,8 +14,8 @@ namespace {
 std::string AfterOpeningAndOneLine(FakePlatform& platform) {
   RunState state;
   OpenRunLog(platform, state);
-  WriteSeparatorLine(platform, state);
-  CloseRunLog(platform, state);
+  WriteSeparatorLine(state);
+  CloseRunLog(state);
   return platform.Content("TideWell.Log");
 }
 
@@ -60,8 +61,8 @@ TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
     platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
     RunState state;
     OpenRunLog(platform, state);
-    WriteSeparatorLine(platform, state);
-    CloseRunLog(platform, state);
+    WriteSeparatorLine(state);
+    CloseRunLog(state);
     EXPECT_EQ(platform.Content(name), "dos\r\n" + kSeparator) << name;
     EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u) << name;
   }
@@ -85,8 +86,8 @@ TEST(OpenRunLog, OfTwoLogsInOtherCapitalsTheFirstInDirectoryOrder) {
     platform.directory_order = c.order;
     RunState state;
     OpenRunLog(platform, state);
-    WriteSeparatorLine(platform, state);
-    CloseRunLog(platform, state);
+    WriteSeparatorLine(state);
+    CloseRunLog(state);
     for (const std::string& name : c.order) {
       EXPECT_EQ(platform.Content(name),
                 name == c.appended_to ? "dos\r\n" + kSeparator : std::string("dos\r\n"))
@@ -127,7 +128,7 @@ TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.failure, c.failure) << c.what;
     }
-    EXPECT_FALSE(state.channels.log.open) << c.what;
+    EXPECT_FALSE(state.log.is_open()) << c.what;
   }
 }
 
@@ -140,15 +141,15 @@ TEST(RunLogLines, EveryLineInItsForm) {
   state.DeletedCount = 1;
   OpenRunLog(platform, state);
   WriteHeaderLine(platform, state);
-  WriteRetentionLine(platform, state);
-  WriteDeletionLine(platform, state, "MAIL12.DAT", "03-07-95", 186);
-  WriteDeletionLine(platform, state, "MAIL1234.DAT", "03-07-95", 0);
-  WriteDeletionLine(platform, state, "MAIL.DAT", "11-22-2026", 30);
-  WriteSummaryLine(platform, state);
+  WriteRetentionLine(state);
+  WriteDeletionLine(state, "MAIL12.DAT", "03-07-95", 186);
+  WriteDeletionLine(state, "MAIL1234.DAT", "03-07-95", 0);
+  WriteDeletionLine(state, "MAIL.DAT", "11-22-2026", 30);
+  WriteSummaryLine(state);
   platform.clock.second = 28;
   WriteEndLine(platform, state);
-  WriteSeparatorLine(platform, state);
-  CloseRunLog(platform, state);
+  WriteSeparatorLine(state);
+  CloseRunLog(state);
   EXPECT_EQ(platform.Content("TideWell.Log"),
             "* TideWell Runtime : 09-09-1995 @ 14:03:27\r\n"
             "* Maximum Days Before Deletion : 30 (default)\r\n"
@@ -167,8 +168,8 @@ TEST(RunLogLines, RetentionFromTheCommandTail) {
     state.RetentionDays = days;
     state.RetentionFromCommandTail = true;
     OpenRunLog(platform, state);
-    WriteRetentionLine(platform, state);
-    CloseRunLog(platform, state);
+    WriteRetentionLine(state);
+    CloseRunLog(state);
     EXPECT_EQ(platform.Content("TideWell.Log"),
               "* Maximum Days Before Deletion : " + std::to_string(days) +
                   " (from commandline)\r\n");
@@ -182,10 +183,10 @@ TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
   RunState state;
   OpenRunLog(platform, state);
   WriteHeaderLine(platform, state);
-  WriteRetentionLine(platform, state);
-  WriteSeparatorLine(platform, state);
+  WriteRetentionLine(state);
+  WriteSeparatorLine(state);
   EXPECT_EQ(platform.syncs, 0);
-  CloseRunLog(platform, state);
+  CloseRunLog(state);
   EXPECT_EQ(platform.syncs, 1);
 }
 
@@ -195,12 +196,12 @@ TEST(CloseRunLog, AFailedCloseIsReported) {
   RunState state;
   OpenRunLog(platform, state);
   try {
-    CloseRunLog(platform, state);
+    CloseRunLog(state);
     ADD_FAILURE();
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.failure, kDiskFull);
   }
-  EXPECT_FALSE(state.channels.log.open);
+  EXPECT_FALSE(state.log.is_open());
 }
 
 }  // namespace

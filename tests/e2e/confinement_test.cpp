@@ -14,13 +14,6 @@
 namespace tidewell::testing {
 namespace {
 
-bool KernelHasLandlock() {
-#if defined(SYS_landlock_create_ruleset)
-  return syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0) >= 1;
-#else
-  return false;
-#endif
-}
 
 std::vector<std::string> TraceLines(const std::string& trace) {
   std::vector<std::string> lines;

@@ -18,48 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_attrib.h"
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
-#include "platform/dos_attrib.h"
 
 namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
 
-// The harnesses' status for "cannot start here", with the reason on their
-// standard error.
-constexpr int kCannotStart = 77;
-
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
-
-ToolRun RunTool(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// Every word here is the test's own: a path under the temporary directory,
-// a file name, an smbclient command; none holds a quote.
-// Appended in one string: a literal + a temporary string makes GCC 12 at
-// -O3 warn of a memcpy that may overlap (-Werror=restrict), where none can.
-std::string Quoted(const std::string& word) {
-  std::string quoted = "'";
-  quoted += word;
-  quoted += '\'';
-  return quoted;
-}
-
-std::string Tool(const char* name) { return std::string(TIDEWELL_SOURCE_DIR) + "/tests/harness/" + name; }
 
 // The user.DOSATTRIB value of a file, or nullopt when it has none.
 std::optional<std::string> DosAttribValue(const std::string& path) {
@@ -135,7 +103,7 @@ ToolRun SetThroughShare(const ScratchDir& dir, const std::vector<std::string>& c
   ToolRun run;
   for (int port = 4461; port < 4464; ++port) {
     std::string command = "sh ";
-    command += Quoted(Tool("samba_share.sh"));
+    command += Quoted(Harness("samba_share.sh"));
     command += " -p ";
     command += std::to_string(port);
     command += ' ';
@@ -169,7 +137,7 @@ class WinePrefix {
 
   ToolRun SetAttributes(const ScratchDir& dir, const std::vector<std::string>& flags) const {
     std::string command = "WINEPREFIX=" + Quoted(path_) + " sh " +
-                          Quoted(Tool("wine_attrib.sh")) + " " + Quoted(dir.path()) +
+                          Quoted(Harness("wine_attrib.sh")) + " " + Quoted(dir.path()) +
                           " MAIL9.DAT";
     for (const std::string& flag : flags) command += " " + flag;
     return RunTool(command);

@@ -1,8 +1,10 @@
 // The real binary beside a program that holds a mail file open: the file is
 // refused as DOS refuses it, a sharing violation, and goes once it is
 // closed. The holder is this test process, a plain local reader or writer,
-// or a Samba client that opened the file through a real share with
-// DENY_ALL, as a Brix node on another machine does.
+// or a Samba client that opened the file through a real share, as a Brix
+// node on another machine does (smbclient's open, read and write access:
+// smbd holds a descriptor of the file for it, which is what the lease sees,
+// whatever share mode the client asked for).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,31 +32,6 @@ constexpr char kInUseReport[] =
 
 enum class Holder { kNone, kReader, kWriter };
 
-// The harnesses' status for "cannot start here", with the reason on their
-// standard error.
-constexpr int kCannotStart = 77;
-
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
-
-ToolRun RunTool(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// Every word here is the test's own: a path under the temporary directory
-// or of the source tree, a file name; none holds a quote.
-std::string Quoted(const std::string& word) { return "'" + word + "'"; }
-
-std::string Source(const char* path) { return std::string(TIDEWELL_SOURCE_DIR) + "/" + path; }
 
 TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
   static const struct {
@@ -159,13 +136,13 @@ TEST(InUse, AFileASambaClientHoldsOpenIsRefused) {
                               Quoted(TIDEWELL_BINARY) + " >" + Quoted(outputs.At("out")) +
                               " 2>" + Quoted(outputs.At("err")) + " </dev/null; echo $? >" +
                               Quoted(outputs.At("status")) + "\n");
-  const std::string holder = "sh " + Source("tests/harness/samba_holder.sh") +
+  const std::string holder = "sh " + Harness("samba_holder.sh") +
                              " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
   ToolRun share;
   // From the top of the tests' ports down, so as to meet the other Samba
   // tests of the same run, which go up from the bottom, least often.
   for (int port = 4463; port > 4460; --port) {
-    share = RunTool("sh " + Quoted(Source("tests/harness/samba_share.sh")) + " -p " +
+    share = RunTool("sh " + Quoted(Harness("samba_share.sh")) + " -p " +
                     std::to_string(port) + " -x " + Quoted(holder) + " " + Quoted(dir.path()));
     if (share.status != kCannotStart || share.output.find("already listens") == std::string::npos) {
       break;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,42 @@ namespace tidewell::testing {
 bool OnPath(const std::string& program) {
   const std::string command = "command -v " + program + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+bool KernelHasLandlock() {
+#if defined(SYS_landlock_create_ruleset)
+  // LANDLOCK_CREATE_RULESET_VERSION: the ABI, or an error without Landlock.
+  return syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0) >= 1;
+#else
+  return false;
+#endif
+}
+
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Appended in one string: a literal + a temporary string makes GCC 12 at
+// -O3 warn of a memcpy that may overlap (-Werror=restrict), where none can.
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  quoted += word;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string Harness(const char* name) {
+  std::string path = TIDEWELL_SOURCE_DIR;
+  path += "/tests/harness/";
+  path += name;
+  return path;
 }
 
 ScratchDir::ScratchDir() {

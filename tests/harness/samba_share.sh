@@ -57,6 +57,7 @@ smbd=$(command -v smbd || { [ -x /usr/sbin/smbd ] && echo /usr/sbin/smbd; })
 [ -n "$smbd" ] || cannot_start "smbd is not installed (package samba)"
 command -v smbclient >/dev/null || cannot_start "smbclient is not installed (package smbclient)"
 command -v setsid >/dev/null || cannot_start "setsid is not installed (package util-linux)"
+command -v flock >/dev/null || cannot_start "flock is not installed (package util-linux)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/samba_share.XXXXXX") || cannot_start "no scratch directory"
 smbd_pid=
@@ -117,6 +118,13 @@ cat >"$work/smb.conf" <<EOF
 $share_options
 EOF
 
+# Two of these scripts started at once would both find the port free: the
+# first to take the port's lock has it, and the other is told as if the port
+# were taken. The lock goes with this script's descriptor and smbd's, so it
+# lasts until the server is gone.
+exec 9>"${TMPDIR:-/tmp}/samba_share.$port.lock" ||
+  cannot_start "no lock file for port $port"
+flock -n 9 || cannot_start "something already listens on 127.0.0.1:$port; choose another with -p"
 # A server already on the port would take the commands meant for this one
 # (smbd listens with SO_REUSEPORT: two of them on one port share its
 # connections at random), so the port must be free.

@@ -21,16 +21,9 @@
 namespace tidewell {
 namespace {
 
+using testing::KernelHasLandlock;
 using testing::ScratchDir;
 
-bool KernelHasLandlock() {
-#if defined(SYS_landlock_create_ruleset)
-  // LANDLOCK_CREATE_RULESET_VERSION: the ABI, or an error without Landlock.
-  return syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0) >= 1;
-#else
-  return false;
-#endif
-}
 
 enum class Act { kRead, kWrite, kCreate, kRemove, kList };
 
@@ -163,34 +156,34 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
     const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
     if (!platform->ConfineToRunDirectory(true)) failed += "confine ";
     int names = 0;
-    if (platform->ReadDirectory([&names](std::string_view) { ++names; }) != DosError::kNone ||
+    if (!platform->ReadDirectory([&names](std::string_view) { ++names; }).ok() ||
         names != 4) {
       failed += "read-directory ";
     }
     DirectoryEntry entry;
-    if (platform->LookUp("MAIL1.DAT", entry) != DosError::kNone ||
+    if (platform->LookUp("MAIL1.DAT", entry).code() != DosError::kNone ||
         entry.modified.hour != expected.tm_hour || entry.modified.day != expected.tm_mday) {
       failed += "look-up ";
     }
-    int handle = -1;
+    std::unique_ptr<LogFile> file;
     size_t placed = 0;
     int64_t size = 0;
     char back[4];
     size_t got = 0;
-    if (platform->OpenFile("TideWell.Log", true, handle) != DosError::kNone ||
-        platform->Append(handle, "line\r\n", placed) != DosError::kNone ||
-        platform->FileSize(handle, size) != DosError::kNone || size != 6 ||
-        platform->ReadAt(handle, 0, back, got) != DosError::kNone || got != 4 ||
-        platform->Truncate(handle, 4) != DosError::kNone ||
-        platform->SyncFile(handle) != DosError::kNone ||
-        platform->CloseFile(handle) != DosError::kNone) {
+    if (platform->OpenFile("TideWell.Log", true, file).code() != DosError::kNone ||
+        file->Append("line\r\n", placed).code() != DosError::kNone ||
+        file->Size(size).code() != DosError::kNone || size != 6 ||
+        file->ReadAt(0, back, got).code() != DosError::kNone || got != 4 ||
+        file->Truncate(4).code() != DosError::kNone ||
+        file->Sync().code() != DosError::kNone ||
+        file->Close().code() != DosError::kNone) {
       failed += "log ";
     }
     // The claim opens the file and takes its lease under the confinement.
     DirectoryEntry held;
     std::unique_ptr<RemovalClaim> claim;
-    if (platform->ClaimForRemoval("MAIL2.DAT", held, claim) != DosError::kNone ||
-        claim->InUse() || claim->Remove() != DosError::kNone) {
+    if (platform->ClaimForRemoval("MAIL2.DAT", held, claim).code() != DosError::kNone ||
+        claim->InUse() || claim->Remove().code() != DosError::kNone) {
       failed += "remove ";
     }
     const ssize_t n = write(pipe_fds[1], failed.data(), failed.size());

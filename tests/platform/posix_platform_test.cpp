@@ -1,4 +1,5 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/system_platform.h"
 
 #include <fcntl.h>
@@ -39,11 +40,11 @@ class PosixPlatformTest : public ::testing::Test {
     std::vector<std::string> names;
     EXPECT_EQ(platform.ReadDirectory([&names](std::string_view name) {
       if (name != "." && name != "..") names.emplace_back(name);
-    }),
+    }).code(),
               DosError::kNone);
     std::map<std::string, DirectoryEntry> by_name;
     for (const std::string& name : names) {
-      EXPECT_EQ(platform.LookUp(name, by_name[name]), DosError::kNone) << name;
+      EXPECT_EQ(platform.LookUp(name, by_name[name]).code(), DosError::kNone) << name;
     }
     return by_name;
   }
@@ -110,8 +111,8 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
   EXPECT_EQ(entries["MAIL5.DAT"].modified.day, parts.tm_mday);
 }
 
-// What LookUp makes of user.DOSATTRIB beside the mode. The values are ones
-// Samba 4.17 and Wine 8 wrote (tests/platform/dos_attrib_test.cpp has them
+// What the delete's claim makes of user.DOSATTRIB beside the mode. The values are ones
+// Samba 4.17 and Wine 8 wrote (tests/dos/dos_attrib_test.cpp has them
 // all); the end-to-end runs let the producers themselves write them.
 TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
   static const struct {
@@ -145,7 +146,9 @@ TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
     ASSERT_EQ(chmod("MAIL1.DAT", c.mode), 0);
     const auto owned = MakeSystemPlatform(0, nullptr);
     DirectoryEntry entry;
-    ASSERT_EQ(owned->LookUp("MAIL1.DAT", entry), DosError::kNone) << c.what;
+    std::unique_ptr<RemovalClaim> claim;
+    ASSERT_EQ(owned->ClaimForRemoval("MAIL1.DAT", entry, claim).code(), DosError::kNone)
+        << c.what;
     EXPECT_EQ(entry.owner_writable, c.owner_writable) << c.what;
     EXPECT_EQ(entry.read_only, c.read_only) << c.what;
     EXPECT_EQ(entry.hidden, c.hidden) << c.what;
@@ -162,7 +165,7 @@ TEST_F(PosixPlatformTest, TheReadingNamesEveryEntryOnce) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
   std::multiset<std::string> names;
-  ASSERT_EQ(platform.ReadDirectory([&names](std::string_view name) { names.emplace(name); }),
+  ASSERT_EQ(platform.ReadDirectory([&names](std::string_view name) { names.emplace(name); }).code(),
             DosError::kNone);
   EXPECT_EQ(names, (std::multiset<std::string>{".", "..", "KEEP", "LINK",
                                                 "long name with blanks.text"}));
@@ -171,26 +174,26 @@ TEST_F(PosixPlatformTest, TheReadingNamesEveryEntryOnce) {
 TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int handle = -1;
-  EXPECT_EQ(platform.OpenFile("LOG", false, handle), DosError::kFileNotFound);
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  std::unique_ptr<LogFile> file;
+  EXPECT_EQ(platform.OpenFile("LOG", false, file).code(), DosError::kFileNotFound);
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
   size_t placed = 0;
-  EXPECT_EQ(platform.Append(handle, "abc\x1A" "def", placed), DosError::kNone);
+  EXPECT_EQ(file->Append("abc\x1A" "def", placed).code(), DosError::kNone);
   EXPECT_EQ(placed, 7u);
-  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
 
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
   int64_t size = 0;
-  EXPECT_EQ(platform.FileSize(handle, size), DosError::kNone);
+  EXPECT_EQ(file->Size(size).code(), DosError::kNone);
   EXPECT_EQ(size, 7);
   char tail[8] = {};
   size_t got = 0;
-  EXPECT_EQ(platform.ReadAt(handle, 2, std::span<char>(tail, sizeof tail), got),
+  EXPECT_EQ(file->ReadAt(2, std::span<char>(tail, sizeof tail), got).code(),
             DosError::kNone);
   EXPECT_EQ(std::string(tail, got), "c\x1A" "def");
-  EXPECT_EQ(platform.Truncate(handle, 3), DosError::kNone);
-  EXPECT_EQ(platform.Append(handle, "!", placed), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  EXPECT_EQ(file->Truncate(3).code(), DosError::kNone);
+  EXPECT_EQ(file->Append("!", placed).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
   EXPECT_EQ(dir_.Read("LOG"), "abc!");
 }
 
@@ -200,10 +203,10 @@ TEST_F(PosixPlatformTest, ReadOnlyAndDirectoryLogsAreRefused) {
   ASSERT_EQ(mkdir("DIR", 0755), 0);
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int handle = -1;
+  std::unique_ptr<LogFile> file;
   // Refused whoever runs the test, root included.
-  EXPECT_EQ(platform.OpenFile("RO", false, handle), DosError::kAccessDenied);
-  EXPECT_NE(platform.OpenFile("DIR", true, handle), DosError::kNone);
+  EXPECT_EQ(platform.OpenFile("RO", false, file).code(), DosError::kAccessDenied);
+  EXPECT_NE(platform.OpenFile("DIR", true, file).code(), DosError::kNone);
   EXPECT_EQ(dir_.Read("RO"), "x");
 }
 
@@ -215,15 +218,15 @@ TEST_F(PosixPlatformTest, RemovingALinkLeavesItsTarget) {
   Platform& platform = *owned;
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
-  ASSERT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim), DosError::kNone);
+  ASSERT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim).code(), DosError::kNone);
   EXPECT_EQ(entry.kind, EntryKind::kSymlink);
   EXPECT_FALSE(claim->InUse());
-  EXPECT_EQ(claim->Remove(), DosError::kNone);
+  EXPECT_EQ(claim->Remove().code(), DosError::kNone);
   EXPECT_FALSE(dir_.Exists("MAIL5.DAT"));
   EXPECT_EQ(elsewhere.Read("TARGET"), "keep me");
-  EXPECT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim), DosError::kFileNotFound);
+  EXPECT_EQ(platform.ClaimForRemoval("MAIL5.DAT", entry, claim).code(), DosError::kFileNotFound);
   EXPECT_EQ(claim, nullptr);
-  EXPECT_EQ(platform.LookUp("MAIL5.DAT", entry), DosError::kFileNotFound);
+  EXPECT_EQ(platform.LookUp("MAIL5.DAT", entry).code(), DosError::kFileNotFound);
 }
 
 TEST_F(PosixPlatformTest, AClaimedFileGoneBeforeItsRemovalIsNotThere) {
@@ -231,9 +234,9 @@ TEST_F(PosixPlatformTest, AClaimedFileGoneBeforeItsRemovalIsNotThere) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
-  ASSERT_EQ(owned->ClaimForRemoval("MAIL6.DAT", entry, claim), DosError::kNone);
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL6.DAT", entry, claim).code(), DosError::kNone);
   ASSERT_EQ(unlink("MAIL6.DAT"), 0);
-  EXPECT_EQ(claim->Remove(), DosError::kFileNotFound);
+  EXPECT_EQ(claim->Remove().code(), DosError::kFileNotFound);
 }
 
 // The lease for a delete: refused while another open file description of
@@ -256,18 +259,19 @@ TEST_F(PosixPlatformTest, AFileOpenElsewhereIsInUseUntilClosed) {
     ASSERT_EQ(other >= 0, c.flags >= 0) << c.what;
     DirectoryEntry entry;
     std::unique_ptr<RemovalClaim> claim;
-    ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim), DosError::kNone) << c.what;
+    ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim).code(), DosError::kNone) << c.what;
     EXPECT_EQ(entry.kind, EntryKind::kRegular) << c.what;
     EXPECT_EQ(entry.size, 4) << c.what;
     EXPECT_EQ(claim->InUse(), other >= 0) << c.what;
     if (other >= 0) {
-      EXPECT_EQ(claim->Remove(), DosError::kSharingViolation) << c.what;
+      EXPECT_EQ(claim->Remove().code(), DosError::kSharingViolation) << c.what;
       EXPECT_TRUE(dir_.Exists("MAIL7.DAT")) << c.what;
       close(other);
-      ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim), DosError::kNone) << c.what;
+      ASSERT_EQ(owned->ClaimForRemoval("MAIL7.DAT", entry, claim).code(), DosError::kNone)
+          << c.what;
       EXPECT_FALSE(claim->InUse()) << c.what;
     }
-    EXPECT_EQ(claim->Remove(), DosError::kNone) << c.what;
+    EXPECT_EQ(claim->Remove().code(), DosError::kNone) << c.what;
     EXPECT_FALSE(dir_.Exists("MAIL7.DAT")) << c.what;
   }
 }
@@ -279,7 +283,7 @@ TEST_F(PosixPlatformTest, AClaimLetGoLeavesTheFileAsItWas) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
-  ASSERT_EQ(owned->ClaimForRemoval("MAIL8.DAT", entry, claim), DosError::kNone);
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL8.DAT", entry, claim).code(), DosError::kNone);
   claim.reset();
   const int fd = open("MAIL8.DAT", O_RDWR | O_NONBLOCK);
   EXPECT_GE(fd, 0) << std::strerror(errno);
@@ -295,7 +299,7 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileWaitsForTheRemoval) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
-  ASSERT_EQ(owned->ClaimForRemoval("MAIL9.DAT", entry, claim), DosError::kNone);
+  ASSERT_EQ(owned->ClaimForRemoval("MAIL9.DAT", entry, claim).code(), DosError::kNone);
   ASSERT_FALSE(claim->InUse());
   int told[2];
   ASSERT_EQ(pipe(told), 0);
@@ -321,7 +325,7 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileWaitsForTheRemoval) {
     if (!breaking) usleep(5000);
   }
   EXPECT_TRUE(breaking) << "the opener never reached the lease";
-  EXPECT_EQ(claim->Remove(), DosError::kNone);
+  EXPECT_EQ(claim->Remove().code(), DosError::kNone);
   EXPECT_FALSE(dir_.Exists("MAIL9.DAT"));
   char result = 0;
   EXPECT_EQ(read(told[0], &result, 1), 1);
@@ -340,9 +344,9 @@ TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {
   ASSERT_EQ(chdir(".."), 0);
   ASSERT_EQ(rename("sub", "moved"), 0);
   ASSERT_EQ(mkdir("sub", 0755), 0);  // a new directory where the old one was
-  int handle = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  std::unique_ptr<LogFile> file;
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
   EXPECT_TRUE(dir_.Exists("moved/LOG"));
   EXPECT_FALSE(dir_.Exists("sub/LOG"));
 }
@@ -354,9 +358,9 @@ TEST_F(PosixPlatformTest, ARemovedDirectoryIsAPathNotFound) {
   Platform& platform = *owned;
   ASSERT_EQ(chdir(".."), 0);
   ASSERT_EQ(rmdir("gone"), 0);
-  int handle = -1;
-  EXPECT_EQ(platform.OpenFile("LOG", false, handle), DosError::kPathNotFound);
-  EXPECT_EQ(platform.OpenFile("LOG", true, handle), DosError::kPathNotFound);
+  std::unique_ptr<LogFile> file;
+  EXPECT_EQ(platform.OpenFile("LOG", false, file).code(), DosError::kPathNotFound);
+  EXPECT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kPathNotFound);
 }
 
 TEST(LocalTimeOf, TimesTheLibraryCannotShowStayOnTheirSide) {
@@ -472,8 +476,8 @@ TEST_F(PosixPlatformTest, OnlyARegularFileIsOpenedAndNoLinkIsFollowed) {
   Platform& platform = *owned;
   for (const char* name : {"LINK", "DANGLING", "FIFO"}) {
     for (bool create : {false, true}) {
-      int handle = -1;
-      EXPECT_EQ(platform.OpenFile(name, create, handle), DosError::kAccessDenied)
+      std::unique_ptr<LogFile> file;
+      EXPECT_EQ(platform.OpenFile(name, create, file).code(), DosError::kAccessDenied)
           << name << (create ? " (create)" : "");
     }
   }
@@ -485,9 +489,9 @@ TEST_F(PosixPlatformTest, ANewLogIsMadeForTheOwnerToWriteAndOthersToRead) {
   const mode_t previous = umask(022);
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int handle = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", true, handle), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(handle), DosError::kNone);
+  std::unique_ptr<LogFile> file;
+  ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
+  EXPECT_EQ(file->Close().code(), DosError::kNone);
   umask(previous);
   struct stat st {};
   ASSERT_EQ(stat("LOG", &st), 0);
@@ -498,15 +502,15 @@ TEST_F(PosixPlatformTest, AFileHeldByOneOpenIsRefusedToTheNext) {
   dir_.Write("LOG", "x");
   const auto owned = MakeSystemPlatform(0, nullptr);
   Platform& platform = *owned;
-  int first = -1;
-  int second = -1;
-  ASSERT_EQ(platform.OpenFile("LOG", false, first), DosError::kNone);
-  EXPECT_EQ(platform.OpenFile("LOG", false, second), DosError::kLockViolation);
-  EXPECT_EQ(platform.OpenFile("LOG", true, second), DosError::kLockViolation);
-  EXPECT_EQ(platform.CloseFile(first), DosError::kNone);
-  ASSERT_EQ(platform.OpenFile("LOG", false, second), DosError::kNone);
-  EXPECT_EQ(platform.SyncFile(second), DosError::kNone);
-  EXPECT_EQ(platform.CloseFile(second), DosError::kNone);
+  std::unique_ptr<LogFile> first;
+  std::unique_ptr<LogFile> second;
+  ASSERT_EQ(platform.OpenFile("LOG", false, first).code(), DosError::kNone);
+  EXPECT_EQ(platform.OpenFile("LOG", false, second).code(), DosError::kLockViolation);
+  EXPECT_EQ(platform.OpenFile("LOG", true, second).code(), DosError::kLockViolation);
+  EXPECT_EQ(first->Close().code(), DosError::kNone);
+  ASSERT_EQ(platform.OpenFile("LOG", false, second).code(), DosError::kNone);
+  EXPECT_EQ(second->Sync().code(), DosError::kNone);
+  EXPECT_EQ(second->Close().code(), DosError::kNone);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/posix_time_zone.h"
+#include "platform/posix/posix_time_zone.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 
 namespace tidewell {
 namespace {

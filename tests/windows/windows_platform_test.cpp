@@ -1,4 +1,4 @@
-#include "platform/windows_platform.h"
+#include "platform/windows/windows_platform.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -57,16 +57,16 @@ TEST(ClaimForRemoval, AFileOpenElsewhereIsInUse) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     DirectoryEntry entry;
     std::unique_ptr<RemovalClaim> claim;
-    ASSERT_EQ(platform->ClaimForRemoval("mail1.dat", entry, claim), DosError::kNone);
+    ASSERT_EQ(platform->ClaimForRemoval("mail1.dat", entry, claim).code(), DosError::kNone);
     EXPECT_TRUE(claim->InUse());
-    EXPECT_EQ(claim->Remove(), DosError::kSharingViolation);
+    EXPECT_EQ(claim->Remove().code(), DosError::kSharingViolation);
     EXPECT_EQ(DeleteFileA("MAIL1.DAT"), 0);
     EXPECT_EQ(DosErrorFromWin32(GetLastError(), FileOperation::kRemove),
               DosError::kSharingViolation);
     CloseHandle(held);
-    ASSERT_EQ(platform->ClaimForRemoval("MAIL1.DAT", entry, claim), DosError::kNone);
+    ASSERT_EQ(platform->ClaimForRemoval("MAIL1.DAT", entry, claim).code(), DosError::kNone);
     EXPECT_FALSE(claim->InUse());
-    EXPECT_EQ(claim->Remove(), DosError::kNone);
+    EXPECT_EQ(claim->Remove().code(), DosError::kNone);
     EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
   }
   SetCurrentDirectoryA(previous);

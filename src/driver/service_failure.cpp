@@ -1,0 +1,147 @@
+#include "driver/service_failure.h"
+
+namespace tidewell {
+namespace {
+
+constexpr unsigned Of(Service service) { return 1u << static_cast<unsigned>(service); }
+
+// What a row answers: one DOS error or two, or what the delete found. A row
+// that names neither is its services' answer to every error no other row
+// names.
+struct Match {
+  DosError error = DosError::kNone;
+  DosError also = DosError::kNone;
+  DeleteRefusal found = DeleteRefusal::kNone;
+};
+
+struct Row {
+  unsigned services;
+  Match match;
+  int failure;
+  FailureSite where;
+  std::string_view cause;
+};
+
+// Another run holds the log: refused as a lock (POSIX) or a share (Windows).
+constexpr Match kHeld{.error = DosError::kSharingViolation, .also = DosError::kLockViolation};
+
+// The first row of the service that answers decides, else its row for every
+// error. A refused access is "Path/File access error" throughout; "File not
+// found" is kept for what DOS could not find.
+constexpr Row kRows[] = {
+    {Of(Service::kListing), {}, kPathFileAccessError, site::kListingRead, "cannot be read"},
+    {Of(Service::kListingLook), {}, kPathFileAccessError, site::kListingLook,
+     "cannot be looked at"},
+
+    // A create that finds the log made meanwhile opens it, so it can meet
+    // what an open meets: another run's lock.
+    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kHeld, kPermissionDenied, site::kLogOpen,
+     "in use by another run, which holds its lock"},
+    {Of(Service::kLogOpen), {.error = DosError::kPathNotFound}, kPathNotFound, site::kLogOpen,
+     "the run's directory is gone"},
+    {Of(Service::kLogOpen), {}, kPathFileAccessError, site::kLogOpen, "cannot be opened"},
+
+    {Of(Service::kLogCreate), {.error = DosError::kDirectoryFull}, kTooManyFiles,
+     site::kLogCreate, "cannot be created, no room in the directory"},
+    {Of(Service::kLogCreate), {.error = DosError::kFileNotFound}, kFileNotFound,
+     site::kLogCreate, "cannot be created"},
+    {Of(Service::kLogCreate), {.error = DosError::kAccessDenied}, kPathFileAccessError,
+     site::kLogCreate, "cannot be created, access denied"},
+    {Of(Service::kLogCreate), {}, kPathFileAccessError, site::kLogCreate, "cannot be created"},
+
+    {Of(Service::kLogPosition), {}, kPathFileAccessError, site::kLogPosition,
+     "cannot be read or cut at its end-of-file mark"},
+
+    {Of(Service::kLogWrite), {.error = DosError::kDiskFull}, kDiskFull, site::kLogWrite,
+     "disk full, line not written"},
+    {Of(Service::kLogWrite), kHeld, kPermissionDenied, site::kLogWrite,
+     "locked, line not written"},
+    {Of(Service::kLogWrite), {}, kPathFileAccessError, site::kLogWrite,
+     "cannot be written, line not written"},
+
+    {Of(Service::kLogClose), {.error = DosError::kDiskFull}, kDiskFull, site::kLogClose,
+     "disk full, the last lines may not be on the disk"},
+    {Of(Service::kLogClose), {}, kPathFileAccessError, site::kLogClose,
+     "cannot be written out and closed"},
+
+    {Of(Service::kDeleteFind), {.error = DosError::kFileNotFound, .also = DosError::kPathNotFound},
+     kFileNotFound, site::kDeleteFind, "no longer there, not removed"},
+    {Of(Service::kDeleteFind), {.error = DosError::kAccessDenied}, kPathFileAccessError,
+     site::kDeleteFind, "cannot be looked at, not removed"},
+    // What the search of DOS, with attribute mask 0, would not have found.
+    {Of(Service::kDeleteFind), {.found = DeleteRefusal::kDirectory}, kFileNotFound,
+     site::kDeleteFind, "is a directory, not removed"},
+    {Of(Service::kDeleteFind), {.found = DeleteRefusal::kHiddenOrSystem}, kFileNotFound,
+     site::kDeleteFind, "is a hidden or system file, not removed"},
+    {Of(Service::kDeleteFind), {.found = DeleteRefusal::kNotRegular}, kFileNotFound,
+     site::kDeleteFind, "is not a regular file (a FIFO, device or socket), not removed"},
+    {Of(Service::kDeleteFind), {}, kFileNotFound, site::kDeleteFind,
+     "cannot be looked at, not removed"},
+
+    // What the delete of DOS would have refused.
+    {Of(Service::kDeleteRemove), {.found = DeleteRefusal::kReadOnly}, kPathFileAccessError,
+     site::kDeleteRemove, "read-only, not removed"},
+    {Of(Service::kDeleteRemove), {.error = DosError::kAccessDenied}, kPathFileAccessError,
+     site::kDeleteRemove, "cannot be removed, access denied"},
+    // Another program holds the file open: the sharing violation of DOS
+    // with SHARE, which the run reports as the log's lock.
+    {Of(Service::kDeleteRemove),
+     {.error = DosError::kSharingViolation, .found = DeleteRefusal::kInUse}, kPermissionDenied,
+     site::kDeleteRemove, "in use by another program, not removed"},
+    {Of(Service::kDeleteRemove), {.error = DosError::kFileNotFound}, kFileNotFound,
+     site::kDeleteRemove, "no longer there, not removed"},
+    {Of(Service::kDeleteRemove), {}, kFileNotFound, site::kDeleteRemove, "cannot be removed"},
+
+    {Of(Service::kEnterDirectory), {.error = DosError::kAccessDenied}, kPathFileAccessError,
+     site::kEnterDirectory, "cannot enter"},
+    {Of(Service::kEnterDirectory), {}, kPathNotFound, site::kEnterDirectory, "cannot enter"},
+};
+
+bool AnswersEverything(const Match& match) {
+  return match.error == DosError::kNone && match.found == DeleteRefusal::kNone;
+}
+
+// The row of `service` that answers `error`, else the service's row for
+// every error.
+ServiceFailure Look(Service service, DosError error) {
+  const Row* fallback = nullptr;
+  for (const Row& row : kRows) {
+    if ((row.services & Of(service)) == 0) continue;
+    const Match& match = row.match;
+    if (error != DosError::kNone && (match.error == error || match.also == error)) {
+      return {row.failure, row.where, row.cause};
+    }
+    if (AnswersEverything(match) && fallback == nullptr) fallback = &row;
+  }
+  // Every service has its row for every error.
+  return {fallback->failure, fallback->where, fallback->cause};
+}
+
+[[noreturn]] void Raise(const ServiceFailure& stop, std::string subject, std::string_view cause,
+                        std::string detail) {
+  throw FatalStop{stop.failure, stop.where, std::move(subject),
+                  std::string(cause.empty() ? stop.cause : cause), std::move(detail)};
+}
+
+}  // namespace
+
+ServiceFailure ServiceFailureOf(Service service, DosError error) { return Look(service, error); }
+
+ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
+  for (const Row& row : kRows) {
+    if (row.match.found == found) return {row.failure, row.where, row.cause};
+  }
+  // Every refusal has its row.
+  return ServiceFailureOf(Service::kDeleteFind, DosError::kNone);
+}
+
+void RaiseServiceFailure(Service service, DosError error, std::string subject,
+                         std::string_view cause, std::string detail) {
+  Raise(ServiceFailureOf(service, error), std::move(subject), cause, std::move(detail));
+}
+
+void RaiseDeleteRefusal(DeleteRefusal found, std::string subject) {
+  Raise(DeleteRefusalOf(found), std::move(subject), {}, {});
+}
+
+}  // namespace tidewell

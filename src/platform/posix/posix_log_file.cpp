@@ -1,0 +1,142 @@
+#include "platform/posix/posix_log_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/file_checks.h"
+#include "platform/posix/posix_calls.h"
+
+namespace tidewell {
+namespace {
+
+// The log, by its descriptor: opened with O_APPEND, so every write goes to
+// the end whatever the offset.
+class PosixLogFile final : public LogFile {
+ public:
+  explicit PosixLogFile(int fd) : fd_(fd) {}
+  ~PosixLogFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  PosixLogFile(const PosixLogFile&) = delete;
+  PosixLogFile& operator=(const PosixLogFile&) = delete;
+
+  Status Size(int64_t& size) override {
+    struct stat st {};
+    if (Retried([&] { return fstat(fd_, &st); }) != 0) return Failed(errno, FileOperation::kRead);
+    size = st.st_size;
+    return Status::Ok();
+  }
+
+  Status ReadAt(int64_t offset, std::span<char> into, size_t& got) override {
+    got = 0;
+    while (got < into.size()) {
+      const ssize_t n = Retried([&] {
+        return pread(fd_, into.data() + got, into.size() - got,
+                     static_cast<off_t>(offset + static_cast<int64_t>(got)));
+      });
+      if (n < 0) return Failed(errno, FileOperation::kRead);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    if (Retried([&] { return ftruncate(fd_, static_cast<off_t>(size)); }) != 0) {
+      return Failed(errno, FileOperation::kWrite);
+    }
+    return Status::Ok();
+  }
+
+  Status Append(std::string_view bytes, size_t& placed) override {
+    // A write that takes nothing has found no room.
+    const auto write = [this](std::string_view rest) { return WriteOnce(fd_, rest); };
+    if (const uint32_t error = WriteAll(bytes, write, ENOSPC, placed); error != 0) {
+      return Failed(static_cast<int>(error), FileOperation::kWrite);
+    }
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (Retried([&] { return fdatasync(fd_); }) != 0) return Failed(errno, FileOperation::kWrite);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Refused(DosError::kInvalidHandle);
+    const int fd = fd_;
+    fd_ = -1;
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (close(fd) != 0 && errno != EINTR) return Failed(errno, FileOperation::kClose);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+bool DirectoryRemoved(int directory) {
+  struct stat st {};
+  return Retried([&] { return fstat(directory, &st); }) == 0 && st.st_nlink == 0;
+}
+
+// The checks of what was opened, then the blocking mode back and the lock.
+// Closes `fd` on a failure.
+Status TakeOpened(int fd) {
+  const auto closing = [fd](Status status) {
+    close(fd);
+    return status;
+  };
+  struct stat st {};
+  if (Retried([&] { return fstat(fd, &st); }) != 0) {
+    return closing(Failed(errno, FileOperation::kOpen));
+  }
+  const OpenedFileFacts facts{S_ISREG(st.st_mode), static_cast<uint32_t>(st.st_nlink),
+                              (st.st_mode & S_IWUSR) != 0};
+  if (Status status = CheckOpenedLog(facts); !status.ok()) return closing(status);
+  const int flags = Retried([&] { return fcntl(fd, F_GETFL); });
+  if (flags == -1 || Retried([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
+    return closing(Failed(errno, FileOperation::kOpen));
+  }
+  // One run at a time: the lock is held until the file is closed. Another
+  // run's lock is EWOULDBLOCK, a lock violation.
+  if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    return closing(Failed(errno, FileOperation::kOpen));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status OpenLogFile(int directory, std::string_view name, bool create,
+                   std::unique_ptr<LogFile>& file) {
+  const std::string path(name);
+  // Everyone who can write the directory chooses what stands under this
+  // name.
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  int error = 0;
+  const FileOperation operation = OpenOrCreate(create, [&](bool make) {
+    // The mode counts only for a file the call makes.
+    const int flags = make ? kFlags | O_CREAT | O_EXCL : kFlags;
+    fd = Retried([&] { return openat(directory, path.c_str(), flags, 0644); });
+    error = fd < 0 ? errno : 0;
+    if (fd >= 0) return OpenAttempt::kOpened;
+    return make && error == EEXIST ? OpenAttempt::kExists : OpenAttempt::kFailed;
+  });
+  if (fd < 0) {
+    // DOS tells a file that is missing from a directory that is gone, and
+    // so does ENOTDIR.
+    if (error == ENOENT && DirectoryRemoved(directory)) error = ENOTDIR;
+    return Failed(error, operation);
+  }
+  if (Status status = TakeOpened(fd); !status.ok()) return status;
+  file = std::make_unique<PosixLogFile>(fd);
+  return Status::Ok();
+}
+
+}  // namespace tidewell

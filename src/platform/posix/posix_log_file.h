@@ -1,0 +1,25 @@
+// The log's file on POSIX: opened relative to the run's directory by its
+// descriptor, locked against a second run, and owned by a LogFile.
+#ifndef TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_
+#define TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_
+
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tidewell {
+
+/// Platform::OpenFile in the directory open as `directory`. The name is
+/// opened never following a link, never waiting on a FIFO and never taking
+/// a terminal as the controlling one; what it opened must be a regular file
+/// of one name that its owner may write (the owner write bit is the
+/// read-only attribute here), and it is locked with flock, so a second run
+/// meets a lock violation. A file missing from a directory that was
+/// removed is a path not found.
+Status OpenLogFile(int directory, std::string_view name, bool create,
+                   std::unique_ptr<LogFile>& file);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_

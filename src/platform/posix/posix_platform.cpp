@@ -1,0 +1,535 @@
+#include "platform/posix/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/column_text.h"
+#include "dos/cp437.h"
+#include "dos/dos_attrib.h"
+#include "dos/dos_search.h"
+#include "platform/posix/posix_calls.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_confine.h"
+#include "platform/posix/posix_locale.h"
+#include "platform/posix/posix_log_file.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_time_zone.h"
+#include "platform/system_platform.h"
+
+namespace tidewell {
+
+Status Failed(int error, FileOperation operation) {
+  return Status::Error(DosErrorFromErrno(error, operation), std::strerror(error));
+}
+
+WriteStep WriteOnce(int fd, std::string_view bytes) {
+  const ssize_t n = Retried([&] { return write(fd, bytes.data(), bytes.size()); });
+  if (n < 0) return WriteStep{0, static_cast<uint32_t>(errno)};
+  return WriteStep{static_cast<size_t>(n), 0};
+}
+
+namespace {
+
+// Fills `entry` in place: the listing looks at every match, and a
+// DirectoryEntry made and moved for each costs more than the fields.
+void FillEntryFromStat(std::string_view name, const struct stat& st, LocalTimes& local_times,
+                       DirectoryEntry& entry) {
+  entry.name.assign(name);
+  if (S_ISDIR(st.st_mode)) {
+    entry.kind = EntryKind::kDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.kind = EntryKind::kRegular;
+  } else if (S_ISLNK(st.st_mode)) {
+    entry.kind = EntryKind::kSymlink;
+  } else {
+    entry.kind = EntryKind::kOther;
+  }
+  entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  entry.read_only = entry.hidden = entry.system = entry.archive = entry.marked_directory = false;
+  entry.links = static_cast<uint32_t>(st.st_nlink);
+  entry.modified = local_times.Of(st.st_mtim.tv_sec);
+  entry.size = st.st_size;
+}
+
+// 0, or the errno of the write that failed. The screen is a courtesy; a
+// closed or full standard output must not stop the run half way through
+// its work. The caller keeps the error.
+int WriteAllTo(int fd, std::string_view bytes) {
+  size_t placed = 0;
+  const auto write = [fd](std::string_view rest) { return WriteOnce(fd, rest); };
+  return static_cast<int>(WriteAll(bytes, write, EIO, placed));
+}
+
+void OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free descriptor, which is this one.
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) close(null);
+  }
+}
+
+// The run's directory is the current directory as it was opened at start:
+// every later look-up, removal and open is made relative to that handle, so
+// a path changed under the run cannot lead it elsewhere.
+class PosixPlatform final : public Platform {
+ public:
+  explicit PosixPlatform(std::vector<std::string> arguments);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  ClockReading Now() override;
+  std::optional<TimeZoneFault> TimeZoneProblem() override {
+    return CheckTimeZone(std::getenv("TZ"), std::getenv("TZDIR"));
+  }
+  std::vector<std::string> Arguments() override { return arguments_; }
+  CommandLineConventions Conventions() override { return {}; }
+  std::string ShownWord(std::string_view word) override {
+    return utf8_console_ ? Utf8ToCp437(word) : std::string(word);
+  }
+
+  void ConsoleWrite(std::string_view bytes) override {
+    ScreenWrite(ScreenText(utf8_console_, bytes));
+  }
+  std::string ScreenFailure() override {
+    return screen_error_ == 0 ? std::string() : std::string(std::strerror(screen_error_));
+  }
+  bool EightBitControls() override { return !utf8_console_; }
+  void ErrorWrite(std::string_view bytes) override {
+    (void)WriteAllTo(STDERR_FILENO, ErrorText(utf8_console_, bytes));
+  }
+  void ConsoleMoveToColumn(int from, int to) override;
+  int ConsoleWidth() override { return width_; }
+  bool StdinRedirected() override { return !stdin_terminal_; }
+  bool StdoutRedirected() override { return !stdout_terminal_; }
+  void WaitForKey() override { WaitForKeyOnTerminal(); }
+
+  Status EnterDirectory(std::string_view path) override;
+  Status ReadDirectory(const NameVisitor& visit) override;
+  Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  bool ConfineToRunDirectory(bool may_change) override {
+    return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
+  }
+  Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                         std::unique_ptr<RemovalClaim>& claim) override;
+  Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
+    return OpenLogFile(directory_, name, create, file);
+  }
+
+ private:
+  class Claim;
+  // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
+  Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
+  // The claim of a regular file opened as `fd`, which `named` described.
+  Status ClaimOpened(std::string_view name, int fd, const struct stat& named,
+                     DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
+  void ScreenWrite(std::string_view bytes) {
+    const int error = WriteAllTo(STDOUT_FILENO, bytes);
+    if (screen_error_ == 0) screen_error_ = error;
+  }
+
+  std::vector<std::string> arguments_;
+  int directory_ = -1;
+  int screen_error_ = 0;  // of the first screen write that failed
+  bool stdin_terminal_ = false;
+  bool stdout_terminal_ = false;
+  bool utf8_console_ = false;
+  bool cursor_moves_ = false;  // a terminal that takes cursor escapes
+  int width_ = 80;
+  int64_t clock_second_ = -1;
+  LocalDateTime clock_local_;
+  LocalTimes local_times_;  // of the entries' time stamps
+};
+
+// The kept DOS attributes from what reading user.DOSATTRIB gave: `length`
+// bytes of `value`, or -1 and errno. Samba keeps there what its DOS and
+// Windows clients set, and Wine what its programs set. An entry with no
+// such value, on a file system without extended attributes, or with a value
+// that cannot be read (ParseDosAttrib), has the mode's alone; any other
+// failure to read it is the look's failure.
+Status TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry) {
+  if (length < 0) {
+    const int error = errno;
+    // No attribute set, none supported here, or too big to be one: the
+    // mode alone, as before Samba or Wine ever touched the file.
+    if (error == ENODATA || error == ENOTSUP || error == ERANGE) return Status::Ok();
+    // A file gone between the two calls is not there, like any other. Any
+    // other failure leaves the attributes unknown, and a file that a client
+    // marked to keep must not pass for an ordinary one.
+    return Failed(error, FileOperation::kLookUp);
+  }
+  if (const std::optional<uint8_t> attributes =
+          ParseDosAttrib(std::string_view(value, static_cast<size_t>(length)))) {
+    entry.read_only = (*attributes & kAttributeReadOnly) != 0;
+    entry.hidden = (*attributes & kAttributeHidden) != 0;
+    entry.system = (*attributes & kAttributeSystem) != 0;
+    entry.archive = (*attributes & kAttributeArchive) != 0;
+    entry.marked_directory = (*attributes & kAttributeDirectory) != 0;
+  }
+  return Status::Ok();
+}
+
+// Whether another open file description of `fd`'s file exists, by a write
+// lease, which the kernel grants only when none does. `leased` when it was
+// granted.
+Status TakeLease(int fd, bool& leased, bool& in_use) {
+  leased = in_use = false;
+  if (Retried([&] { return fcntl(fd, F_SETLEASE, F_WRLCK); }) == 0) {
+    leased = true;
+    return Status::Ok();
+  }
+  switch (const int error = errno) {
+    case EAGAIN:
+      // Another open file description of it exists.
+      in_use = true;
+      return Status::Ok();
+    case EINVAL:
+    case ENOSYS:
+    case ENOTSUP:
+    case EACCES:
+    case EPERM:
+      // No leases here, or none for this run: nothing is known.
+      return Status::Ok();
+    default:
+      return Failed(error, FileOperation::kLookUp);
+  }
+}
+
+}  // namespace
+
+DosError DosErrorFromErrno(int error, FileOperation operation) {
+  switch (error) {
+    case 0:
+      return DosError::kNone;
+    case ENOENT:
+      // Creating a file fails this way only when its directory is gone.
+      return operation == FileOperation::kCreate ? DosError::kPathNotFound
+                                                 : DosError::kFileNotFound;
+    case ENOTDIR:
+      return DosError::kPathNotFound;
+    case ELOOP:
+      // Every name the program opens is one of its own directory's, opened
+      // without following a link: a link stands there and is refused.
+      return operation == FileOperation::kOpen || operation == FileOperation::kCreate
+                 ? DosError::kAccessDenied
+                 : DosError::kGeneralFailure;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return DosError::kAccessDenied;
+    case ETXTBSY:
+    case EBUSY:
+      return DosError::kSharingViolation;
+    case EAGAIN:
+    case ENOLCK:
+    case EDEADLK:
+      return DosError::kLockViolation;
+    case ENOSPC:
+    case EDQUOT:
+      // No room for a new entry, or no room for the bytes.
+      return operation == FileOperation::kCreate ? DosError::kDirectoryFull
+                                                 : DosError::kDiskFull;
+    case EFBIG:
+      return DosError::kDiskFull;
+    case EBADF:
+      return DosError::kInvalidHandle;
+    default:
+      return DosError::kGeneralFailure;
+  }
+}
+
+PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)) {
+  // A program that opens a mail file while the run holds its lease for the
+  // delete breaks the lease, and the kernel says so with SIGIO, whose
+  // default is to end the process. The run lets the lease go as soon as
+  // the file is removed, so the signal has nothing to say; ignored first of
+  // all, before any call.
+  std::signal(SIGIO, SIG_IGN);
+  // Before anything is opened: a closed standard descriptor would otherwise
+  // be handed to the directory or the log, and the screen text would go
+  // into the log.
+  OpenMissingStandardDescriptors();
+  directory_ = Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  stdin_terminal_ = isatty(STDIN_FILENO) == 1;
+  stdout_terminal_ = isatty(STDOUT_FILENO) == 1;
+  // A directory we may search but not list still has its files.
+  if (directory_ < 0) {
+    directory_ = Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
+  if (directory_ < 0) directory_ = AT_FDCWD;
+  // A reader that goes away must not kill the run between a deletion and
+  // its log line.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A log past the file-size limit is a full disk, reported as such, not a
+  // silent death between a deletion and its line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (stdout_terminal_) {
+    width_ = TerminalWidth(STDOUT_FILENO, width_);
+    cursor_moves_ = TerminalKnown(std::getenv("TERM"));
+  }
+  utf8_console_ = LocaleIsUtf8();
+}
+
+PosixPlatform::~PosixPlatform() {
+  if (directory_ >= 0) close(directory_);
+}
+
+ClockReading PosixPlatform::Now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // The pruning pass reads the clock for every entry; within one second
+  // the local time is the same, so the time zone is consulted once a second.
+  if (now.tv_sec != clock_second_) {
+    clock_second_ = now.tv_sec;
+    clock_local_ = LocalTimeOf(now.tv_sec);
+  }
+  return ClockReading{clock_local_, static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+void PosixPlatform::ConsoleMoveToColumn(int from, int to) {
+  if (cursor_moves_) {
+    std::string move = "\r";
+    if (to > 1) move += "\x1b[" + std::to_string(to - 1) + "C";
+    ScreenWrite(move);
+    return;
+  }
+  ScreenWrite(ColumnMoveAsText(from, to));
+}
+
+Status PosixPlatform::EnterDirectory(std::string_view path) {
+  const std::string where(path);
+  // Opened as the directory of the run is at start, a directory we may
+  // search but not list included; entered only once it is open, so that a
+  // failure leaves the run where it was.
+  int entered = Retried(
+      [&] { return openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (entered < 0 && errno == EACCES) {
+    entered = Retried(
+        [&] { return openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
+  if (entered < 0) return Failed(errno, FileOperation::kLookUp);
+  if (Retried([&] { return fchdir(entered); }) != 0) {
+    const int error = errno;
+    close(entered);
+    return Failed(error, FileOperation::kLookUp);
+  }
+  if (directory_ >= 0) close(directory_);
+  directory_ = entered;
+  return Status::Ok();
+}
+
+Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
+  const int listing = Retried(
+      [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (listing < 0) return Failed(errno, FileOperation::kLookUp);
+  // Read with getdents64 itself rather than through a directory stream, so
+  // that an interrupted read is seen and made again: it read nothing and
+  // moved nothing.
+  alignas(struct dirent64) char buffer[32768];
+  Status result;
+  for (;;) {
+    const ssize_t got = Retried([&] { return getdents64(listing, buffer, sizeof buffer); });
+    if (got == 0) break;
+    if (got < 0) {
+      // The directory was removed while it was read: its end, as the C
+      // library's readdir takes it.
+      if (errno != ENOENT) result = Failed(errno, FileOperation::kLookUp);
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      visit(d->d_name);
+      at += d->d_reclen;
+    }
+  }
+  close(listing);
+  return result;
+}
+
+Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
+  // The listing looks at every match: a short name's path is made on the
+  // stack.
+  char short_path[16];
+  std::string long_path;
+  const char* path = short_path;
+  if (name.size() < sizeof short_path) {
+    short_path[name.copy(short_path, name.size())] = '\0';
+  } else {
+    long_path.assign(name);
+    path = long_path.c_str();
+  }
+  struct stat st {};
+  if (Retried([&] { return fstatat(directory_, path, &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
+    return Failed(errno, FileOperation::kLookUp);
+  }
+  FillEntryFromStat(name, st, local_times_, entry);
+  return Status::Ok();
+}
+
+Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry) {
+  if (Status status = LookUp(name, entry); !status.ok()) return status;
+  const std::string path(name);
+  // Every form Samba and Wine write fits with room to spare (Samba's
+  // longest, its old version 2 with a short name, under 100 bytes); a value
+  // that does not fit is none of theirs.
+  char value[256];
+  // There is no lgetxattr relative to a directory handle, so the name is
+  // taken from the current directory. That is the run's directory itself,
+  // as directory_ is, even after a rename: directory_ was opened as ".",
+  // and the current directory changes only with it (EnterDirectory).
+  const ssize_t length = Retried(
+      [&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); });
+  return TakeDosAttrib(length, value, entry);
+}
+
+// The hold on one mail file, from its look-up to its removal: the
+// descriptor that carries the lease, when one was taken.
+class PosixPlatform::Claim final : public RemovalClaim {
+ public:
+  Claim(int directory, std::string name, int fd, bool leased, bool in_use)
+      : directory_(directory), name_(std::move(name)), fd_(fd), leased_(leased),
+        in_use_(in_use) {}
+  ~Claim() override { Release(); }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+
+  bool InUse() const override { return in_use_; }
+
+  Status Remove() override {
+    if (in_use_) {
+      Release();
+      return Refused(DosError::kSharingViolation);
+    }
+    // The lease stays held across the unlink, so nobody opens the file
+    // between the check and the removal.
+    const int removed = Retried([&] { return unlinkat(directory_, name_.c_str(), 0); });
+    const int error = errno;
+    Release();
+    if (removed != 0) return Failed(error, FileOperation::kRemove);
+    return Status::Ok();
+  }
+
+ private:
+  void Release() {
+    if (fd_ < 0) return;
+    // Closing lets the lease go too; giving it back first wakes whoever
+    // waits for it at once. Neither can fail in a way that matters now.
+    if (leased_) Retried([&] { return fcntl(fd_, F_SETLEASE, F_UNLCK); });
+    close(fd_);
+    fd_ = -1;
+  }
+
+  int directory_;
+  std::string name_;
+  int fd_;
+  bool leased_;
+  bool in_use_;
+};
+
+// A regular file is opened with no side effect (read-only, not waiting,
+// never through a link, never as the controlling terminal) once lstat shows
+// a regular file, and the descriptor's fstat must show the same file; the
+// entry and its user.DOSATTRIB are then read through the descriptor (with
+// fgetxattr). A write lease (F_SETLEASE) is taken on it, which the kernel
+// grants only when no other open file description of the file exists:
+// refused with EAGAIN, the file is in use (a Samba client, DOSBox, an
+// editor or a reader has it open). Granted, it is held across the unlink,
+// and whoever opens the file meanwhile waits for it; the lease's signal
+// (SIGIO) is ignored for the whole run. Where the system cannot tell (no
+// leases on the file system, as on NFS or FUSE; a run that neither owns the
+// file nor has CAP_LEASE; a file it may not read) the file is not in use,
+// and the removal goes on as without a claim. Anything else is looked at
+// by name, with lgetxattr, and never opened.
+Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                                      std::unique_ptr<RemovalClaim>& claim) {
+  claim.reset();
+  const std::string path(name);
+  // Looked at by name first: whatever is not a regular file is never
+  // opened, since opening a device or a FIFO can do something of its own.
+  struct stat named {};
+  if (Retried([&] { return fstatat(directory_, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
+    return Failed(errno, FileOperation::kLookUp);
+  }
+  // Nothing that could be in use to a program that opened it: removed as
+  // it is, a link as a link.
+  const auto unheld = [&](bool in_use = false) -> Status {
+    if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
+    claim = std::make_unique<Claim>(directory_, path, -1, false, in_use);
+    return Status::Ok();
+  };
+  if (!S_ISREG(named.st_mode)) return unheld();
+  const int fd = Retried([&] {
+    return openat(directory_, path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd >= 0) return ClaimOpened(name, fd, named, entry, claim);
+  const int error = errno;
+  // A file the run may not read (not its own, for a run not root), or one
+  // made a link since: the system cannot tell whether it is in use.
+  if (error == EACCES || error == EPERM || error == ELOOP) return unheld();
+  // Another program holds a lease on it (Samba's kernel oplocks, or a run
+  // beside this one), which an open that may not wait is told so.
+  if (error == EWOULDBLOCK) return unheld(/*in_use=*/true);
+  return Failed(error, FileOperation::kLookUp);
+}
+
+Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct stat& named,
+                                  DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
+  const std::string path(name);
+  struct stat st {};
+  if (Retried([&] { return fstat(fd, &st); }) != 0) {
+    const int error = errno;
+    close(fd);
+    return Failed(error, FileOperation::kLookUp);
+  }
+  // Replaced between the two looks: what stands there now decides, looked
+  // at without an open.
+  if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+    close(fd);
+    if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
+    claim = std::make_unique<Claim>(directory_, path, -1, false, false);
+    return Status::Ok();
+  }
+  bool leased = false;
+  bool in_use = false;
+  if (Status status = TakeLease(fd, leased, in_use); !status.ok()) {
+    close(fd);
+    return status;
+  }
+  // Whatever fails from here leaves the file to the claim's release.
+  auto held = std::make_unique<Claim>(directory_, path, fd, leased, in_use);
+  FillEntryFromStat(name, st, local_times_, entry);
+  char value[256];
+  const ssize_t length =
+      Retried([&] { return fgetxattr(fd, kDosAttribName, value, sizeof value); });
+  if (Status status = TakeDosAttrib(length, value, entry); !status.ok()) return status;
+  claim = std::move(held);
+  return Status::Ok();
+}
+
+std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
+  return std::make_unique<PosixPlatform>(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+
+}  // namespace tidewell

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "dos/dos_search.h"
+#include "fake_platform.h"
+
+namespace tidewell {
+namespace {
+
+std::string RecordName(const FindRecord& record) {
+  return std::string(reinterpret_cast<const char*>(record.bytes.data()) +
+                     FindRecord::kNameOffset);
+}
+
+TEST(DosWords, PackedAndClampedToTheirRange) {
+  static const struct {
+    LocalDateTime when;
+    uint16_t date_word;
+    uint16_t time_word;
+  } kCases[] = {
+      {{1995, 3, 7, 14, 5, 30}, (15 << 9) | (3 << 5) | 7, (14 << 11) | (5 << 5) | 15},
+      {{1980, 1, 1, 0, 0, 0}, (1 << 5) | 1, 0},
+      {{1979, 12, 31, 23, 59, 59}, (1 << 5) | 1, 0},
+      {{2107, 12, 31, 23, 59, 59}, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+      {{2108, 1, 1, 0, 0, 0}, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(DosDateWord(c.when), c.date_word) << c.when.year;
+    EXPECT_EQ(DosTimeWord(c.when), c.time_word) << c.when.year;
+  }
+}
+
+TEST(DosAttribute, FromTheKindOfEntryAndTheAttributesKept) {
+  static const struct {
+    const char* what;
+    EntryKind kind;
+    bool owner_writable;
+    bool read_only, hidden, system, archive;
+    uint8_t attribute;
+  } kCases[] = {
+      {"plain file", EntryKind::kRegular, true, false, false, false, false, 0},
+      {"write bit clear", EntryKind::kRegular, false, false, false, false, false,
+       kAttributeReadOnly},
+      {"read-only kept beside the mode", EntryKind::kRegular, true, true, false, false, false,
+       kAttributeReadOnly},
+      {"both read-only", EntryKind::kRegular, false, true, false, false, false,
+       kAttributeReadOnly},
+      {"hidden", EntryKind::kRegular, true, false, true, false, false, kAttributeHidden},
+      {"system", EntryKind::kRegular, true, false, false, true, false, kAttributeSystem},
+      {"archive", EntryKind::kRegular, true, false, false, false, true, kAttributeArchive},
+      {"all four", EntryKind::kRegular, true, true, true, true, true, 0x27},
+      {"link", EntryKind::kSymlink, true, false, false, false, false, 0},
+      {"directory", EntryKind::kDirectory, true, false, false, false, false,
+       kAttributeDirectory},
+      {"hidden directory", EntryKind::kDirectory, true, false, true, false, false,
+       kAttributeDirectory | kAttributeHidden},
+      {"FIFO, device or socket", EntryKind::kOther, true, false, false, false, false,
+       kAttributeSystem},
+      {"archived FIFO", EntryKind::kOther, true, false, false, false, true,
+       kAttributeSystem | kAttributeArchive},
+  };
+  for (const auto& c : kCases) {
+    DirectoryEntry entry;
+    entry.kind = c.kind;
+    entry.owner_writable = c.owner_writable;
+    entry.read_only = c.read_only;
+    entry.hidden = c.hidden;
+    entry.system = c.system;
+    entry.archive = c.archive;
+    EXPECT_EQ(DosAttribute(entry), c.attribute) << c.what;
+  }
+}
+
+TEST(FindFirst, SortedMatchesOfTheAttributesAskedFor) {
+  FakePlatform platform;
+  platform.AddFile("MAIL2.DAT", 1995, 1, 1);
+  platform.AddFile("MAIL1.DAT", 1995, 1, 1).entry.owner_writable = false;
+  platform.AddFile("MAIL3.DAT", 1995, 1, 1, EntryKind::kDirectory);
+  platform.AddFile("MAIL4.DAT", 1995, 1, 1, EntryKind::kOther);
+  platform.AddFile("NOTES.TXT", 1995, 1, 1);
+  platform.AddFile("MAILBOXES.DAT", 1995, 1, 1);
+
+  const struct {
+    uint16_t attributes;
+    std::vector<std::string> names;
+  } kCases[] = {
+      {0x3E, {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT"}},
+      {0x00, {"MAIL1.DAT", "MAIL2.DAT"}},
+      {0x10, {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}},
+  };
+  for (const auto& c : kCases) {
+    SearchState search;
+    FindRecord record;
+    std::vector<std::string> names;
+    for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = c.attributes}, record);
+         ax == 0; ax = FindNext(search, record)) {
+      names.push_back(RecordName(record));
+      record = FindRecord{};  // find next needs nothing from the record
+    }
+    EXPECT_EQ(names, c.names) << c.attributes;
+  }
+}
+
+TEST(FindFirst, NothingFoundAndUnreadableDirectory) {
+  FakePlatform platform;
+  platform.AddFile("NOTES.TXT", 1995, 1, 1);
+  SearchState search;
+  FindRecord record;
+  EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 2);
+  platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kAccessDenied);
+  EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 3);
+  EXPECT_EQ(search.failure, DosError::kAccessDenied);
+  EXPECT_EQ(FindNext(search, record), 18);
+}
+
+TEST(FillFindRecord, SizeIsTheLowThirtyTwoBitsAndZeroForADirectory) {
+  DirectoryEntry entry;
+  entry.name = "MAIL.DAT";
+  entry.size = 0x1'8000'0001LL;
+  FindRecord record;
+  FillFindRecord(entry, record);
+  EXPECT_EQ(record.bytes[26], 0x01);
+  EXPECT_EQ(record.bytes[29], 0x80);
+  EXPECT_EQ(RecordName(record), "MAIL.DAT");
+  entry.kind = EntryKind::kDirectory;
+  FillFindRecord(entry, record);
+  EXPECT_EQ(record.bytes[26] | record.bytes[27] | record.bytes[28] | record.bytes[29], 0);
+}
+
+}  // namespace
+}  // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// Past the limit, the search keeps the first names in byte order, looks at
+// those alone, and counts the rest; however the directory orders them.
+TEST(FindFirst, PastTheLimitTheFirstNamesAreKeptAndOnlyTheyAreLookedAt) {
+  static const struct {
+    size_t limit;
+    std::vector<std::string> kept;
+  } kCases[] = {
+      {1, {"MAIL0.DAT"}},
+      {3, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT"}},
+      {6, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}},
+      {9, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    for (const char* name : {"MAIL9.DAT", "MAILZ.DAT", "MAIL1.DAT", "NOTES.TXT", "MAIL2.DAT",
+                             "MAIL10.DAT", "MAIL0.DAT"}) {
+      platform.AddFile(name, 1995, 3, 7);
+    }
+    SearchState search;
+    FindRecord record;
+    std::vector<std::string> found;
+    for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E, .limit = c.limit}, record); ax == 0;
+         ax = FindNext(search, record)) {
+      found.emplace_back(reinterpret_cast<const char*>(record.bytes.data() + FindRecord::kNameOffset));
+    }
+    EXPECT_EQ(found, c.kept) << c.limit;
+    EXPECT_EQ(search.unkept, 6 - c.kept.size()) << c.limit;
+    EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], static_cast<int>(c.kept.size()))
+        << c.limit;
+  }
+}
+
+// A name gone between the reading and its look is not found; one that
+// cannot be looked at for another reason is the search's failure.
+TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
+  static const struct {
+    DosError error;
+    uint16_t ax;
+    size_t found;
+  } kCases[] = {
+      {DosError::kFileNotFound, 0, 1},
+      {DosError::kPathNotFound, 0, 1},
+      {DosError::kAccessDenied, 3, 0},
+      {DosError::kGeneralFailure, 3, 0},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.AddFile("MAIL1.DAT", 1995, 3, 7);
+    platform.AddFile("MAIL2.DAT", 1995, 3, 7);
+    platform.Fail(FakePlatform::Call::kLookUp, 1, c.error);
+    SearchState search;
+    FindRecord record;
+    EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), c.ax)
+        << static_cast<int>(c.error);
+    EXPECT_EQ(FoundTotal(search), c.found) << static_cast<int>(c.error);
+    EXPECT_EQ(search.failed_entry, c.ax == 0 ? "" : "MAIL1.DAT") << static_cast<int>(c.error);
+  }
+}
+
+// Kept names sort as their strings do, byte by byte: a prefix first, a
+// byte past 0x7F after every ASCII one, the twelfth byte still counted.
+TEST(ShortName, SortsAsItsString) {
+  static const char* const kPairs[][2] = {
+      {"MAIL", "MAIL.DAT"},          {"MAIL1.DAT", "MAIL2.DAT"},
+      {"MAIL.DAT", "MAIL0.DAT"},     {"MAIL\x7F.DAT", "MAIL\x80.DAT"},
+      {"ABCDEFGH.DAA", "ABCDEFGH.DAB"}, {"A", "B"},
+      {"Z.DAT", "\xE9.DAT"},        {"MAILAAAA.DA", "MAILAAAA.DAT"},
+  };
+  for (const auto& pair : kPairs) {
+    const ShortName first(pair[0]);
+    const ShortName second(pair[1]);
+    ASSERT_LT(std::string_view(pair[0]), std::string_view(pair[1])) << pair[0];
+    EXPECT_TRUE(first < second) << pair[0] << " before " << pair[1];
+    EXPECT_FALSE(second < first) << pair[0] << " before " << pair[1];
+    EXPECT_FALSE(first < first) << pair[0];
+    EXPECT_EQ(first.view(), pair[0]);
+  }
+}
+
+}  // namespace
+}  // namespace tidewell
