@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
+#include "e2e/harness_run.h"
 #include "e2e/scratch_dir.h"
 
 namespace tidewell::testing {

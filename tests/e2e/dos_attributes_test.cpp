@@ -20,6 +20,7 @@
 
 #include "dos/dos_attrib.h"
 #include "e2e/expected_runs.h"
+#include "e2e/harness_run.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
 

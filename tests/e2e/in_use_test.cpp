@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
+#include "e2e/harness_run.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "e2e/harness_run.h"
+
 namespace tidewell::testing {
 
 bool OnPath(const std::string& program) {

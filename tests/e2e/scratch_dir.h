@@ -25,30 +25,6 @@ std::string ReadWholeFile(const std::string& path);
 /// True when `program` is found on the PATH.
 bool OnPath(const std::string& program);
 
-/// True when the kernel offers Landlock (any ABI).
-bool KernelHasLandlock();
-
-/// The harnesses' status (tests/harness) for "cannot start here", with the
-/// reason on their standard error.
-inline constexpr int kCannotStart = 77;
-
-/// What a shell command line printed, standard output and error together,
-/// and its exit status (-1 when it did not exit).
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-/// Runs a shell command line, with no standard input.
-ToolRun RunTool(const std::string& command);
-
-/// A word between single quotes, for a shell command line. Every word a
-/// test puts there is its own (a path under a scratch directory or of the
-/// source tree, a file name, a client command); none holds a quote.
-std::string Quoted(const std::string& word);
-
-/// A harness of the source tree's tests/harness.
-std::string Harness(const char* name);
-
 /// The user and group ids of the account "nobody".
 inline constexpr unsigned kNobody = 65534;
 /// A wrapper (RunOptions::wrapper) that runs tidewell as nobody, for a test

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/harness_run.h"
 #include "e2e/scratch_dir.h"
 #include "platform/system_platform.h"
 
