@@ -51,10 +51,8 @@ TEST(Confinement, TheRunHoldsItselfBeforeItsFirstDeleteAndItsLogsOpen) {
     ScratchDir out;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
-    ScratchDir::RunOptions options;
+    ScratchDir::RunOptions options = UnderStrace(out.At("trace"));
     options.arguments = c.arguments;
-    options.wrapper = {"strace", "-f", "-qq", "-o", out.At("trace")};
-    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 0) << shown;
     const std::vector<std::string> lines = TraceLines(out.Read("trace"));
@@ -115,12 +113,11 @@ TEST(Confinement, ARunTheKernelCannotHoldIsTheRunItWas) {
     ScratchDir out;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
-    ScratchDir::RunOptions options;
-    options.wrapper = {"strace", "-f", "-qq", "-o", out.At("trace"), "-e",
-                       std::string("trace=") + c.call, "-e",
-                       std::string("inject=") + c.call + ":error=" + c.error +
-                           ":when=" + std::to_string(c.when)};
-    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const ScratchDir::RunOptions options =
+        UnderStrace(out.At("trace"),
+                    {"-e", std::string("trace=") + c.call, "-e",
+                     std::string("inject=") + c.call + ":error=" + c.error +
+                         ":when=" + std::to_string(c.when)});
     const RunResult run = dir.Run(options);
     EXPECT_NE(out.Read("trace").find("(INJECTED)"), std::string::npos)
         << c.what << ": " << c.call << " was not made";

@@ -208,13 +208,9 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     // Where the program's own calls of this kind begin, from a trace of a
     // dry run (which calls what a run calls, but for the unlink).
     const std::string trace = elsewhere.At("trace");
-    ScratchDir::RunOptions traced;
+    ScratchDir::RunOptions traced =
+        UnderStrace(trace, {"-e", std::string("trace=openat,") + call});
     traced.arguments = {"-n"};
-    traced.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e",
-                      std::string("trace=openat,") + call};
-    // LeakSanitizer cannot work under a tracer; the sanitized build's runs
-    // here go without it.
-    traced.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     ASSERT_EQ(dir.Run(traced).status, 0) << call;
     std::istringstream lines(ReadWholeFile(trace));
     int before = 0;
@@ -232,12 +228,10 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     ASSERT_TRUE(started) << call << ": the run's start is not in the trace";
     const int first = before + 1;
 
-    ScratchDir::RunOptions interrupted;
-    interrupted.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                           std::string("inject=") + call + ":error=EINTR:when=" +
-                               std::to_string(first) + "+2"};
-    interrupted.environment = traced.environment;
-    const RunResult run = dir.Run(interrupted);
+    const RunResult run = dir.Run(UnderStrace(
+        "/dev/null",
+        {"-e", std::string("inject=") + call +
+                   ":error=EINTR:when=" + std::to_string(first) + "+2"}));
     EXPECT_EQ(run.status, 0) << call << ": " << run.err;
     EXPECT_EQ(run.out, Screen(4)) << call;
     EXPECT_EQ(run.err, "") << call;

@@ -174,11 +174,8 @@ TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
-  ScratchDir::RunOptions options;
-  options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                     "inject=fcntl:signal=SIGIO"};
-  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-  const RunResult run = dir.Run(options);
+  const RunResult run =
+      dir.Run(UnderStrace("/dev/null", {"-e", "inject=fcntl:signal=SIGIO"}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Screen(2));
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));

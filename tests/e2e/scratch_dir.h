@@ -103,6 +103,13 @@ class ScratchDir {
   std::string path_;
 };
 
+/// Options for a run under strace, which writes its trace to `trace`
+/// ("/dev/null" when the test does not read it) and is given `words` after
+/// its own (-e trace=..., -e inject=...). LeakSanitizer cannot work under a
+/// tracer; the sanitized build's runs here go without it.
+ScratchDir::RunOptions UnderStrace(const std::string& trace,
+                                   const std::vector<std::string>& words = {});
+
 /// Waits for a started run, reading the rest of its output.
 RunResult Finish(ScratchDir::Started started, std::string out_so_far = "");
 

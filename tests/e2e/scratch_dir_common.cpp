@@ -60,4 +60,13 @@ RunResult ScratchDir::Run(const std::vector<std::string>& arguments, bool remove
   return Run(options);
 }
 
+ScratchDir::RunOptions UnderStrace(const std::string& trace,
+                                   const std::vector<std::string>& words) {
+  ScratchDir::RunOptions options;
+  options.wrapper = {"strace", "-f", "-qq", "-o", trace};
+  options.wrapper.insert(options.wrapper.end(), words.begin(), words.end());
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  return options;
+}
+
 }  // namespace tidewell::testing

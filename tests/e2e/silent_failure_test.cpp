@@ -122,14 +122,10 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
     if (c.log_first) dir.Write("TideWell.Log");
-    ScratchDir::RunOptions options;
-    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                       std::string("trace=") + c.call, "-e",
-                       std::string("inject=") + c.call + ":error=" + c.error +
-                           ":when=" + std::to_string(c.when)};
-    // LeakSanitizer cannot work under a tracer; the sanitized build's runs
-    // here go without it.
-    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    ScratchDir::RunOptions options = UnderStrace(
+        "/dev/null", {"-e", std::string("trace=") + c.call, "-e",
+                      std::string("inject=") + c.call + ":error=" + c.error +
+                          ":when=" + std::to_string(c.when)});
     if (c.path != nullptr) {
       // As the run names it, relative to its directory.
       options.wrapper.insert(options.wrapper.begin() + 1, {"-P", c.path});
@@ -169,13 +165,11 @@ TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.Write("TideWell.Log");
-    ScratchDir::RunOptions options;
     // The log's third write is the deletion line, after header and retention.
-    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "TideWell.Log", "-e",
-                       "trace=write", "-e",
-                       std::string("inject=write:error=") + c.error + ":when=3"};
-    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-    const RunResult run = dir.Run(options);
+    const RunResult run = dir.Run(UnderStrace(
+        "/dev/null",
+        {"-P", "TideWell.Log", "-e", "trace=write", "-e",
+         std::string("inject=write:error=") + c.error + ":when=3"}));
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.error;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), OpenedBlock("30 (default)")) << c.error;
