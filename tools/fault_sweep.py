@@ -205,10 +205,11 @@ def read_lines(data: bytes, problems: list[str]) -> list[tuple[str, re.Match]]:
     return lines
 
 
-def read_blocks(data: bytes, problems: list[str]) -> list[Block]:
-    """The blocks in appended log bytes: each but the last complete."""
+def read_blocks(lines: list[tuple[str, re.Match]], problems: list[str]) -> list[Block]:
+    """The blocks in the lines (read_lines) of appended log bytes: each but
+    the last complete."""
     blocks: list[Block] = []
-    for kind, match in read_lines(data, problems):
+    for kind, match in lines:
         if kind == "header":
             if blocks and not blocks[-1].complete:
                 problems.append("a block left unfinished before the next header")
@@ -718,8 +719,7 @@ def check_run(job: Job, record: RunRecord) -> list[str]:
     if added is None:
         problems.append("the earlier log bytes changed")
         return problems
-    read_lines(added, problems)
-    blocks = read_blocks(added, [])
+    blocks = read_blocks(read_lines(added, problems), [])
     if len(blocks) > 1:
         problems.append(f"the run appended {len(blocks)} blocks")
     block = blocks[0] if blocks else None
@@ -798,8 +798,7 @@ def check_next_run(job: Job, fixture: Fixture, record: RunRecord) -> list[str]:
     if added_next is None:
         problems.append("the log bytes before it changed")
         return problems
-    read_lines(added_next, problems)
-    blocks = read_blocks(added_next, [])
+    blocks = read_blocks(read_lines(added_next, problems), [])
     if len(blocks) != 1:
         problems.append(f"appended {len(blocks)} blocks, not one")
     else:
@@ -811,7 +810,7 @@ def check_next_run(job: Job, fixture: Fixture, record: RunRecord) -> list[str]:
     if kept:
         problems.append(f"young mail files changed: {kept}")
     # Over both runs, each old file has at most one deletion line.
-    lines = [n for b in read_blocks(added + added_next, []) for n in b.deleted]
+    lines = [n for b in read_blocks(read_lines(added + added_next, []), []) for n in b.deleted]
     twice = sorted({n for n in lines if lines.count(n) > 1})
     if twice:
         problems.append(f"deletion lines twice over the two runs: {twice}")
