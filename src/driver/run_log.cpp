@@ -210,30 +210,11 @@ void WriteRetentionLine(RunState& state) {
 void WriteDeletionLine(RunState& state, std::string_view deletion_name,
                        std::string_view date_text, int32_t FileAge) {
   // Name and blanks fill 13 columns, so the date stands in column 25.
-  constexpr std::string_view kKilled = "- Killed : ";
-  constexpr std::string_view kDaysOld = "Days Old";
-  const size_t blanks = deletion_name.size() < 13 ? 13 - deletion_name.size() : 0;
-  // One line per deleted file: put together in place, as one item.
-  char line[96];
-  const size_t needed = kKilled.size() + deletion_name.size() + blanks + date_text.size() + 1 +
-                        kNumberTextRoom + kDaysOld.size();
-  if (needed > sizeof line) {
-    LogLine(state, {kKilled, deletion_name, std::string(blanks, ' '), date_text, " ", FileAge,
-                    kDaysOld});
-    return;
-  }
-  char* at = line;
-  const auto put = [&at](std::string_view text) { at += text.copy(at, text.size()); };
-  put(kKilled);
-  put(deletion_name);
-  at = std::fill_n(at, blanks, ' ');
-  put(date_text);
-  *at++ = ' ';
-  // The age in print-number form: its sign place, digits and a blank.
-  at += PutNumberText(FileAge, at);
-  *at++ = ' ';
-  put(kDaysOld);
-  LogLine(state, {std::string_view(line, static_cast<size_t>(at - line))});
+  constexpr std::string_view kNameColumns = "             ";
+  const std::string_view blanks =
+      kNameColumns.substr(std::min(deletion_name.size(), kNameColumns.size()));
+  // The items go into the line being written as they are: no text is made.
+  LogLine(state, {"- Killed : ", deletion_name, blanks, date_text, " ", FileAge, "Days Old"});
 }
 
 void WriteSummaryLine(RunState& state) {

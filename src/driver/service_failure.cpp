@@ -101,9 +101,17 @@ bool AnswersEverything(const Match& match) {
   return match.error == DosError::kNone && match.found == DeleteRefusal::kNone;
 }
 
+[[noreturn]] void Raise(const ServiceFailure& stop, std::string subject, std::string_view cause,
+                        std::string detail) {
+  throw FatalStop{stop.failure, stop.where, std::move(subject),
+                  std::string(cause.empty() ? stop.cause : cause), std::move(detail)};
+}
+
+}  // namespace
+
 // The row of `service` that answers `error`, else the service's row for
 // every error.
-ServiceFailure Look(Service service, DosError error) {
+ServiceFailure ServiceFailureOf(Service service, DosError error) {
   const Row* fallback = nullptr;
   for (const Row& row : kRows) {
     if ((row.services & Of(service)) == 0) continue;
@@ -116,16 +124,6 @@ ServiceFailure Look(Service service, DosError error) {
   // Every service has its row for every error.
   return {fallback->failure, fallback->where, fallback->cause};
 }
-
-[[noreturn]] void Raise(const ServiceFailure& stop, std::string subject, std::string_view cause,
-                        std::string detail) {
-  throw FatalStop{stop.failure, stop.where, std::move(subject),
-                  std::string(cause.empty() ? stop.cause : cause), std::move(detail)};
-}
-
-}  // namespace
-
-ServiceFailure ServiceFailureOf(Service service, DosError error) { return Look(service, error); }
 
 ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
   for (const Row& row : kRows) {

@@ -116,13 +116,12 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
   if (search.failure != DosError::kNone) {
     RaiseListingFailure(search.failure, search.failed_entry, search.failure_text);
   }
-  const size_t slots = FoundTotal(search) + 1;
-  if (MailListing.size() < slots) MailListing.reserve(slots);
+  // The table grows once, to the slots of every match that will be listed.
+  const size_t listed =
+      std::min(FoundTotal(search), static_cast<size_t>(kMostListingEntries));
+  if (listed > 0 && MailListing.size() <= listed) MailListing.resize(listed + 1);
   while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {
     ++FoundCount;
-    if (MailListing.size() <= static_cast<size_t>(FoundCount)) {
-      MailListing.resize(FoundCount + 1);
-    }
     MailListing[FoundCount] = BuildListingEntry(record);
     ResetFindRecord(record);
     result = FindNext(search, record);

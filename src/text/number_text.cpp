@@ -28,11 +28,6 @@ std::string TrimmedNumberText(int32_t value) {
   return value < 0 ? std::string(text, length) : std::string(text + 1, length - 1);
 }
 
-std::string PrintNumberForm(int32_t value) {
-  char text[kNumberTextRoom];
-  const size_t length = PutNumberText(value, text);
-  text[length] = ' ';
-  return std::string(text, length + 1);
-}
+std::string PrintNumberForm(int32_t value) { return NumberText(value) + ' '; }
 
 }  // namespace tidewell
