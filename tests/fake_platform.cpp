@@ -4,6 +4,7 @@
 
 #include "dos/column_text.h"
 #include "dos/dos_names.h"
+#include "platform/file_checks.h"
 
 namespace tidewell {
 namespace {
@@ -210,8 +211,10 @@ Status FakePlatform::OpenFile(std::string_view name, bool create,
     found->second.entry.name = key;
   }
   const DirectoryEntry& entry = found->second.entry;
-  if (entry.kind != EntryKind::kRegular || !entry.owner_writable || entry.links > 1) {
-    return Status::Error(DosError::kAccessDenied);
+  if (Status status = CheckOpenedLog(
+          {entry.kind == EntryKind::kRegular, entry.links, entry.owner_writable});
+      !status.ok()) {
+    return status;
   }
   file = std::make_unique<OpenedFile>(*this, found->first);
   return Status::Ok();

@@ -135,6 +135,9 @@ class PosixPlatform final : public Platform {
   class Claim;
   // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
   Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
+  // The claim of an entry that is not held open; `in_use` as found.
+  Status ClaimUnopened(std::string_view name, bool in_use, DirectoryEntry& entry,
+                       std::unique_ptr<RemovalClaim>& claim);
   // The claim of a regular file opened as `fd`, which `named` described.
   Status ClaimOpened(std::string_view name, int fd, const struct stat& named,
                      DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
@@ -470,14 +473,7 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
       0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  // Nothing that could be in use to a program that opened it: removed as
-  // it is, a link as a link.
-  const auto unheld = [&](bool in_use = false) -> Status {
-    if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
-    claim = std::make_unique<Claim>(directory_, path, -1, false, in_use);
-    return Status::Ok();
-  };
-  if (!S_ISREG(named.st_mode)) return unheld();
+  if (!S_ISREG(named.st_mode)) return ClaimUnopened(name, false, entry, claim);
   const int fd = Retried([&] {
     return openat(directory_, path.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -486,11 +482,22 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
   const int error = errno;
   // A file the run may not read (not its own, for a run not root), or one
   // made a link since: the system cannot tell whether it is in use.
-  if (error == EACCES || error == EPERM || error == ELOOP) return unheld();
+  if (error == EACCES || error == EPERM || error == ELOOP) {
+    return ClaimUnopened(name, false, entry, claim);
+  }
   // Another program holds a lease on it (Samba's kernel oplocks, or a run
   // beside this one), which an open that may not wait is told so.
-  if (error == EWOULDBLOCK) return unheld(/*in_use=*/true);
+  if (error == EWOULDBLOCK) return ClaimUnopened(name, true, entry, claim);
   return Failed(error, FileOperation::kLookUp);
+}
+
+// Nothing held open for the removal: the entry is looked at by name and
+// removed as it is, a link as a link.
+Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, DirectoryEntry& entry,
+                                    std::unique_ptr<RemovalClaim>& claim) {
+  if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
+  claim = std::make_unique<Claim>(directory_, std::string(name), -1, false, in_use);
+  return Status::Ok();
 }
 
 Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct stat& named,
@@ -506,9 +513,7 @@ Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct st
   // at without an open.
   if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
     close(fd);
-    if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
-    claim = std::make_unique<Claim>(directory_, path, -1, false, false);
-    return Status::Ok();
+    return ClaimUnopened(name, false, entry, claim);
   }
   bool leased = false;
   bool in_use = false;
