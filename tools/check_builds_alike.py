@@ -107,6 +107,13 @@ def main():
     # starts again between calls can, under load, fail the call that meets
     # it going down.
     os.mkdir(env["WINEPREFIX"], 0o700)
+    # The prefix is made whole by a server that then ends, and so writes the
+    # registry to the disk: should the lasting one end early, before its
+    # first save, the next would find a prefix without a registry.
+    subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     try:

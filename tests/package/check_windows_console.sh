@@ -36,11 +36,20 @@ plain() {
 SHELL=/bin/sh
 export SHELL
 
+# The program on the console, the screen kept in a file. A key (k) goes in
+# only once the key wait is on the screen, and again each second until the
+# run has ended: one typed before Wine has taken the console would be echoed
+# by the terminal into the middle of the banner.
 on_console() {
-  # Keys now and then, so that one reaches the wait whenever it starts.
-  (i=0; while [ $i -lt 45 ]; do sleep 1; printf k; i=$((i + 1)); done) |
+  : >"$scratch/screen"
+  (i=0
+   while [ $i -lt 60 ] && ! grep -q 'status [0-9]' "$scratch/screen"; do
+     if grep -q "Hit any key" "$scratch/screen"; then printf k; fi
+     sleep 1; i=$((i + 1))
+   done) |
     LC_ALL=C.UTF-8 timeout 90 script -qfec "trap : INT; cd '$1' && $wine '$program'; echo \"status \$?\"" \
-      /dev/null | plain
+      "$scratch/screen" >/dev/null || true
+  plain <"$scratch/screen"
 }
 
 mkdir "$scratch/normal"
