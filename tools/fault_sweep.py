@@ -874,8 +874,9 @@ def parse_arguments() -> argparse.Namespace:
                              "sampled: first, last and some between (default 64)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
                         help="runs at a time (default: the number of cores)")
-    parser.add_argument("--timeout", type=float, default=20.0,
-                        help="seconds one run may take (default 20)")
+    # Only a run that hangs should reach it, on a loaded machine too.
+    parser.add_argument("--timeout", type=float, default=60.0,
+                        help="seconds one run may take (default 60)")
     parser.add_argument("--list-only", action="store_true",
                         help="show the planned injections and stop")
     return parser.parse_args()

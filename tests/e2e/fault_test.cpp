@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/time.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -57,18 +58,20 @@ TEST(Faults, ARunInADirectoryThatIsGone) {
   EXPECT_EQ(run.out, kBanner + "\r\nPath not found in module TIDEWELL at address 2B10:0030\r\n");
 }
 
-// True once the pipe is full and the process sleeps in a write to it. Where
-// /proc does not show the system call, a pipe that stays full for a while
-// is taken as the sign.
+// True once the pipe is full and the process sleeps in a write to it, within
+// 30 seconds, for a loaded machine. /proc says "running" for a process that
+// is runnable, preempted or not: that is not yet the wait. Only where /proc
+// does not show the system call at all is a pipe that stays full for a
+// while taken as the sign.
 bool WaitsInWrite(pid_t pid, int pipe_out) {
   int full_for = 0;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     int queued = 0;
     if (ioctl(pipe_out, FIONREAD, &queued) == 0 && queued == 4096) {
       std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-      long number = -1;
-      if (syscall >> number) {
-        if (number == SYS_write) return true;
+      std::string first;
+      if (syscall >> first) {
+        if (first == std::to_string(SYS_write)) return true;
       } else if (++full_for >= 60) {
         return true;
       }
@@ -150,6 +153,15 @@ TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {
 
     ScratchDir::Started run = dir.Start();
     ReadThroughCount(run.out);
+    // The delay counts from the first deletion line, not from the count:
+    // on a loaded machine the run may not have deleted anything by then.
+    const std::string log_path = dir.At("TideWell.Log");
+    const auto log_size = [&log_path] {
+      struct stat st {};
+      return stat(log_path.c_str(), &st) == 0 ? st.st_size : off_t{0};
+    };
+    const off_t opened = log_size();
+    for (int i = 0; i < 30000 && log_size() == opened; ++i) usleep(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     kill(run.pid, SIGKILL);
     const RunResult result = Finish(run);

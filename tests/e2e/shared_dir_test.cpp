@@ -138,7 +138,8 @@ TEST(SharedDirectory, OfTwoRunsAtOnceTheSecondStopsAtTheOpen) {
     const std::string log = dir.Read("TideWell.Log");
     return std::count(log.begin(), log.end(), '\n');
   };
-  for (int i = 0; i < 3000 && lines_in_log() < 2; ++i) usleep(1000);
+  // Up to 30 seconds, for a loaded machine.
+  for (int i = 0; i < 30000 && lines_in_log() < 2; ++i) usleep(1000);
   ASSERT_EQ(MaskClock(dir.Read("TideWell.Log")),
             "* TideWell Runtime : <clock>\r\n"
             "* Maximum Days Before Deletion : 30 (default)\r\n");

@@ -26,7 +26,7 @@ namespace tidewell::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = std::chrono::seconds(60);
 
 class OnTerminal {
  public:

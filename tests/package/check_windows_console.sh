@@ -36,25 +36,30 @@ plain() {
 SHELL=/bin/sh
 export SHELL
 
-# The program on the console, the screen kept in a file. A key (k) goes in
-# only once the key wait is on the screen, and again each second until the
-# run has ended: one typed before Wine has taken the console would be echoed
-# by the terminal into the middle of the banner.
+# The program on the console, the screen kept in a file. KEY goes in only
+# once the key wait is on the screen: typed before Wine has the console, a
+# key would be echoed by the terminal into the middle of the banner, and a
+# Ctrl-C would end everything with SIGINT. A k goes in again each second
+# until the run has ended, a Ctrl-C (\003) once. The input stays open until
+# then: at its end script(1) types an end of file, which the wait would take
+# for a key.
 on_console() {
   : >"$scratch/screen"
-  (i=0
-   while [ $i -lt 60 ] && ! grep -q 'status [0-9]' "$scratch/screen"; do
-     if grep -q "Hit any key" "$scratch/screen"; then printf k; fi
+  (i=0; sent=
+   while [ $i -lt 120 ] && ! grep -q 'status [0-9]' "$scratch/screen"; do
+     if [ -z "$sent" ] && grep -q "Hit any key" "$scratch/screen"; then
+       sleep 1; printf "$2"; [ "$2" = k ] || sent=yes
+     fi
      sleep 1; i=$((i + 1))
    done) |
-    LC_ALL=C.UTF-8 timeout 90 script -qfec "trap : INT; cd '$1' && $wine '$program'; echo \"status \$?\"" \
+    LC_ALL=C.UTF-8 timeout 180 script -qfec "trap : INT; cd '$1' && $wine '$program'; echo \"status \$?\"" \
       "$scratch/screen" >/dev/null || true
   plain <"$scratch/screen"
 }
 
 mkdir "$scratch/normal"
 touch "$scratch/normal/MAIL1.DAT" "$scratch/normal/MAIL2.DAT"
-screen=$(on_console "$scratch/normal")
+screen=$(on_console "$scratch/normal" k)
 for line in "Tidewell .099-(α) Brix Character Mail Packing Facilities" \
             "Analyzing Mail Files : 2" "Finis" "status 0"; do
   if ! printf '%s\n' "$screen" | grep -qF "$line"; then
@@ -64,7 +69,7 @@ for line in "Tidewell .099-(α) Brix Character Mail Packing Facilities" \
 done
 
 mkdir -p "$scratch/stopping/TideWell.Log"
-screen=$(on_console "$scratch/stopping")
+screen=$(on_console "$scratch/stopping" k)
 for line in "Path/File access error in module TIDEWELL at address 2B10:0030" \
             "(Path/File access error)" \
             "Hit any key to return to system" "status 1"; do
@@ -79,19 +84,9 @@ if ! printf '%s\n' "$screen" | grep -A2 -F "at address 2B10:0030" |
   printf 'no standard error line before the key wait in:\n%s\n' "$screen"
   exit 1
 fi
-# Ctrl-C only once the wait is on the screen: before Wine has the terminal,
-# the terminal itself would end everything with SIGINT.
-on_console_ctrl_c() {
-  : >"$scratch/screen"
-  (i=0; while [ $i -lt 45 ] && ! grep -q "Hit any key" "$scratch/screen"; do
-     sleep 1; i=$((i + 1)); done
-   sleep 1; printf '\003'; sleep 5) |
-    LC_ALL=C.UTF-8 timeout 90 script -qfec "trap : INT; cd '$1' && $wine '$program'; echo \"status \$?\"" \
-      "$scratch/screen" >/dev/null || true
-  plain <"$scratch/screen"
-}
-
-screen=$(on_console_ctrl_c "$scratch/stopping")
+# Ctrl-C at the wait ends the run with the status of Ctrl-C, and the line
+# of the wait is ended.
+screen=$(on_console "$scratch/stopping" '\003')
 for line in "Hit any key to return to system" "status 58"; do
   if ! printf '%s\n' "$screen" | grep -qxF "$line"; then
     printf 'no line "%s" after Ctrl-C in:\n%s\n' "$line" "$screen"

@@ -72,15 +72,16 @@ DWORD WriteStandardText(HANDLE stream, bool console, std::string_view cp437) {
 }
 
 void WaitForConsoleKey() {
-  Sleep(250);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (GetConsoleMode(input, &saved) == 0) return;
   g_key_input = input;
   g_saved_input_mode = saved;
-  // The handler is in place before the mode changes, so that Ctrl-C cannot
-  // leave the console without its line input and echo.
+  // The handler is in place before the pause and the mode change, so that
+  // a Ctrl-C at any moment once the prompt is shown ends the run alike,
+  // and cannot leave the console without its line input and echo.
   SetConsoleCtrlHandler(RestoreInputMode, TRUE);
+  Sleep(250);
   FlushConsoleInputBuffer(input);
   SetConsoleMode(input, (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
                             ENABLE_PROCESSED_INPUT);
