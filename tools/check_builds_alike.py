@@ -106,15 +106,8 @@ def main():
     # One Wine server for every call, up until the end: one that stops and
     # starts again between calls can, under load, fail the call that meets
     # it going down.
-    os.mkdir(env["WINEPREFIX"], 0o700)
-    # The prefix is made whole by a server that then ends, and so writes the
-    # registry to the disk: should the lasting one end early, before its
-    # first save, the next would find a prefix without a registry.
-    subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
+    prefix = ["sh", os.path.join(HARNESS, "wine_prefix.sh")]
+    subprocess.run(prefix + ["up", env["WINEPREFIX"]], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     try:
         probe = os.path.join(scratch, "probe")
@@ -126,8 +119,8 @@ def main():
                        e.strerror)
         return compare(linux, exe, wine, scratch, env)
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        subprocess.run(prefix + ["down", env["WINEPREFIX"]], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -121,27 +121,13 @@ ToolRun SetThroughShare(const ScratchDir& dir, const std::vector<std::string>& c
   return run;
 }
 
-// Wine's own attrib, in a prefix kept for the whole test: its first start
-// takes seconds, the later ones a fraction of that. Its server stays up
-// until the end rather than stop and start again between calls, which
-// under load can fail a call that meets it going down.
-//
-// The prefix is made whole first, by a server that then ends and so writes
-// the registry to the disk. A server keeps the registry in memory and
-// saves it only now and then: one that ended early, before a save, would
-// leave the next server a prefix without its registry, where cmd finds no
-// program at all ("Can't recognize 'attrib'").
+// Wine's own attrib, in a prefix kept for the whole test, with a server that
+// stays up until the end (tests/harness/wine_prefix.sh): its first start
+// takes seconds, the later ones a fraction of that.
 class WinePrefix {
  public:
-  WinePrefix() : path_(holder_.At("prefix")) {
-    mkdir(path_.c_str(), 0700);
-    const std::string env =
-        "WINEPREFIX=" + Quoted(path_) + " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
-    RunTool(env + "wine wineboot --init >/dev/null 2>&1 && " + env + "wineserver -w");
-    // Its output away from the pipe, which the server would hold open.
-    RunTool(env + "wineserver -p >/dev/null");
-  }
-  ~WinePrefix() { RunTool("WINEPREFIX=" + Quoted(path_) + " wineserver -k"); }
+  WinePrefix() : path_(holder_.At("prefix")) { Harnessed("up"); }
+  ~WinePrefix() { Harnessed("down"); }
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
 
@@ -154,6 +140,10 @@ class WinePrefix {
   }
 
  private:
+  void Harnessed(const char* action) const {
+    RunTool("sh " + Quoted(Harness("wine_prefix.sh")) + " " + action + " " + Quoted(path_));
+  }
+
   ScratchDir holder_;
   std::string path_;
 };
