@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -10,22 +11,100 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-struct LongOption {
-  std::string_view name;
-  char letter;  // the short option it is another name of
-  bool takes_directory;
+/// What an option takes after it.
+enum class ArgumentKind {
+  kNone,
+  kDirectory,       // a word, whatever it looks like: "-C -n" enters "-n"
+  kNumber,          // required: "--max-delete=5", "--max-delete 5"
+  kOptionalNumber,  // only joined to the option: "--history=5"; never the next word
 };
+
+// The value of a whole number of 1 or more, decimal digits alone; nothing
+// for anything else, a sign, a blank, an exponent or a number too large.
+std::optional<int64_t> CountOf(std::string_view text) {
+  constexpr int64_t kLargest = 2147483647;
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kLargest) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+// N files, or P% of those found, P at most 100.
+bool TakeCap(Options& options, std::string_view value) {
+  DeleteCap cap;
+  cap.percent = !value.empty() && value.back() == '%';
+  if (cap.percent) value.remove_suffix(1);
+  const std::optional<int64_t> count = CountOf(value);
+  if (!count || (cap.percent && *count > 100)) return false;
+  cap.value = *count;
+  options.max_delete = cap;
+  return true;
+}
+
+bool TakeHistory(Options& options, std::optional<std::string_view> runs) {
+  options.history = true;
+  if (!runs) return true;
+  const std::optional<int64_t> count = CountOf(*runs);
+  if (!count) return false;
+  options.history_runs = *count;
+  return true;
+}
+
+/// One option in all its forms: its long name, its short letter and its
+/// Windows switch ('\0' for none), what it takes, and what it sets. `take`
+/// is handed the argument, none for an option that takes none or was given
+/// none, and says whether the argument is one the option can take.
+struct OptionRow {
+  std::string_view name;
+  char letter;
+  char slash;
+  ArgumentKind argument;
+  bool (*take)(Options& options, std::optional<std::string_view> argument);
+};
+
+template <bool Options::*kFlag>
+bool Set(Options& options, std::optional<std::string_view> /*argument*/) {
+  options.*kFlag = true;
+  return true;
+}
+
+bool TakeDirectory(Options& options, std::optional<std::string_view> directory) {
+  options.directories.emplace_back(*directory);
+  return true;
+}
+
+bool TakeMaxDelete(Options& options, std::optional<std::string_view> cap) {
+  return TakeCap(options, *cap);
+}
 
 // In the order that an ambiguous start lists them.
-constexpr LongOption kLongOptions[] = {
-    {"help", 'h', false},        {"version", 'V', false},  {"dry-run", 'n', false},
-    {"keep-going", 'k', false},  {"directory", 'C', true},
+constexpr OptionRow kOptionRows[] = {
+    {"help", 'h', '\0', ArgumentKind::kNone, Set<&Options::help>},
+    {"version", 'V', '\0', ArgumentKind::kNone, Set<&Options::version>},
+    {"dry-run", 'n', 'N', ArgumentKind::kNone, Set<&Options::dry_run>},
+    {"keep-going", 'k', 'K', ArgumentKind::kNone, Set<&Options::keep_going>},
+    {"directory", 'C', 'C', ArgumentKind::kDirectory, TakeDirectory},
+    {"verbose", 'v', 'V', ArgumentKind::kNone, Set<&Options::verbose>},
+    {"max-delete", '\0', 'M', ArgumentKind::kNumber, TakeMaxDelete},
+    {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory},
 };
 
-// The option of a short letter; nullptr for a letter that is none.
-const LongOption* OptionOfLetter(char letter) {
-  for (const LongOption& option : kLongOptions) {
-    if (option.letter == letter) return &option;
+const OptionRow* RowOfLetter(char letter) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* RowOfSwitch(char letter) {
+  const char upper = static_cast<char>(letter & ~0x20);
+  for (const OptionRow& row : kOptionRows) {
+    if (row.slash != '\0' && row.slash == upper) return &row;
   }
   return nullptr;
 }
@@ -44,23 +123,14 @@ void Unknown(Options& options, const std::string& word) {
   options.unknown = word;
 }
 
-void Take(Options& options, char letter, std::string directory = {}) {
-  switch (letter) {
-    case 'h':
-      options.help = true;
-      break;
-    case 'V':
-      options.version = true;
-      break;
-    case 'n':
-      options.dry_run = true;
-      break;
-    case 'k':
-      options.keep_going = true;
-      break;
-    default:
-      options.directories.push_back(std::move(directory));
-  }
+// Hands the row its argument; one it cannot take is told under the name
+// the option was given by.
+void Take(Options& options, const OptionRow& row, std::optional<std::string_view> argument,
+          const std::string& given_as) {
+  if (row.take(options, argument)) return;
+  if (options.error != OptionError::kNone) return;
+  Misuse(options, OptionError::kBadArgument, given_as);
+  options.argument = std::string(argument.value_or(""));
 }
 
 // "--name", "--name=value" or a start of a name, as getopt_long takes them:
@@ -70,17 +140,17 @@ void TakeLong(const std::vector<std::string>& words, size_t& at, Options& option
   const std::string_view body = std::string_view(word).substr(2);
   const size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
-  const LongOption* chosen = nullptr;
+  const OptionRow* chosen = nullptr;
   std::vector<std::string> starting;
-  for (const LongOption& option : kLongOptions) {
-    if (option.name == name) {
-      chosen = &option;
+  for (const OptionRow& row : kOptionRows) {
+    if (row.name == name) {
+      chosen = &row;
       starting.clear();
       break;
     }
-    if (!name.empty() && option.name.substr(0, name.size()) == name) {
-      chosen = &option;
-      starting.push_back("--" + std::string(option.name));
+    if (!name.empty() && row.name.substr(0, name.size()) == name) {
+      chosen = &row;
+      starting.push_back("--" + std::string(row.name));
     }
   }
   if (chosen == nullptr) return Unknown(options, word);
@@ -89,69 +159,91 @@ void TakeLong(const std::vector<std::string>& words, size_t& at, Options& option
                   std::move(starting));
   }
   const std::string full = "--" + std::string(chosen->name);
-  if (!chosen->takes_directory) {
-    if (equals != std::string_view::npos) {
-      return Misuse(options, OptionError::kArgumentNotAllowed, full);
-    }
-    return Take(options, chosen->letter);
+  std::optional<std::string_view> argument;
+  if (equals != std::string_view::npos) argument = body.substr(equals + 1);
+  switch (chosen->argument) {
+    case ArgumentKind::kNone:
+      if (argument) return Misuse(options, OptionError::kArgumentNotAllowed, full);
+      break;
+    case ArgumentKind::kDirectory:
+    case ArgumentKind::kNumber:
+      if (!argument) {
+        if (at + 1 >= words.size()) {
+          return Misuse(options, OptionError::kArgumentRequired, full);
+        }
+        argument = words[++at];
+      }
+      break;
+    case ArgumentKind::kOptionalNumber:
+      break;
   }
-  if (equals != std::string_view::npos) {
-    return Take(options, chosen->letter, std::string(body.substr(equals + 1)));
-  }
-  if (at + 1 >= words.size()) return Misuse(options, OptionError::kArgumentRequired, full);
-  Take(options, chosen->letter, words[++at]);
+  Take(options, *chosen, argument, full);
 }
 
-// Short options, one letter each, as many as the word holds; "C" takes the
-// rest of the word, or else the next word. A word with a letter that is no
-// option is unknown as a whole, and none of its letters counts.
+// Short options, one letter each, as many as the word holds; one that takes
+// an argument takes the rest of the word, or else (unless the argument is
+// optional) the next word. A word with a letter that is no option is
+// unknown as a whole, and none of its letters counts.
 void TakeShort(const std::vector<std::string>& words, size_t& at, Options& options) {
   const std::string& word = words[at];
-  std::vector<std::pair<char, std::string>> taken;
+  std::vector<std::pair<const OptionRow*, std::optional<std::string>>> taken;
   for (size_t i = 1; i < word.size(); ++i) {
-    const char letter = word[i];
-    const LongOption* option = OptionOfLetter(letter);
-    if (option == nullptr) return Unknown(options, word);
-    if (!option->takes_directory) {
-      taken.emplace_back(letter, std::string());
+    const OptionRow* row = RowOfLetter(word[i]);
+    if (row == nullptr) return Unknown(options, word);
+    if (row->argument == ArgumentKind::kNone) {
+      taken.emplace_back(row, std::nullopt);
       continue;
     }
     if (i + 1 < word.size()) {
-      taken.emplace_back(letter, word.substr(i + 1));
+      taken.emplace_back(row, word.substr(i + 1));
+    } else if (row->argument == ArgumentKind::kOptionalNumber) {
+      taken.emplace_back(row, std::nullopt);
     } else if (at + 1 < words.size()) {
-      taken.emplace_back(letter, words[++at]);
+      taken.emplace_back(row, words[++at]);
     } else {
-      return Misuse(options, OptionError::kArgumentRequired, "-C");
+      return Misuse(options, OptionError::kArgumentRequired, std::string{'-', word[i]});
     }
     break;
   }
-  for (auto& [letter, directory] : taken) Take(options, letter, std::move(directory));
+  for (const auto& [row, argument] : taken) {
+    Take(options, *row, argument, std::string{'-', row->letter});
+  }
 }
 
 // The switches of Windows' own form, as its own commands take them (forfiles,
-// robocopy): "/N", "/K" and "/C DIR", in any case, beside the dash forms.
-// "/?" has become "--help" already; any other word of this form is an
-// unknown option, rather than read as a number of days.
+// robocopy, xcopy): a letter in any case, beside the dash forms, its value
+// the next word or joined by a colon ("/M 50", "/M:50%", "/H:5"). "/?" has
+// become "--help" already; any other word of this form is an unknown
+// option, rather than read as a number of days.
 bool IsSlashSwitch(const std::string& word, const CommandLineConventions& conventions) {
   return conventions.slash_switches && word.size() > 1 && word[0] == '/' && IsLetter(word[1]);
 }
 
 void TakeSlashSwitch(const std::vector<std::string>& words, size_t& at, Options& options) {
   const std::string& word = words[at];
-  const char letter = word.size() == 2 ? static_cast<char>(word[1] & ~0x20) : '\0';
-  switch (letter) {
-    case 'N':
-      return Take(options, 'n');
-    case 'K':
-      return Take(options, 'k');
-    case 'C':
-      if (at + 1 >= words.size()) {
-        return Misuse(options, OptionError::kArgumentRequired, std::string(word));
+  const bool joined = word.size() > 2 && word[2] == ':';
+  const OptionRow* row = word.size() == 2 || joined ? RowOfSwitch(word[1]) : nullptr;
+  if (row == nullptr) return Unknown(options, word);
+  const std::string given_as = word.substr(0, 2);
+  std::optional<std::string_view> argument;
+  if (joined) argument = std::string_view(word).substr(3);
+  switch (row->argument) {
+    case ArgumentKind::kNone:
+      if (argument) return Misuse(options, OptionError::kArgumentNotAllowed, given_as);
+      break;
+    case ArgumentKind::kDirectory:
+    case ArgumentKind::kNumber:
+      if (!argument) {
+        if (at + 1 >= words.size()) {
+          return Misuse(options, OptionError::kArgumentRequired, given_as);
+        }
+        argument = words[++at];
       }
-      return Take(options, 'C', words[++at]);
-    default:
-      return Unknown(options, word);
+      break;
+    case ArgumentKind::kOptionalNumber:
+      break;
   }
+  Take(options, *row, argument, given_as);
 }
 
 bool NamesPath(std::string_view word, const CommandLineConventions& conventions) {
@@ -181,15 +273,20 @@ const char kUsageText[] =
     "  -k, --keep-going     tell a mail file that cannot be deleted on standard\n"
     "                       error and go on with the others\n"
     "  -n, --dry-run        show what a run would delete and log, changing nothing\n"
+    "  -v, --verbose        show each mail file deleted, as its log line reads\n"
+    "      --max-delete=N   delete nothing, and exit 1, when more than N mail files\n"
+    "                       would go; N% is that share of the mail files found\n"
+    "      --history[=N]    show the runs that TideWell.Log records (the last N)\n"
+    "                       and exit\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the words after it are DAYS\n"
     "\n"
     "Exit status: 0 when the run completed; 1 when it stopped on a failure (the\n"
     "report line says which, and standard error names the file and the cause),\n"
-    "when DIR cannot be entered, or when -k left a mail file that was old\n"
-    "enough; 2 for a misused option or a path in place of DAYS, when nothing is\n"
-    "done.\n"
+    "when DIR cannot be entered, when -k left a mail file that was old enough,\n"
+    "or when more would go than --max-delete allows; 2 for a misused option or a\n"
+    "path in place of DAYS, when nothing is done.\n"
     "\n"
     "Examples:\n"
     "  tidewell -C /srv/brix/mail 14     delete mail 14 or more days old there\n"
@@ -218,15 +315,24 @@ const char kWindowsUsageText[] =
     "                   error and go on with the others\n"
     "  /N, -n, --dry-run\n"
     "                   show what a run would delete and log, changing nothing\n"
+    "  /V, -v, --verbose\n"
+    "                   show each mail file deleted, as its log line reads\n"
+    "  /M N, --max-delete=N\n"
+    "                   delete nothing, and exit 1, when more than N mail files\n"
+    "                   would go; N% is that share of the mail files found\n"
+    "  /H, /H:N, --history[=N]\n"
+    "                   show the runs that TideWell.Log records (the last N)\n"
+    "                   and exit\n"
     "  /?, -h, --help   show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options; the words after it are DAYS\n"
     "\n"
     "Exit status (ERRORLEVEL in cmd.exe): 0 when the run completed; 1 when it\n"
     "stopped on a failure (the report line says which, and standard error\n"
-    "names the file and the cause), when DIR cannot be entered, or when /K\n"
-    "left a mail file that was old enough; 2 for a misused or unknown option\n"
-    "or a path in place of DAYS, when nothing is done.\n"
+    "names the file and the cause), when DIR cannot be entered, when /K left\n"
+    "a mail file that was old enough, or when more would go than /M allows; 2\n"
+    "for a misused or unknown option or a path in place of DAYS, when nothing\n"
+    "is done.\n"
     "\n"
     "Examples, at a cmd.exe prompt:\n"
     "  tidewell /C D:\\BRIX\\MAIL 14     delete mail 14 or more days old there\n"
@@ -272,12 +378,15 @@ std::string UsageErrorLine(const Options& options, Platform& platform) {
   const auto shown = [&platform](const std::string& word) {
     return QuotedWord(platform.ShownWord(word));
   };
+  // A Windows admin is pointed to the forms that cmd.exe takes.
+  const bool windows = platform.Conventions().slash_switches;
   std::string line = "tidewell: ";
   switch (options.error) {
     case OptionError::kNone:
       if (options.path_word.empty()) return {};
       return line + shown(options.path_word) +
-             " is not a number of days; to prune another directory use -C DIR\n";
+             (windows ? " is not a number of days; to prune another folder use /C DIR\n"
+                      : " is not a number of days; to prune another directory use -C DIR\n");
     case OptionError::kUnknown:
       line += "unknown option " + shown(options.unknown);
       break;
@@ -285,15 +394,20 @@ std::string UsageErrorLine(const Options& options, Platform& platform) {
       line += "option '" + options.misused + "' doesn't allow an argument";
       break;
     case OptionError::kArgumentRequired:
-      line += options.misused == "-C" ? std::string("option requires an argument -- 'C'")
-                                      : "option '" + options.misused + "' requires an argument";
+      // getopt_long names a short option by its letter alone.
+      line += options.misused.size() == 2 && options.misused[0] == '-'
+                  ? "option requires an argument -- '" + options.misused.substr(1) + "'"
+                  : "option '" + options.misused + "' requires an argument";
       break;
     case OptionError::kAmbiguous:
       line += "option " + shown(options.misused) + " is ambiguous; possibilities:";
       for (const std::string& candidate : options.candidates) line += " '" + candidate + "'";
       break;
+    case OptionError::kBadArgument:
+      line += "invalid argument " + shown(options.argument) + " for '" + options.misused + "'";
+      break;
   }
-  return line + "; see 'tidewell --help'\n";
+  return line + (windows ? "; see 'tidewell /?'\n" : "; see 'tidewell --help'\n");
 }
 
 }  // namespace tidewell

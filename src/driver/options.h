@@ -1,11 +1,14 @@
 // The command line: the options, wherever they stand among the words, read
 // as getopt_long reads them ("--dry-run"/"-n", "--keep-going"/"-k",
-// "--directory=DIR"/"-C DIR", "--help"/"-h", "--version"/"-V", long ones
-// also by a start of their name), and the command tail, which is every
-// other word and holds the retention.
+// "--directory=DIR"/"-C DIR", "--verbose"/"-v", "--max-delete=N",
+// "--history[=N]", "--help"/"-h", "--version"/"-V", long ones also by a
+// start of their name), and the command tail, which is every other word and
+// holds the retention.
 #ifndef TIDEWELL_DRIVER_OPTIONS_H_
 #define TIDEWELL_DRIVER_OPTIONS_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,14 @@ enum class OptionError {
   kArgumentNotAllowed,  // "option '--dry-run' doesn't allow an argument"
   kArgumentRequired,    // "option '--directory' requires an argument"
   kAmbiguous,           // "option '--d' is ambiguous; possibilities: ..."
+  kBadArgument,         // "invalid argument 'abc' for '--max-delete'"
+};
+
+/// --max-delete's value: at most `value` mail files, or `value` percent of
+/// those found.
+struct DeleteCap {
+  int64_t value = 0;
+  bool percent = false;
 };
 
 struct Options {
@@ -27,6 +38,13 @@ struct Options {
   bool version = false;
   bool dry_run = false;
   bool keep_going = false;
+  bool verbose = false;
+  // The most files one run may delete; none when not given.
+  std::optional<DeleteCap> max_delete;
+  // Show the runs that the log records, instead of a run; history_runs is
+  // how many of the last ones, 0 for every run.
+  bool history = false;
+  int64_t history_runs = 0;
   std::vector<std::string> directories;  // of -C, in the order given
   std::string tail;  // the other words joined with single blanks
   std::vector<std::string> tail_words;  // those words, one by one
@@ -35,6 +53,7 @@ struct Options {
   OptionError error = OptionError::kNone;
   std::string unknown;  // kUnknown: the word that looks like an option and is none
   std::string misused;  // the other errors: the option as getopt_long names it
+  std::string argument;  // kBadArgument: the value that is none of the option's
   std::vector<std::string> candidates;  // kAmbiguous: the options it could be
 
   // The first word of the tail that names a path. No number form holds one,
@@ -48,9 +67,10 @@ struct Options {
 /// when it begins with "--", or with "-" and a letter ("-nk" holds two; in
 /// "-CDIR" and "-nC DIR" the rest of the word, or else the next word, is
 /// the directory), or, where the system's switches are written so, with "/"
-/// and a letter ("/N", "/K" and "/C DIR" in either case; any other such word
-/// is unknown). A lone "--" ends the options. Every other word, "-7" and
-/// "-.5" among them, is command tail, so "45 days" reads as before.
+/// and a letter ("/N", "/K", "/V", "/H", "/C DIR" and "/M N" in either
+/// case, a value also as "/M:N"; any other such word is unknown). A lone
+/// "--" ends the options. Every other word, "-7" and "-.5" among them, is
+/// command tail, so "45 days" reads as before.
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions = {});
 

@@ -16,7 +16,7 @@ constexpr CommandLineConventions kWindows{true, true};
 TEST(OptionForms, LongShortJoinedAndAbbreviated) {
   static const struct {
     std::vector<std::string> words;
-    // The options set: h help, V version, n dry run, k keep going.
+    // The options set: h help, V version, n dry run, k keep going, v verbose.
     const char* set;
     std::vector<std::string> directories;
     const char* unknown;
@@ -72,6 +72,11 @@ TEST(OptionForms, LongShortJoinedAndAbbreviated) {
       {{"--dr", "7"}, "n", {}, "", "7"},
       {{"--dry-r"}, "n", {}, "", ""},
       {{"--", "-C", "mail"}, "", {}, "", "-C mail"},
+      {{"-v", "14"}, "v", {}, "", "14"},
+      {{"--verbose"}, "v", {}, "", ""},
+      {{"--verb"}, "v", {}, "", ""},
+      {{"-nv"}, "nv", {}, "", ""},
+      {{"-vkC", "mail"}, "kv", {"mail"}, "", ""},
   };
   for (const auto& c : kCases) {
     const Options options = ParseOptions(c.words, kPosix);
@@ -84,10 +89,60 @@ TEST(OptionForms, LongShortJoinedAndAbbreviated) {
     EXPECT_EQ(options.version, set.find('V') != std::string::npos) << what;
     EXPECT_EQ(options.dry_run, set.find('n') != std::string::npos) << what;
     EXPECT_EQ(options.keep_going, set.find('k') != std::string::npos) << what;
+    EXPECT_EQ(options.verbose, set.find('v') != std::string::npos) << what;
     EXPECT_EQ(options.directories, c.directories) << what;
     EXPECT_EQ(options.unknown, c.unknown) << what;
     EXPECT_EQ(options.tail, c.tail) << what;
   }
+}
+
+// The options with a number: --max-delete's N or P%, in every form an option
+// with an argument has, and --history's optional N, only joined to it.
+TEST(OptionForms, NumberArguments) {
+  static const struct {
+    std::vector<std::string> words;
+    CommandLineConventions conventions;
+    int64_t cap;  // 0: no cap
+    bool percent;
+    bool history;
+    int64_t history_runs;
+    const char* tail;
+  } kCases[] = {
+      {{"--max-delete=50", "14"}, kPosix, 50, false, false, 0, "14"},
+      {{"--max-delete", "50", "14"}, kPosix, 50, false, false, 0, "14"},
+      {{"14", "--max-delete=10%"}, kPosix, 10, true, false, 0, "14"},
+      {{"--max-delete", "100%"}, kPosix, 100, true, false, 0, ""},
+      {{"--max=7"}, kPosix, 7, false, false, 0, ""},
+      {{"--m", "1"}, kPosix, 1, false, false, 0, ""},
+      {{"--max-delete=2147483647"}, kPosix, 2147483647, false, false, 0, ""},
+      // The later one counts, as getopt_long's callers take a repeated option.
+      {{"--max-delete=5", "--max-delete=9"}, kPosix, 9, false, false, 0, ""},
+      {{"--history"}, kPosix, 0, false, true, 0, ""},
+      {{"--history=5"}, kPosix, 0, false, true, 5, ""},
+      {{"--hi=3"}, kPosix, 0, false, true, 3, ""},
+      // An optional argument is never the next word.
+      {{"--history", "5"}, kPosix, 0, false, true, 0, "5"},
+      {{"/M", "50", "14"}, kWindows, 50, false, false, 0, "14"},
+      {{"/m:25%"}, kWindows, 25, true, false, 0, ""},
+      {{"/H"}, kWindows, 0, false, true, 0, ""},
+      {{"/h:12"}, kWindows, 0, false, true, 12, ""},
+      {{"/V", "7"}, kWindows, 0, false, false, 0, "7"},
+  };
+  for (const auto& c : kCases) {
+    const Options options = ParseOptions(c.words, c.conventions);
+    const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.error, OptionError::kNone) << what;
+    EXPECT_EQ(options.max_delete.has_value(), c.cap != 0) << what;
+    if (options.max_delete) {
+      EXPECT_EQ(options.max_delete->value, c.cap) << what;
+      EXPECT_EQ(options.max_delete->percent, c.percent) << what;
+    }
+    EXPECT_EQ(options.history, c.history) << what;
+    EXPECT_EQ(options.history_runs, c.history_runs) << what;
+    EXPECT_EQ(options.tail, c.tail) << what;
+  }
+  EXPECT_TRUE(ParseOptions({"/V"}, kWindows).verbose);
+  EXPECT_FALSE(ParseOptions({"/V"}, kWindows).version);
 }
 
 TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
@@ -113,6 +168,48 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
       {{"--d"}, kPosix,
        "tidewell: option '--d' is ambiguous; possibilities: '--dry-run' '--directory'; see "
        "'tidewell --help'\n"},
+      {{"--ver"}, kPosix,
+       "tidewell: option '--ver' is ambiguous; possibilities: '--version' '--verbose'; see "
+       "'tidewell --help'\n"},
+      {{"--h"}, kPosix,
+       "tidewell: option '--h' is ambiguous; possibilities: '--help' '--history'; see "
+       "'tidewell --help'\n"},
+      {{"--verbose=1"}, kPosix,
+       "tidewell: option '--verbose' doesn't allow an argument; see 'tidewell --help'\n"},
+      {{"--max-delete"}, kPosix,
+       "tidewell: option '--max-delete' requires an argument; see 'tidewell --help'\n"},
+      // What --max-delete cannot be: no cap, a negative one, a word, more
+      // than all, an exponent, nothing, a fraction, a blank or a sign.
+      {{"--max-delete=0"}, kPosix,
+       "tidewell: invalid argument '0' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=-1"}, kPosix,
+       "tidewell: invalid argument '-1' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete", "abc"}, kPosix,
+       "tidewell: invalid argument 'abc' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=150%"}, kPosix,
+       "tidewell: invalid argument '150%' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=0%"}, kPosix,
+       "tidewell: invalid argument '0%' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=1e3"}, kPosix,
+       "tidewell: invalid argument '1e3' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete="}, kPosix,
+       "tidewell: invalid argument '' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=%"}, kPosix,
+       "tidewell: invalid argument '%' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=2.5"}, kPosix,
+       "tidewell: invalid argument '2.5' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete= 5"}, kPosix,
+       "tidewell: invalid argument ' 5' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=+5"}, kPosix,
+       "tidewell: invalid argument '+5' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--max-delete=2147483648"}, kPosix,
+       "tidewell: invalid argument '2147483648' for '--max-delete'; see 'tidewell --help'\n"},
+      {{"--history=0"}, kPosix,
+       "tidewell: invalid argument '0' for '--history'; see 'tidewell --help'\n"},
+      {{"--history="}, kPosix,
+       "tidewell: invalid argument '' for '--history'; see 'tidewell --help'\n"},
+      {{"--history=all"}, kPosix,
+       "tidewell: invalid argument 'all' for '--history'; see 'tidewell --help'\n"},
       {{"--d=mail"}, kPosix,
        "tidewell: option '--d' is ambiguous; possibilities: '--dry-run' '--directory'; see "
        "'tidewell --help'\n"},
@@ -126,15 +223,23 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
       {{"--bogus", "--dry-run=1"}, kPosix,
        "tidewell: unknown option '--bogus'; see 'tidewell --help'\n"},
       // A word of a Windows switch's form that is none of the program's.
-      {{"/x", "7"}, kWindows, "tidewell: unknown option '/x'; see 'tidewell --help'\n"},
-      {{"7", "/DRY"}, kWindows, "tidewell: unknown option '/DRY'; see 'tidewell --help'\n"},
-      {{"/NK"}, kWindows, "tidewell: unknown option '/NK'; see 'tidewell --help'\n"},
-      {{"/H"}, kWindows, "tidewell: unknown option '/H'; see 'tidewell --help'\n"},
+      {{"/x", "7"}, kWindows, "tidewell: unknown option '/x'; see 'tidewell /?'\n"},
+      {{"7", "/DRY"}, kWindows, "tidewell: unknown option '/DRY'; see 'tidewell /?'\n"},
+      {{"/NK"}, kWindows, "tidewell: unknown option '/NK'; see 'tidewell /?'\n"},
       {{"/CD:\\BRIX"}, kWindows,
-       "tidewell: unknown option '/CD:\\BRIX'; see 'tidewell --help'\n"},
+       "tidewell: unknown option '/CD:\\BRIX'; see 'tidewell /?'\n"},
       {{"14", "/C"}, kWindows,
-       "tidewell: option '/C' requires an argument; see 'tidewell --help'\n"},
-      {{"/c"}, kWindows, "tidewell: option '/c' requires an argument; see 'tidewell --help'\n"},
+       "tidewell: option '/C' requires an argument; see 'tidewell /?'\n"},
+      {{"/c"}, kWindows, "tidewell: option '/c' requires an argument; see 'tidewell /?'\n"},
+      {{"/M"}, kWindows, "tidewell: option '/M' requires an argument; see 'tidewell /?'\n"},
+      {{"/M", "abc"}, kWindows,
+       "tidewell: invalid argument 'abc' for '/M'; see 'tidewell /?'\n"},
+      {{"/m:101%"}, kWindows,
+       "tidewell: invalid argument '101%' for '/m'; see 'tidewell /?'\n"},
+      {{"/H:0"}, kWindows, "tidewell: invalid argument '0' for '/H'; see 'tidewell /?'\n"},
+      {{"/N:1"}, kWindows, "tidewell: option '/N' doesn't allow an argument; see 'tidewell /?'\n"},
+      // Dash forms on Windows are pointed to the help as cmd.exe asks for it.
+      {{"--bogus"}, kWindows, "tidewell: unknown option '--bogus'; see 'tidewell /?'\n"},
       // A path in place of the number of days.
       {{"/srv/brix/mail"}, kPosix,
        "tidewell: '/srv/brix/mail' is not a number of days; to prune another directory use "
@@ -142,17 +247,18 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
       {{"14", "mail/"}, kPosix,
        "tidewell: 'mail/' is not a number of days; to prune another directory use -C DIR\n"},
       {{"--", "/n"}, kWindows,
-       "tidewell: '/n' is not a number of days; to prune another directory use -C DIR\n"},
+       "tidewell: '/n' is not a number of days; to prune another folder use /C DIR\n"},
       {{"D:\\BRIX\\MAIL"}, kWindows,
-       "tidewell: 'D:\\BRIX\\MAIL' is not a number of days; to prune another directory use "
-       "-C DIR\n"},
+       "tidewell: 'D:\\BRIX\\MAIL' is not a number of days; to prune another folder use "
+       "/C DIR\n"},
       {{"14", "..\\MAIL"}, kWindows,
-       "tidewell: '..\\MAIL' is not a number of days; to prune another directory use -C DIR\n"},
+       "tidewell: '..\\MAIL' is not a number of days; to prune another folder use /C DIR\n"},
       {{"D:"}, kWindows,
-       "tidewell: 'D:' is not a number of days; to prune another directory use -C DIR\n"},
+       "tidewell: 'D:' is not a number of days; to prune another folder use /C DIR\n"},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
+    platform.conventions = c.conventions;
     const Options options = ParseOptions(c.words, c.conventions);
     EXPECT_EQ(UsageErrorLine(options, platform), c.line) << c.line;
   }

@@ -87,7 +87,7 @@ TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
   const RunResult unknown = dir.Run({"--bogus"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err, "tidewell: unknown option '--bogus'; see 'tidewell --help'\r\n");
+  EXPECT_EQ(unknown.err, "tidewell: unknown option '--bogus'; see 'tidewell /?'\r\n");
 }
 
 TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {

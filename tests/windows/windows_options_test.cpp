@@ -17,15 +17,16 @@ namespace {
 
 TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
   MailDir there;
-  static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\r\n";
+  static const char kAdvice[] = " is not a number of days; to prune another folder use /C DIR\r\n";
   const struct {
     std::vector<std::string> words;
     std::string error_line;
   } kCases[] = {
-      {{"/x", "7"}, "tidewell: unknown option '/x'; see 'tidewell --help'\r\n"},
-      {{"7", "/NK"}, "tidewell: unknown option '/NK'; see 'tidewell --help'\r\n"},
-      {{"/C"}, "tidewell: option '/C' requires an argument; see 'tidewell --help'\r\n"},
-      {{"/dry-run"}, "tidewell: unknown option '/dry-run'; see 'tidewell --help'\r\n"},
+      {{"/x", "7"}, "tidewell: unknown option '/x'; see 'tidewell /?'\r\n"},
+      {{"7", "/NK"}, "tidewell: unknown option '/NK'; see 'tidewell /?'\r\n"},
+      {{"/C"}, "tidewell: option '/C' requires an argument; see 'tidewell /?'\r\n"},
+      {{"/dry-run"}, "tidewell: unknown option '/dry-run'; see 'tidewell /?'\r\n"},
+      {{"/M", "abc", "7"}, "tidewell: invalid argument 'abc' for '/M'; see 'tidewell /?'\r\n"},
       {{"D:\\BRIX\\MAIL"}, "tidewell: 'D:\\BRIX\\MAIL'" + std::string(kAdvice)},
       {{"14", "..\\MAIL"}, "tidewell: '..\\MAIL'" + std::string(kAdvice)},
       {{there.dir.path()}, "tidewell: '" + there.dir.path() + "'" + kAdvice},
