@@ -208,12 +208,14 @@ int RunDriver(Platform& platform) {
   RunState state;
   state.DryRun = options.dry_run;
   state.KeepGoing = options.keep_going;
+  state.MaxDelete = options.max_delete;
   if (options.dry_run) state.log.CollectLines();
   state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;
   try {
     Run(platform, options.tail, state);
     if (state.LeftCount > 0) status = kExitFilesLeft;
+    if (state.OverDeleteCap) status = kExitOverDeleteCap;
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
