@@ -27,7 +27,8 @@ echo "${cron##*/}" | grep -qE '^[A-Za-z0-9_-]+$' ||
   fail "$cron: Debian's cron skips that name in /etc/cron.d"
 grep -qF "/usr/share/doc/tidewell/examples/$cron" "$readme" ||
   fail "the README does not name /usr/share/doc/tidewell/examples/$cron"
-grep -qF "examples/$cron" "$manual" || fail "the manual does not name examples/$cron"
+# The manual's FILES lists it under /usr/share/doc/tidewell/examples/.
+grep -qxF ".B $cron" "$manual" || fail "the manual's FILES does not name $cron"
 for document in "$readme" "$manual"; do
   if grep -qF 'tidewell.cron' "$document"; then
     fail "$document still names tidewell.cron"
@@ -85,7 +86,9 @@ grep -q "^+ Total 4/20 deleted this run" "$mail/TideWell.Log" ||
   fail "the log has no total of 4/20: $(cat "$mail/TideWell.Log")"
 echo "the cron line and the service: the mail's owner, -k, and the run goes on: ok"
 
-# The night the clock jumped: every file is old by it, and none goes.
+# The night the clock jumped: the sixteen files left are all old by it
+# (the read-only one, which is left whatever happens, does not count), and
+# none goes.
 for name in "$mail"/MAIL*.DAT; do
   touch -d "$(date -d '100 days ago' +%Y-%m-%d) 12:00" "$name"
 done
@@ -94,10 +97,9 @@ status=0
 sh -c "$command" >"$scratch/out" 2>"$scratch/err" || status=$?
 test "$status" -eq 1 || fail "the capped run: status $status, not 1: $(cat "$scratch/err")"
 test ! -s "$scratch/out" || fail "the capped run printed: $(cat "$scratch/out")"
-# The read-only one is left whatever happens, and does not count.
-grep -qx "tidewell: 19 of 20 mail files would be deleted, more than --max-delete=$cron_cap allows ([0-9]*); nothing deleted" \
+grep -qx "tidewell: 15 of 16 mail files would be deleted, more than --max-delete=$cron_cap allows ([0-9]*); nothing deleted" \
   "$scratch/err" || fail "the capped run's standard error: $(cat "$scratch/err")"
 test "$(cd "$mail" && ls)" = "$before" || fail "the capped run deleted: $(cd "$mail" && ls)"
-test "$(grep -c '^+ Total 0/20 deleted this run' "$mail/TideWell.Log")" -eq 1 ||
-  fail "the log has no total of 0/20: $(cat "$mail/TideWell.Log")"
+test "$(grep -c '^+ Total 0/16 deleted this run' "$mail/TideWell.Log")" -eq 1 ||
+  fail "the log has no total of 0/16: $(cat "$mail/TideWell.Log")"
 echo "the cron line on a store that is all old by the clock: nothing deleted, status 1: ok"
