@@ -120,6 +120,9 @@ class FakePlatform : public Platform {
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  // What ConfinementHere tells.
+  ConfinementSupport confinement_here{true, "Landlock ABI 6"};
+  ConfinementSupport ConfinementHere() override { return confinement_here; }
   bool ConfineToRunDirectory(bool may_change) override {
     confinements.push_back(may_change);
     return true;
