@@ -179,8 +179,8 @@ bool ConfineBeneath(int directory, bool may_change) {
 }
 
 ConfinementSupport ProbeConfinement() {
-  const auto refused = [](std::string why, const char* call, int error) {
-    return ConfinementSupport{false, why + " (" + call + ": " + std::strerror(error) + ")"};
+  const auto refused = [](const char* why, const char* call, int error) {
+    return ConfinementSupport{false, std::string(why) + " (" + call + ": " + std::strerror(error) + ")"};
   };
   const long abi = CreateRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) {
