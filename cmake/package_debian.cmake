@@ -16,9 +16,11 @@ add_custom_target(compressed_docs ALL
 install(FILES ${CMAKE_BINARY_DIR}/tidewell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz doc/copyright README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES doc/examples/tidewell.cron doc/examples/tidewell.service
-              doc/examples/tidewell.timer doc/examples/logrotate
+install(FILES doc/examples/tidewell.service doc/examples/tidewell.timer doc/examples/logrotate
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Under the name it takes in /etc/cron.d: Debian's cron skips a name with a
+# dot there.
+install(FILES doc/examples/cron.d/tidewell DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/cron.d)
 
 set(TIDEWELL_MAINTAINER "tidewell maintainers <tidewell@brix.example.org>"
     CACHE STRING "The maintainer named in the Debian package")

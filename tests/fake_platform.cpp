@@ -104,7 +104,12 @@ Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entr
                                        std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
   if (Status status = LookUp(name, entry); !status.ok()) return status;
-  const bool held = in_use.count(entry.name) != 0;
+  bool held = in_use.count(entry.name) != 0;
+  if (const auto closing = in_use_for_claims.find(entry.name);
+      closing != in_use_for_claims.end() && closing->second > 0) {
+    --closing->second;
+    held = true;
+  }
   claim = std::make_unique<Claim>(*this, entry.name, held && in_use_seen);
   return Status::Ok();
 }

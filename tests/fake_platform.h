@@ -90,6 +90,9 @@ class FakePlatform : public Platform {
   // opens the file between the look and the delete).
   std::set<std::string> in_use;
   bool in_use_seen = true;
+  // Files in use for this many more claims of theirs, then closed: a
+  // program that closes the file between a look and the delete.
+  std::map<std::string, int> in_use_for_claims;
   int claims_held = 0;  // made and not yet destroyed
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
   DosError create_error = DosError::kNone;
@@ -120,6 +123,9 @@ class FakePlatform : public Platform {
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  // What ConfinementHere tells.
+  ConfinementSupport confinement_here{true, "Landlock ABI 6"};
+  ConfinementSupport ConfinementHere() override { return confinement_here; }
   bool ConfineToRunDirectory(bool may_change) override {
     confinements.push_back(may_change);
     return true;

@@ -20,6 +20,9 @@ inline constexpr int kExitUsage = 2;
 // A run that completed with --keep-going but left a mail file that was old
 // enough: something failed, as after a fatal stop.
 inline constexpr int kExitFilesLeft = 1;
+// A run with --max-delete that found more mail files to delete than it
+// allows, and so deleted none.
+inline constexpr int kExitOverDeleteCap = 1;
 
 /// Reports the failure, closes the log and returns the exit status. The
 /// failure is also told on standard error, always and before the key

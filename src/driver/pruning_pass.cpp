@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calendar/day_numbers.h"
 #include "dos/dos_search.h"
@@ -171,18 +172,115 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
   }
 }
 
-}  // namespace
-
-void PruneMailFiles(Platform& platform, RunState& state) {
+// Each listed file old enough to go, in listing order, with its entry's
+// index and its age; `visit` returns false to end the walk.
+template <typename Visit>
+void ForEachOldFile(Platform& platform, RunState& state, Visit visit) {
   const int16_t entry_count = state.FoundCount;
   Today today;
   for (int i = 1; i <= entry_count; ++i) {
-    const ListingEntry& entry = state.MailListing[i];
-    const std::string_view date_text = ListedDateText(entry);
+    const std::string_view date_text = ListedDateText(state.MailListing[i]);
     const std::optional<int32_t> FileAge = FileAgeOf(platform, state, today, date_text);
     if (!FileAge || *FileAge < 0 || *FileAge < state.RetentionDays) continue;
-    const std::string_view name_field = std::string_view(entry).substr(0, kNameFieldWidth);
-    PruneOldFile(platform, state, DeletionName(name_field), date_text, *FileAge);
+    if (!visit(i, *FileAge)) return;
+  }
+}
+
+std::string EntryDeletionName(const RunState& state, int i) {
+  return DeletionName(std::string_view(state.MailListing[i]).substr(0, kNameFieldWidth));
+}
+
+void PruneEntry(Platform& platform, RunState& state, int i, int32_t FileAge) {
+  PruneOldFile(platform, state, EntryDeletionName(state, i), ListedDateText(state.MailListing[i]),
+               FileAge);
+}
+
+struct OldFile {
+  int index;
+  int32_t age;
+  bool counted;  // the look found that it would go
+};
+
+// Whether the delete would take the file now, as the look asks it.
+bool WouldGo(Platform& platform, const std::string& deletion_name) {
+  try {
+    return DeleteMailFile(platform, deletion_name, false);
+  } catch (const FatalStop&) {
+    return false;
+  }
+}
+
+// The look of a capped run before its first delete: the old files that the
+// pass is to take up, and how many of them would go. Each is looked at as
+// its delete looks at it; one that the delete would refuse, or that is gone
+// since the listing, is taken up (the pass tells it, or stops at it) but not
+// counted, and the look ends there when the pass would.
+std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int64_t& would_go) {
+  std::vector<OldFile> plan;
+  ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
+    bool refused = false;
+    bool goes = false;
+    try {
+      goes = DeleteMailFile(platform, EntryDeletionName(state, i), false);
+    } catch (const FatalStop&) {
+      refused = true;
+    }
+    plan.push_back({i, FileAge, goes});
+    if (goes) ++would_go;
+    // The pass stops at a refused file, and a real one at a file that is
+    // gone; a preview goes on past that.
+    return goes || state.KeepGoing || (state.DryRun && !refused);
+  });
+  return plan;
+}
+
+// The files a run may delete under the cap. A percentage of those found is
+// rounded up to a whole file, so that a directory of a few files may still
+// lose its oldest one; what the cap is for, every file of a store going at
+// once, it refuses all the same.
+int64_t DeleteCapFiles(const DeleteCap& cap, int16_t found) {
+  return cap.percent ? (cap.value * found + 99) / 100 : cap.value;
+}
+
+std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int16_t found,
+                              int64_t allowed) {
+  std::string line = "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
+                     " mail files would be deleted, more than --max-delete=" +
+                     std::to_string(cap.value);
+  line += cap.percent ? "% allows (" + std::to_string(allowed) + ")" : " allows";
+  return line + "; nothing deleted\n";
+}
+
+}  // namespace
+
+void PruneMailFiles(Platform& platform, RunState& state) {
+  if (!state.MaxDelete) {
+    ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
+      PruneEntry(platform, state, i, FileAge);
+      return true;
+    });
+    return;
+  }
+  // Decided first, deleted after: a clock set ahead, or a retention typed
+  // too short, shows as more files to go than the cap allows, and then none
+  // goes.
+  int64_t would_go = 0;
+  const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, would_go);
+  const int64_t allowed = DeleteCapFiles(*state.MaxDelete, state.FoundCount);
+  if (would_go > allowed) {
+    platform.ErrorWrite(OverDeleteCapLine(*state.MaxDelete, would_go, state.FoundCount, allowed));
+    state.OverDeleteCap = true;
+    return;
+  }
+  for (const OldFile& file : plan) {
+    // Each delete decides again on what it finds: a file that the look found
+    // refused and that could go now goes only within the cap, and is left
+    // for the next run past it.
+    if (!file.counted && state.DeletedCount >= allowed &&
+        WouldGo(platform, EntryDeletionName(state, file.index))) {
+      continue;
+    }
+    PruneEntry(platform, state, file.index, file.age);
   }
 }
 

@@ -31,6 +31,9 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name,
 /// Walks entries 1 to FoundCount once, in order. With KeepGoing, a file
 /// that DeleteMailFile refuses is told on standard error and counted in
 /// LeftCount, and the walk goes on; a failure of the log stops it always.
+/// With MaxDelete, every old file is first looked at as its delete would
+/// look at it, and when more would go than the cap allows, none is deleted:
+/// standard error says how many would have gone, and OverDeleteCap is set.
 void PruneMailFiles(Platform& platform, RunState& state);
 
 }  // namespace tidewell

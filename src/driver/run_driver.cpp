@@ -137,6 +137,16 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   return {};
 }
 
+// For --version: whether the kernel would hold a run here to its
+// directory, which a run itself never says.
+std::string ConfinementLine(Platform& platform) {
+  const ConfinementSupport support = platform.ConfinementHere();
+  return "Confinement: " +
+         (support.confines ? support.how + ", each run held to its directory by the kernel"
+                           : "none, " + support.how) +
+         "\n";
+}
+
 // What the command line alone answers, with its exit status: a usage
 // error, the help or the version.
 std::optional<int> AnswerCommandLine(Platform& platform, const Options& options) {
@@ -152,7 +162,8 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
   if (options.version) {
     platform.ConsoleWrite("tidewell " + std::string(kPackageVersion) + "\n" +
                           std::string(kProgramName) + " " + std::string(kVersion) + " " +
-                          std::string(kTitle) + "\n" + std::string(kCopyright));
+                          std::string(kTitle) + "\n" + ConfinementLine(platform) +
+                          std::string(kCopyright));
     return kExitNormal;
   }
   if (!options.path_word.empty()) {
@@ -208,12 +219,14 @@ int RunDriver(Platform& platform) {
   RunState state;
   state.DryRun = options.dry_run;
   state.KeepGoing = options.keep_going;
+  state.MaxDelete = options.max_delete;
   if (options.dry_run) state.log.CollectLines();
   state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;
   try {
     Run(platform, options.tail, state);
     if (state.LeftCount > 0) status = kExitFilesLeft;
+    if (state.OverDeleteCap) status = kExitOverDeleteCap;
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };

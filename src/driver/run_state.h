@@ -5,8 +5,10 @@
 #define TIDEWELL_DRIVER_RUN_STATE_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "calendar/day_numbers.h"
+#include "driver/options.h"
 #include "driver/run_log.h"
 #include "listing/mail_listing.h"
 #include "text/output.h"
@@ -33,6 +35,11 @@ struct RunState {
   // on; LeftCount says how many were.
   bool KeepGoing = false;
   int32_t LeftCount = 0;
+  // With a cap on the files one run may delete, the pass looks at every old
+  // file before it deletes any, and deletes none when more would go than the
+  // cap allows; OverDeleteCap then says so.
+  std::optional<DeleteCap> MaxDelete;
+  bool OverDeleteCap = false;
 };
 
 }  // namespace tidewell

@@ -90,6 +90,15 @@ struct TimeZoneFault {
   std::string reason;  // the system's words, or "not a time zone file"
 };
 
+/// Whether the system would hold a run here to its directory
+/// (Platform::ConfineToRunDirectory), for --version to tell.
+struct ConfinementSupport {
+  bool confines = false;
+  /// How it holds a run ("Landlock ABI 6"), or why it cannot ("Landlock is
+  /// off in this kernel (landlock_create_ruleset: Operation not supported)").
+  std::string how;
+};
+
 /// Takes one name of a directory's reading.
 using NameVisitor = std::function<void(std::string_view name)>;
 
@@ -212,6 +221,14 @@ class Platform {
   /// refusal and the command line decide by the kind and mode alone, and only
   /// ClaimForRemoval, whose delete they decide, reads user.DOSATTRIB.
   virtual Status LookUp(std::string_view name, DirectoryEntry& entry) = 0;
+  /// What ConfineToRunDirectory would find here, asked without holding the
+  /// process to anything. On Linux each Landlock call is made with an
+  /// argument that the kernel itself refuses (no ruleset), which tells a
+  /// kernel without Landlock, or with it off, from a filter (seccomp, as a
+  /// systemd unit's SystemCallFilter=) that refuses the calls; like a run,
+  /// it sets no_new_privs, for the rest of the process. Windows has no such
+  /// call.
+  virtual ConfinementSupport ConfinementHere() { return {false, "this system has no such call"}; }
   /// Holds the process, for the rest of the run, to what the run does in
   /// its directory (entered before), so that no fault of the program's can
   /// reach outside it: reading the directory and its files, and with

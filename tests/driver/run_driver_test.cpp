@@ -208,7 +208,8 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
       {{"-h", "7"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
       {{"--version"}, 0,
        "tidewell " TIDEWELL_VERSION
-       "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
+       "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n"
+       "Confinement: Landlock ABI 6, each run held to its directory by the kernel\n" +
            expected::kCopyrightLines,
        ""},
       {{"7", "-V"}, 0, "tidewell " TIDEWELL_VERSION "\n", ""},
@@ -225,6 +226,21 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
     EXPECT_EQ(platform.directory.size(), 1u) << c.arguments[0];
     EXPECT_TRUE(platform.removed.empty());
   }
+}
+
+// --version says whether a run here would be confined; the run itself never
+// says it, and is not asked.
+TEST(RunDriverOptions, TheVersionSaysWhyARunHereIsNotConfined) {
+  FakePlatform platform;
+  platform.confinement_here = {false, "Landlock is off in this kernel (landlock_create_ruleset: "
+                                      "Operation not supported)"};
+  platform.arguments = {"-V"};
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_NE(platform.console.find("\nConfinement: none, Landlock is off in this kernel "
+                                  "(landlock_create_ruleset: Operation not supported)\nCopyright"),
+            std::string::npos)
+      << platform.console;
+  EXPECT_TRUE(platform.confinements.empty());
 }
 
 TEST(RunDriverOptions, ADryRunSaysSoAndShowsTheBlockAndChangesNothing) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
+#include "e2e/harness_run.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
 #include "version.h"
@@ -182,7 +183,7 @@ TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) 
     EXPECT_EQ(dir.Run(options).out, "tidewell " TIDEWELL_VERSION "\nTidewell .099-(" +
                                         std::string(c.alpha) +
                                         ") Brix Character Mail Packing Facilities\n" +
-                                        expected::kCopyrightLines)
+                                        ConfinementLineHere() + expected::kCopyrightLines)
         << what;
   }
 }

@@ -132,5 +132,61 @@ TEST(Confinement, ARunTheKernelCannotHoldIsTheRunItWas) {
   }
 }
 
+// --version tells an admin, without strace, whether a run here is held and
+// why not: a kernel without Landlock, Landlock off, or a filter (a
+// container's, a unit's SystemCallFilter=) that refuses any of the calls.
+TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  if (!KernelHasLandlock()) GTEST_SKIP() << "this kernel has no Landlock";
+  static const struct {
+    const char* call;  // "" for none
+    const char* error;
+    const char* line;  // "" for the line of a kernel that holds the run
+  } kCases[] = {
+      {"", "", ""},
+      {"landlock_create_ruleset", "ENOSYS",
+       "none, this kernel has no Landlock, or a filter hides it (landlock_create_ruleset: "
+       "Function not implemented)"},
+      {"landlock_create_ruleset", "EOPNOTSUPP",
+       "none, Landlock is off in this kernel (landlock_create_ruleset: Operation not "
+       "supported)"},
+      {"landlock_create_ruleset", "EPERM",
+       "none, a filter refuses Landlock (landlock_create_ruleset: Operation not permitted)"},
+      {"landlock_add_rule", "EPERM",
+       "none, a filter refuses Landlock (landlock_add_rule: Operation not permitted)"},
+      {"landlock_restrict_self", "EPERM",
+       "none, a filter refuses Landlock (landlock_restrict_self: Operation not permitted)"},
+      {"landlock_restrict_self", "ENOSYS",
+       "none, a filter refuses Landlock (landlock_restrict_self: Function not implemented)"},
+      {"prctl", "EINVAL", "none, no new privileges refused (prctl: Invalid argument)"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    ScratchDir out;
+    std::vector<std::string> words;
+    if (*c.call != '\0') {
+      words = {"-e", std::string("trace=") + c.call, "-e",
+               std::string("inject=") + c.call + ":error=" + c.error};
+    }
+    ScratchDir::RunOptions options = UnderStrace(out.At("trace"), words);
+    options.arguments = {"--version"};
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 0) << c.call;
+    const std::string line =
+        *c.line == '\0' ? ConfinementLineHere() : "Confinement: " + std::string(c.line) + "\n";
+    EXPECT_NE(run.out.find("Facilities\n" + line + "Copyright"), std::string::npos)
+        << c.call << " " << c.error << ": " << run.out;
+    EXPECT_EQ(run.err, "") << c.call;
+    if (*c.line == '\0') {
+      EXPECT_NE(line.find("Landlock ABI "), std::string::npos) << line;
+    } else {
+      EXPECT_NE(out.Read("trace").find("(INJECTED)"), std::string::npos) << c.call;
+    }
+    // Asked, not taken: nothing is restricted for --version.
+    EXPECT_EQ(out.Read("trace").find("landlock_restrict_self(3"), std::string::npos) << c.call;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << c.call;
+  }
+}
+
 }  // namespace
 }  // namespace tidewell::testing

@@ -11,6 +11,10 @@ namespace tidewell::testing {
 /// True when the kernel offers Landlock (any ABI).
 bool KernelHasLandlock();
 
+/// The line of --version that says whether a run here is confined, as this
+/// test process finds Landlock (it has the run's filters, if any).
+std::string ConfinementLineHere();
+
 /// The harnesses' status (tests/harness) for "cannot start here", with the
 /// reason on their standard error.
 inline constexpr int kCannotStart = 77;

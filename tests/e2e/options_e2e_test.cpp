@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
+#include "e2e/harness_run.h"
 #include "e2e/mail_dir.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
@@ -362,7 +363,7 @@ TEST(OptionFormsEndToEnd, HelpAndVersion) {
   EXPECT_EQ(version.out,
             "tidewell " TIDEWELL_VERSION
             "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
-                expected::kCopyrightLines);
+                ConfinementLineHere() + expected::kCopyrightLines);
   fixture.ExpectUntouched("");
 }
 

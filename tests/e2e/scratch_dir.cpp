@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -30,6 +32,25 @@ bool KernelHasLandlock() {
   return syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0) >= 1;
 #else
   return false;
+#endif
+}
+
+std::string ConfinementLineHere() {
+#if defined(SYS_landlock_create_ruleset)
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0);
+  const int error = errno;
+  if (abi >= 1) {
+    return "Confinement: Landlock ABI " + std::to_string(abi) +
+           ", each run held to its directory by the kernel\n";
+  }
+  const std::string call = std::string("(landlock_create_ruleset: ") + std::strerror(error) + ")\n";
+  if (error == ENOSYS) {
+    return "Confinement: none, this kernel has no Landlock, or a filter hides it " + call;
+  }
+  if (error == EOPNOTSUPP) return "Confinement: none, Landlock is off in this kernel " + call;
+  return "Confinement: none, a filter refuses Landlock " + call;
+#else
+  return "Confinement: none, this build has no Landlock\n";
 #endif
 }
 

@@ -14,6 +14,7 @@ test -x "$scratch/prefix/bin/tidewell"
 test -f "$scratch/prefix/share/man/man1/tidewell.1.gz"
 test -f "$scratch/prefix/share/doc/tidewell/copyright"
 test -f "$scratch/prefix/share/doc/tidewell/examples/tidewell.timer"
+test -f "$scratch/prefix/share/doc/tidewell/examples/cron.d/tidewell"
 test -f "$scratch/prefix/share/doc/tidewell/examples/logrotate"
 test -f "$scratch/prefix/share/doc/tidewell/README.md"
 
@@ -28,7 +29,7 @@ zcat "$scratch/prefix/share/man/man1/tidewell.1.gz" | head -n 1 |
 contents=$(dpkg-deb -c "$package")
 for file in usr/bin/tidewell usr/share/man/man1/tidewell.1.gz \
             usr/share/doc/tidewell/copyright usr/share/doc/tidewell/changelog.gz \
-            usr/share/doc/tidewell/examples/tidewell.cron \
+            usr/share/doc/tidewell/examples/cron.d/tidewell \
             usr/share/doc/tidewell/examples/tidewell.service \
             usr/share/doc/tidewell/examples/tidewell.timer \
             usr/share/doc/tidewell/examples/logrotate \

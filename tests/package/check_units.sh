@@ -64,7 +64,8 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --net --fork true 2>/dev/null &&
   # mount of the mail directory; PrivateNetwork=;
   # then User= with an empty CapabilityBoundingSet= and NoNewPrivileges=.
   # The unit's own ExecStart= words, from its WorkingDirectory=.
-  words=$(sed -n 's|^ExecStart=/usr/bin/tidewell ||p' "$examples/tidewell.service")
+  # A unit file writes % as %%.
+  words=$(sed -n 's|^ExecStart=/usr/bin/tidewell ||; T; s|%%|%|g; p' "$examples/tidewell.service")
   status=0
   unshare --mount --net --ipc --uts --pid --fork --propagation private sh -c '
     set -e

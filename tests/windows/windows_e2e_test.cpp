@@ -81,6 +81,7 @@ TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tidewell " TIDEWELL_VERSION
                          "\r\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
+                         "Confinement: none, Windows has no such call\r\n"
                          "Copyright (C) 2026 The tidewell developers\r\n"
                          "License: MIT <https://opensource.org/license/mit>\r\n");
 

@@ -178,10 +178,46 @@ bool ConfineBeneath(int directory, bool may_change) {
   return confined;
 }
 
+ConfinementSupport ProbeConfinement() {
+  const auto refused = [](const char* why, const char* call, int error) {
+    return ConfinementSupport{false, std::string(why) + " (" + call + ": " + std::strerror(error) + ")"};
+  };
+  const long abi = CreateRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) {
+    const int error = errno;
+    // A filter may answer ENOSYS as well, as Docker's does for calls it
+    // does not know.
+    if (error == ENOSYS) {
+      return refused("this kernel has no Landlock, or a filter hides it",
+                     "landlock_create_ruleset", error);
+    }
+    if (error == EOPNOTSUPP) {
+      return refused("Landlock is off in this kernel", "landlock_create_ruleset", error);
+    }
+    return refused("a filter refuses Landlock", "landlock_create_ruleset", error);
+  }
+  // Without no_new_privs the kernel refuses the restriction of a process
+  // that is not root before it looks at the ruleset.
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    return refused("no new privileges refused", "prctl", errno);
+  }
+  // Given no ruleset, the kernel answers EBADF; any other answer is a
+  // filter's, which would refuse a run's call as well.
+  if (syscall(SYS_landlock_add_rule, -1, LANDLOCK_RULE_PATH_BENEATH, nullptr, 0) != 0 &&
+      errno != EBADF) {
+    return refused("a filter refuses Landlock", "landlock_add_rule", errno);
+  }
+  if (syscall(SYS_landlock_restrict_self, -1, 0) != 0 && errno != EBADF) {
+    return refused("a filter refuses Landlock", "landlock_restrict_self", errno);
+  }
+  return {true, "Landlock ABI " + std::to_string(abi)};
+}
+
 #else
 
 // No Landlock here: the program's own checks alone keep the run inside.
 bool ConfineBeneath(int, bool) { return false; }
+ConfinementSupport ProbeConfinement() { return {false, "this build has no Landlock"}; }
 
 #endif
 

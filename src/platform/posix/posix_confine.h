@@ -5,6 +5,8 @@
 #ifndef TIDEWELL_PLATFORM_POSIX_POSIX_CONFINE_H_
 #define TIDEWELL_PLATFORM_POSIX_POSIX_CONFINE_H_
 
+#include "platform/platform.h"
+
 namespace tidewell {
 
 /// Restricts the calling process, for good, to the directory of the handle
@@ -18,6 +20,10 @@ namespace tidewell {
 /// Landlock, Landlock off, the calls filtered, or any of them failing),
 /// and the process keeps every right it had.
 bool ConfineBeneath(int directory, bool may_change);
+
+/// Whether ConfineBeneath would hold the process here, found without
+/// holding it (Platform::ConfinementHere); sets no_new_privs.
+ConfinementSupport ProbeConfinement();
 
 }  // namespace tidewell
 

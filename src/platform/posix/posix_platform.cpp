@@ -122,6 +122,7 @@ class PosixPlatform final : public Platform {
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  ConfinementSupport ConfinementHere() override { return ProbeConfinement(); }
   bool ConfineToRunDirectory(bool may_change) override {
     return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
   }

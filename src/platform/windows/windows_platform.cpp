@@ -132,6 +132,9 @@ class WindowsPlatform final : public Platform {
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
+  ConfinementSupport ConfinementHere() override {
+    return {false, "Windows has no such call"};
+  }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 

@@ -1,0 +1,126 @@
+// --max-delete over the fake platform: the cap as a share of the files
+// found, rounded up; files the run keeps anyway do not count; and the cap
+// holds at the deletes too, when a file refused at the look could go by
+// then.
+#include <gtest/gtest.h>
+
+#include "driver/run_driver.h"
+#include "fake_platform.h"
+
+namespace tidewell {
+namespace {
+
+// The clock of the fake is 22 December 2026; 23 September is 90 days back.
+FakePlatform::File& AddOld(FakePlatform& platform, const std::string& name) {
+  return platform.AddFile(name, 2026, 9, 23);
+}
+
+TEST(DeleteCapDecision, AShareOfTheFilesFoundIsRoundedUpToAWholeFile) {
+  static const struct {
+    const char* cap;
+    int found;
+    int old;
+    bool refused;
+  } kCases[] = {
+      {"--max-delete=25%", 3, 1, false},   // 0.75 is 1
+      {"--max-delete=25%", 4, 1, false},   // 1
+      {"--max-delete=25%", 5, 2, false},   // 1.25 is 2
+      {"--max-delete=25%", 4, 2, true},    // 1
+      {"--max-delete=1%", 1, 1, false},    // 0.01 is 1
+      {"--max-delete=1%", 2, 2, true},     // 1
+      {"--max-delete=100%", 7, 7, false},  // all
+      {"--max-delete=99%", 101, 101, true},  // 99.99 is 100
+      {"--max-delete=2", 7, 2, false},
+      {"--max-delete=2", 7, 3, true},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.arguments = {c.cap};
+    for (int i = 1; i <= c.found; ++i) {
+      const std::string name = "MAIL" + std::to_string(i) + ".DAT";
+      if (i <= c.old) {
+        AddOld(platform, name);
+      } else {
+        platform.AddFile(name, 2026, 12, 20);
+      }
+    }
+    const std::string what = std::string(c.cap) + " of " + std::to_string(c.found) + ", " +
+                             std::to_string(c.old) + " old";
+    EXPECT_EQ(RunDriver(platform), c.refused ? 1 : 0) << what;
+    EXPECT_EQ(platform.removed.size(), c.refused ? 0u : static_cast<size_t>(c.old)) << what;
+    EXPECT_EQ(platform.errors.find(" mail files would be deleted, more than ") !=
+                  std::string::npos,
+              c.refused)
+        << what << ": " << platform.errors;
+    EXPECT_EQ(platform.claims_held, 0) << what;
+  }
+}
+
+// A file in use, or read-only, is kept whatever the cap: it does not count.
+TEST(DeleteCapDecision, FilesTheRunKeepsAnywayDoNotCount) {
+  FakePlatform platform;
+  platform.arguments = {"-k", "--max-delete=2"};
+  AddOld(platform, "MAIL1.DAT");
+  AddOld(platform, "MAIL2.DAT");
+  AddOld(platform, "MAIL3.DAT");
+  AddOld(platform, "MAIL4.DAT").entry.owner_writable = false;
+  platform.in_use.insert("MAIL3.DAT");
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}));
+  EXPECT_EQ(platform.errors,
+            "tidewell: MAIL3.DAT: in use by another program, not removed (Permission denied)\n"
+            "tidewell: MAIL4.DAT: read-only, not removed (Path/File access error)\n");
+}
+
+// MAIL3 is in use at the look and closed by the time of its delete. Within
+// the cap it goes; once the cap is reached it is left for the next run,
+// without a word, since nothing failed.
+TEST(DeleteCapDecision, AFileRefusedAtTheLookGoesAtTheDeleteOnlyWithinTheCap) {
+  for (const bool room : {false, true}) {
+    FakePlatform platform;
+    platform.arguments = {"-k", room ? "--max-delete=3" : "--max-delete=2"};
+    AddOld(platform, "MAIL1.DAT");
+    AddOld(platform, "MAIL2.DAT");
+    AddOld(platform, "MAIL3.DAT");
+    platform.in_use_for_claims["MAIL3.DAT"] = 1;
+    EXPECT_EQ(RunDriver(platform), 0) << room << platform.errors;
+    EXPECT_EQ(platform.errors, "") << room;
+    std::vector<std::string> removed = {"MAIL1.DAT", "MAIL2.DAT"};
+    if (room) removed.push_back("MAIL3.DAT");
+    EXPECT_EQ(platform.removed, removed) << room;
+    EXPECT_NE(platform.Content("TideWell.Log")
+                  .find(room ? "+ Total 3/3 deleted this run" : "+ Total 2/3 deleted this run"),
+              std::string::npos)
+        << room << platform.Content("TideWell.Log");
+  }
+}
+
+// Without -k the run stops at the first file it cannot delete: only the
+// files before it count, and within the cap they go before the stop, as
+// without the cap.
+TEST(DeleteCapDecision, WithoutKeepGoingTheLookEndsWhereTheRunWouldStop) {
+  for (const char* cap : {"--max-delete=1", "--max-delete=2"}) {
+    FakePlatform platform;
+    platform.arguments = {cap};
+    AddOld(platform, "MAIL1.DAT");
+    AddOld(platform, "MAIL2.DAT");
+    AddOld(platform, "MAIL3.DAT").entry.owner_writable = false;
+    AddOld(platform, "MAIL4.DAT");
+    AddOld(platform, "MAIL5.DAT");
+    const bool refused = std::string(cap) == "--max-delete=1";
+    EXPECT_EQ(RunDriver(platform), 1) << cap;
+    if (refused) {
+      EXPECT_EQ(platform.errors,
+                "tidewell: 2 of 5 mail files would be deleted, more than --max-delete=1 allows; "
+                "nothing deleted\n");
+      EXPECT_TRUE(platform.removed.empty());
+    } else {
+      EXPECT_EQ(platform.errors,
+                "tidewell: MAIL3.DAT: read-only, not removed (Path/File access error)\n");
+      EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tidewell
