@@ -15,6 +15,7 @@
 #include "platform/system_platform.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_log_file.h"
+#include "platform/windows/windows_read_file.h"
 
 namespace tidewell {
 
@@ -137,6 +138,9 @@ class WindowsPlatform final : public Platform {
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(PathOf(name), create, file);
+  }
+  Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override {
+    return OpenReadOnlyFile(PathOf(name), file);
   }
 
  private:
