@@ -159,7 +159,10 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
            LineEnd::kEnd);
   }
   try {
-    WriteDeletionLine(state, deletion_name, date_text, FileAge);
+    // -v shows the line as the log has it, so that a journal holds the
+    // names; a dry run's line above already shows each.
+    WriteDeletionLine(state, deletion_name, date_text, FileAge,
+                      state.Verbose && !state.DryRun ? &platform : nullptr);
   } catch (const FatalStop&) {
     // The file is gone and the log cannot say so: standard error is the
     // one place left that can, beside the log's own failure.

@@ -210,6 +210,7 @@ int RunDriver(Platform& platform) {
   RunState state;
   state.DryRun = options.dry_run;
   state.KeepGoing = options.keep_going;
+  state.Verbose = options.verbose;
   if (options.dry_run) state.log.CollectLines();
   state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;

@@ -33,6 +33,8 @@ struct RunState {
   // on; LeftCount says how many were.
   bool KeepGoing = false;
   int32_t LeftCount = 0;
+  // Each deleted file is shown on the screen too, as its log line reads.
+  bool Verbose = false;
 };
 
 }  // namespace tidewell
