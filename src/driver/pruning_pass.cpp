@@ -60,14 +60,14 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   if ((attribute & kAttributeReadOnly) != 0) RaiseDeleteRefusal(DeleteRefusal::kReadOnly, name);
   // Another program has it open: DOS refuses the delete with a sharing
   // violation, and so does a preview.
-  if (claim->InUse()) RaiseDeleteRefusal(DeleteRefusal::kInUse, name);
+  if (claim->InUse()) RaiseDeleteRefusal(DeleteRefusal::kInUse, name, claim->InUseWords());
   if (!remove) return true;
   if (const Status status = claim->Remove(); !status.ok()) {
     const DosError error = status.code();
-    // "Access denied" and "in use" say it all; a failure of another kind
-    // says why.
-    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied ||
-                       error == DosError::kSharingViolation;
+    // "Access denied" says it all; a failure of another kind says why, and
+    // so does a sharing violation in the system's own words, where it has
+    // them (Windows).
+    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied;
     RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
                         plain ? std::string() : status.words());
   }

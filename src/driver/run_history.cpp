@@ -295,11 +295,11 @@ Status OpenLogForReading(Platform& platform, std::string& name,
 int ShowRunHistory(Platform& platform, const Options& options) {
   if (!options.tail_words.empty()) {
     // "--history 7" would be read as the last 7 runs, or 7 days of them.
-    platform.ErrorWrite("tidewell: --history shows the logged runs and takes no days: " +
+    const bool windows = platform.Conventions().slash_switches;
+    platform.ErrorWrite(std::string("tidewell: ") + (windows ? "/H" : "--history") +
+                        " shows the logged runs and takes no days: " +
                         QuotedWord(platform.ShownWord(options.tail)) + "; see " +
-                        (platform.Conventions().slash_switches ? "'tidewell /?'"
-                                                               : "'tidewell --help'") +
-                        "\n");
+                        (windows ? "'tidewell /?'" : "'tidewell --help'") + "\n");
     return kExitUsage;
   }
   try {

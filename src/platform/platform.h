@@ -111,6 +111,9 @@ class RemovalClaim {
   /// True when another program holds the file open, so that DOS would
   /// refuse to delete it.
   virtual bool InUse() const = 0;
+  /// The system's own words for a file in use, where it has them (Windows:
+  /// those of its sharing violation); "" where the program's words say it.
+  virtual std::string InUseWords() const { return {}; }
   /// Removes the entry from the run's directory; a link is removed, never
   /// its target. A file in use is refused as kSharingViolation without an
   /// attempt; on Windows the delete itself may also refuse with it. Made

@@ -358,6 +358,9 @@ class WindowsPlatform::Claim final : public RemovalClaim {
   Claim(std::wstring path, bool in_use) : path_(std::move(path)), in_use_(in_use) {}
 
   bool InUse() const override { return in_use_; }
+  std::string InUseWords() const override {
+    return in_use_ ? ErrorWords(ERROR_SHARING_VIOLATION) : std::string();
+  }
 
   Status Remove() override {
     if (in_use_) return Refused(DosError::kSharingViolation);
