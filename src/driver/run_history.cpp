@@ -66,32 +66,46 @@ void RunHistoryReader::Feed(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
     const std::string_view piece = bytes.substr(0, end);
-    for (const char c : piece) {
-      if (c == '\x1A') {
-        marked_ = true;
-        continue;
-      }
-      if (line_.size() < kLongestLine) {
-        line_ += c;
-      } else {
-        overlong_ = true;
-      }
+    if (end == std::string_view::npos) {
+      Keep(piece);
+      return;
     }
-    if (end == std::string_view::npos) return;
     bytes.remove_prefix(end + 1);
-    std::string_view line = line_;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    // A line that was only end-of-file marks is no line: DOS editors leave
-    // one where the text ends.
-    if (overlong_) {
-      ++skipped_;
-    } else if (!line.empty() || !marked_) {
-      Line(line);
+    // Nearly every line stands whole in what is handed: it is read where it
+    // stands, without a copy.
+    if (line_.empty() && !overlong_ && !marked_ && piece.size() <= kLongestLine &&
+        piece.find('\x1A') == std::string_view::npos) {
+      EndLine(piece);
+    } else {
+      Keep(piece);
+      EndLine(line_);
     }
-    line_.clear();
-    overlong_ = false;
-    marked_ = false;
   }
+}
+
+void RunHistoryReader::Keep(std::string_view piece) {
+  for (size_t mark; (mark = piece.find('\x1A')) != std::string_view::npos;
+       piece.remove_prefix(mark + 1)) {
+    marked_ = true;
+    Keep(piece.substr(0, mark));
+  }
+  const size_t room = kLongestLine - line_.size();
+  if (piece.size() > room) overlong_ = true;
+  line_.append(piece.substr(0, room));
+}
+
+void RunHistoryReader::EndLine(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  // A line that was only end-of-file marks is no line: DOS editors leave
+  // one where the text ends.
+  if (overlong_) {
+    ++skipped_;
+  } else if (!line.empty() || !marked_) {
+    Line(line);
+  }
+  line_.clear();
+  overlong_ = false;
+  marked_ = false;
 }
 
 void RunHistoryReader::Finish() {

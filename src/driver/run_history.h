@@ -55,6 +55,10 @@ class RunHistoryReader {
  private:
   // Where a block stands: which of its lines may come next.
   enum class Expect { kHeader, kRetention, kBody, kEndLine, kSeparator };
+  // Adds a part of the line being read, up to its longest form.
+  void Keep(std::string_view piece);
+  // The line has ended: read it, unless it was only end-of-file marks.
+  void EndLine(std::string_view line);
   void Line(std::string_view line);
   void CloseBlock(bool at_end_of_log);
 
