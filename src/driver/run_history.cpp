@@ -40,13 +40,17 @@ bool HasForm(std::string_view text, std::string_view form) {
   return true;
 }
 
-// The clock line's "MM-DD-YYYY @ HH:MM:SS" after its label, as the date and
-// time of the log's own form; nothing when the line is not of that form.
-std::optional<std::string> ClockOf(std::string_view line, std::string_view label) {
-  if (!line.starts_with(label)) return std::nullopt;
+// The clock line's "MM-DD-YYYY @ HH:MM:SS" after its label, into `clock` as
+// the date and time of the log's own form; false when the line is not of
+// that form. Once a line: the text is put where the last one was.
+bool TakeClock(std::string_view line, std::string_view label, std::string& clock) {
+  if (!line.starts_with(label)) return false;
   const std::string_view rest = line.substr(label.size());
-  if (!HasForm(rest, "99-99-9999 @ 99:99:99")) return std::nullopt;
-  return std::string(rest.substr(0, 10)) + " " + std::string(rest.substr(13));
+  if (!HasForm(rest, "99-99-9999 @ 99:99:99")) return false;
+  clock.assign(rest.substr(0, 10));
+  clock += ' ';
+  clock += rest.substr(13);
+  return true;
 }
 
 // Takes the digits at the start of `text` (1 to 10 of them) as a count.
@@ -63,6 +67,9 @@ std::optional<int64_t> TakeCount(std::string_view& text) {
 }  // namespace
 
 void RunHistoryReader::Feed(std::string_view bytes) {
+  // Looked for once in what is handed, not line by line: nearly every log
+  // has none.
+  const bool marks = bytes.find('\x1A') != std::string_view::npos;
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
     const std::string_view piece = bytes.substr(0, end);
@@ -74,7 +81,7 @@ void RunHistoryReader::Feed(std::string_view bytes) {
     // Nearly every line stands whole in what is handed: it is read where it
     // stands, without a copy.
     if (line_.empty() && !overlong_ && !marked_ && piece.size() <= kLongestLine &&
-        piece.find('\x1A') == std::string_view::npos) {
+        (!marks || piece.find('\x1A') == std::string_view::npos)) {
       EndLine(piece);
     } else {
       Keep(piece);
@@ -114,11 +121,17 @@ void RunHistoryReader::Finish() {
 }
 
 void RunHistoryReader::Line(std::string_view line) {
-  if (std::optional<std::string> started = ClockOf(line, kHeaderLabel)) {
+  if (line.starts_with(kHeaderLabel) && TakeClock(line, kHeaderLabel, clock_)) {
     // A block without its end stopped where the next run's begins.
     if (expect_ != Expect::kHeader) CloseBlock(false);
+    // The texts keep their room from block to block.
+    std::string started = std::move(block_.started);
+    std::string ended = std::move(block_.ended);
     block_ = RunSummary{};
-    block_.started = std::move(*started);
+    block_.started = std::move(started);
+    block_.started.swap(clock_);
+    block_.ended = std::move(ended);
+    block_.ended.clear();
     expect_ = Expect::kRetention;
     return;
   }
@@ -167,8 +180,7 @@ void RunHistoryReader::Line(std::string_view line) {
       }
       [[fallthrough]];
     case Expect::kEndLine:
-      if (std::optional<std::string> ended = ClockOf(line, kEndLabel)) {
-        block_.ended = std::move(*ended);
+      if (TakeClock(line, kEndLabel, block_.ended)) {
         expect_ = Expect::kSeparator;
         return;
       }
@@ -187,10 +199,21 @@ void RunHistoryReader::CloseBlock(bool at_end_of_log) {
   block_.open_at_end = at_end_of_log && block_.ended.empty();
   block_.skipped_before = skipped_;
   skipped_ = 0;
+  expect_ = Expect::kHeader;
+  if (each_) {
+    each_(block_);
+    return;
+  }
+  if (keep_ > 0 && runs_.size() == static_cast<size_t>(keep_)) {
+    // The oldest kept gives its room to the next block.
+    RunSummary oldest = std::move(runs_.front());
+    runs_.pop_front();
+    runs_.push_back(std::move(block_));
+    block_ = std::move(oldest);
+    return;
+  }
   runs_.push_back(std::move(block_));
   block_ = RunSummary{};
-  expect_ = Expect::kHeader;
-  if (keep_ > 0 && runs_.size() > static_cast<size_t>(keep_)) runs_.pop_front();
 }
 
 namespace {
@@ -215,10 +238,9 @@ void PadRight(std::string& line, std::string_view text, size_t width) {
   if (text.size() < width) line.append(width - text.size(), ' ');
 }
 
-void AddRow(std::string& text, std::string_view started, std::string_view days,
+void AddRow(std::string& line, std::string_view started, std::string_view days,
             std::string_view from, std::string_view deleted, std::string_view found,
             std::string_view ended) {
-  std::string line;
   PadRight(line, started, kClockWidth);
   line += "  ";
   PadLeft(line, days, kDaysWidth);
@@ -230,8 +252,7 @@ void AddRow(std::string& text, std::string_view started, std::string_view days,
   line += ended;
   // A run without a retention line has blanks there, not at the end.
   while (line.ends_with(' ')) line.pop_back();
-  text += line;
-  text += '\n';
+  line += '\n';
 }
 
 void AddSkipped(std::string& text, int64_t lines) {
@@ -242,30 +263,42 @@ void AddSkipped(std::string& text, int64_t lines) {
 
 }  // namespace
 
-std::string RunHistoryText(const RunHistoryReader& reader) {
+std::string RunHistoryTitle() {
   std::string text;
   AddRow(text, "Started", "Days", "From", "Deleted", "Found", "Ended");
-  for (const RunSummary& run : reader.runs()) {
-    AddSkipped(text, run.skipped_before);
-    const std::string days = run.retention ? std::to_string(*run.retention) : "?";
-    const std::string_view from =
-        !run.retention ? "" : (run.retention_given ? "commandline" : "default");
-    // A run that stopped has deleted the files of its deletion lines.
-    const std::string deleted = std::to_string(run.deleted.value_or(run.deletion_lines));
-    const std::string found = run.found ? std::to_string(*run.found) : "?";
-    const std::string_view ended = !run.ended.empty() ? std::string_view(run.ended)
-                                   : run.open_at_end  ? "running or stopped"
-                                                      : "stopped";
-    AddRow(text, run.started, days, from, deleted, found, ended);
-  }
-  AddSkipped(text, reader.skipped_after());
-  if (reader.runs().empty() && reader.skipped_after() == 0) text += "  (no run is logged)\n";
+  return text;
+}
+
+void AddRunLines(std::string& text, const RunSummary& run) {
+  AddSkipped(text, run.skipped_before);
+  const std::string days = run.retention ? std::to_string(*run.retention) : "?";
+  const std::string_view from =
+      !run.retention ? "" : (run.retention_given ? "commandline" : "default");
+  // A run that stopped has deleted the files of its deletion lines.
+  const std::string deleted = std::to_string(run.deleted.value_or(run.deletion_lines));
+  const std::string found = run.found ? std::to_string(*run.found) : "?";
+  const std::string_view ended = !run.ended.empty() ? std::string_view(run.ended)
+                                 : run.open_at_end  ? "running or stopped"
+                                                    : "stopped";
+  AddRow(text, run.started, days, from, deleted, found, ended);
+}
+
+void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after) {
+  AddSkipped(text, skipped_after);
+  if (!any_run && skipped_after == 0) text += "  (no run is logged)\n";
+}
+
+std::string RunHistoryText(const RunHistoryReader& reader) {
+  std::string text = RunHistoryTitle();
+  for (const RunSummary& run : reader.runs()) AddRunLines(text, run);
+  AddHistoryEnd(text, !reader.runs().empty(), reader.skipped_after());
   return text;
 }
 
 namespace {
 
-constexpr size_t kReadPiece = 64 * 1024;
+constexpr size_t kReadPiece = 256 * 1024;
+constexpr size_t kShowPiece = 64 * 1024;
 
 // Why a log that is there was refused, from what stands under its name.
 std::string RefusalWords(Platform& platform, const std::string& name) {
@@ -344,7 +377,21 @@ int ShowRunHistory(Platform& platform, const Options& options) {
                                    : std::string());
   }
 
-  RunHistoryReader reader(options.history_runs);
+  // Every run is shown as its block ends, and the screen gets the lines a
+  // piece at a time: a log of any size takes the same memory. The last N
+  // are known only at the end of the log.
+  std::string text = RunHistoryTitle();
+  bool any_run = false;
+  const auto show = [&](const RunSummary& run) {
+    any_run = true;
+    AddRunLines(text, run);
+    if (text.size() >= kShowPiece) {
+      platform.ConsoleWrite(text);
+      text.clear();
+    }
+  };
+  RunHistoryReader reader(options.history_runs,
+                          options.history_runs == 0 ? RunVisitor(show) : RunVisitor());
   std::vector<char> piece(kReadPiece);
   for (;;) {
     size_t got = 0;
@@ -355,7 +402,9 @@ int ShowRunHistory(Platform& platform, const Options& options) {
     reader.Feed(std::string_view(piece.data(), got));
   }
   reader.Finish();
-  platform.ConsoleWrite(RunHistoryText(reader));
+  for (const RunSummary& run : reader.runs()) show(run);
+  AddHistoryEnd(text, any_run, reader.skipped_after());
+  platform.ConsoleWrite(text);
   // The lines are the whole of what it does.
   if (const std::string failure = platform.ScreenFailure(); !failure.empty()) {
     platform.ErrorWrite("tidewell: standard output: the history could not be written (" +

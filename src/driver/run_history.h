@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,22 +35,26 @@ struct RunSummary {
   int64_t skipped_before = 0;
 };
 
+using RunVisitor = std::function<void(const RunSummary& run)>;
+
 /// Reads a log's bytes, in pieces of any size, into the summaries of its
-/// last runs: only `keep` of them are kept (0: every one), and no more of a
-/// line than its longest form, so that a log of any size is read in a
+/// runs: handed to `each` as each block ends, keeping none; or without it,
+/// kept, only the last `keep` of them (0: every one). No more of a line is
+/// kept than its longest form, so that a log of any size is read in a
 /// memory of its own size. Lines end with LF, CR LF too; end-of-file marks
 /// (1Ah) are dropped where they stand; a last line without a line end is
 /// read as a line.
 class RunHistoryReader {
  public:
-  explicit RunHistoryReader(int64_t keep = 0) : keep_(keep) {}
+  explicit RunHistoryReader(int64_t keep = 0, RunVisitor each = {})
+      : keep_(keep), each_(std::move(each)) {}
 
   void Feed(std::string_view bytes);
   /// The end of the log: its last line, and its last block.
   void Finish();
 
   const std::deque<RunSummary>& runs() const { return runs_; }
-  /// Skipped lines after the last run kept.
+  /// Skipped lines after the last run.
   int64_t skipped_after() const { return skipped_; }
 
  private:
@@ -63,17 +68,25 @@ class RunHistoryReader {
   void CloseBlock(bool at_end_of_log);
 
   int64_t keep_;
+  RunVisitor each_;
   std::deque<RunSummary> runs_;
   RunSummary block_;
   Expect expect_ = Expect::kHeader;
   int64_t skipped_ = 0;
+  std::string clock_;    // a header's date and time, before its block starts
   std::string line_;     // the line being read, up to its longest form
   bool overlong_ = false;  // the line being read is longer than any of the log's
   bool marked_ = false;    // it held an end-of-file mark
 };
 
-/// The lines --history shows: a title line, then one line a run, newest
-/// last, each within 80 columns, and a note in place of skipped lines.
+/// The lines --history shows, each within 80 columns: a title line, then
+/// for each run, newest last, a note of the lines skipped before it and its
+/// line, and last a note of the lines skipped after it, or that no run is
+/// logged.
+std::string RunHistoryTitle();
+void AddRunLines(std::string& text, const RunSummary& run);
+void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after);
+/// All of them, for the runs that `reader` kept.
 std::string RunHistoryText(const RunHistoryReader& reader);
 
 /// The run of --history: in the run's directory (after -C), confined to
