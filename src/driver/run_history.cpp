@@ -297,8 +297,8 @@ std::string RunHistoryText(const RunHistoryReader& reader) {
 
 namespace {
 
-constexpr size_t kReadPiece = 256 * 1024;
-constexpr size_t kShowPiece = 64 * 1024;
+constexpr size_t kReadPiece = size_t{256} * 1024;
+constexpr size_t kShowPiece = size_t{64} * 1024;
 
 // Why a log that is there was refused, from what stands under its name.
 std::string RefusalWords(Platform& platform, const std::string& name) {
@@ -325,7 +325,7 @@ Status OpenLogForReading(Platform& platform, std::string& name,
   Status status = platform.OpenForReading(name, file);
   if (!IsNotThere(status.code())) return status;
   std::string other;
-  const Status reading = platform.ReadDirectory([&other](std::string_view entry) {
+  Status reading = platform.ReadDirectory([&other](std::string_view entry) {
     if (other.empty() && EqualsIgnoringCase(entry, kRunLogName)) other = std::string(entry);
   });
   if (!reading.ok()) {
