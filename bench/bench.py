@@ -36,6 +36,9 @@ Cases (--cases picks some, --list shows them with their goals):
   memory       peak resident memory with 100,000 mail files (+ 100,000 others)
   ext4         synced ext4 (sync before each run), 30,000 + 30,000:
                tidewell / find and tidewell / tmpreaper (and / floor)
+  history      tidewell --history over a log of 100 MB (in build/release/bench
+               or --ext4-dir, in the page cache): its time beside wc -l's on
+               the same file, and its peak memory with and without =10
 
 Every case with find shows tidewell / floor beside tidewell / find; the
 capitals case runs the floor on the TideWell.Log copy.
@@ -339,8 +342,13 @@ def paired(samples, a, b):
 
 
 def paired_user(samples, a, b):
-    """User times a / b within each round, and their median and quartiles."""
-    ratios = [x.user / max(y.user, 1e-6) for x, y in zip(samples[a], samples[b])]
+    """User times a / b within each round, and their median and quartiles;
+    None when b's user time was 0 in every round. The kernel counts user
+    time in ticks, so a tool that spends less than one shows 0, and a ratio
+    over it says nothing: such rounds are left out."""
+    ratios = [x.user / y.user for x, y in zip(samples[a], samples[b]) if y.user > 0]
+    if not ratios:
+        return None
     if len(ratios) >= 4:
         q1, _, q3 = statistics.quantiles(ratios, n=4)
     else:
@@ -416,9 +424,15 @@ def run_cases(bench, cases, report):
         setting = "%d + %d, log present" % (n, n)
         if n == args.large and "tmpfs-large" in cases:
             goal("tmpfs-large-floor", floor["median"], (floor["q1"], floor["q3"]), setting)
-            goal("tmpfs-large-user", user["median"], (user["q1"], user["q3"]),
-                 "%s; ms: %.1f / %.1f" % (setting, summary(samples["tidewell"])["user_ms"],
-                                          summary(samples["floor"])["user_ms"]))
+            user_ms = "ms: %.1f / %.1f" % (summary(samples["tidewell"])["user_ms"],
+                                           summary(samples["floor"])["user_ms"])
+            if user is None:
+                goal("tmpfs-large-user", None,
+                     note="%s; %s; the floor's user time is 0 in every round, "
+                     "no ratio" % (setting, user_ms))
+            else:
+                goal("tmpfs-large-user", user["median"], (user["q1"], user["q3"]),
+                     "%s; %s" % (setting, user_ms))
             goal("tmpfs-large", ratio["median"], (ratio["q1"], ratio["q3"]), setting)
         elif n == args.small and "tmpfs-small" in cases:
             goal("tmpfs-small", ratio["median"], (ratio["q1"], ratio["q3"]), setting)
@@ -495,6 +509,89 @@ def run_cases(bench, cases, report):
         bench.drop_templates("ext4", n)
 
 
+# --history over a log of about 100 MB, as a directory that has been pruned
+# every night for centuries would have: its time beside wc -l over the same
+# file, and its peak memory, which stays the same at any size of log.
+CASES.append("history")
+GOALS.update({
+    "history-time": ("tidewell --history / wc -l", "none", None),
+    "history-last-time": ("tidewell --history=10 / wc -l", "none", None),
+    "history-memory": ("tidewell --history peak RSS", "<= 8 MiB", lambda v: v <= 8 * 1024),
+})
+HISTORY_LOG_BYTES = 100 * 1024 * 1024
+
+
+def history_log(path, size):
+    """A log of whole blocks of this program's form, about `size` bytes, each
+    block a night with a few deletions, one in fifty a run that stopped."""
+    separator = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4\r\n"
+    written = 0
+    night = 0
+    with open(path, "wb") as log:
+        while written < size:
+            date = "%02d-%02d-%04d" % (night % 12 + 1, night % 28 + 1, 1995 + night // 336)
+            block = ("* TideWell Runtime : %s @ 03:00:01\r\n"
+                     "* Maximum Days Before Deletion : 30 (default)\r\n" % date).encode()
+            for i in range(night % 7):
+                name = "MAIL%d.DAT" % ((night * 7 + i) % 100000)
+                block += ("- Killed : %-13s%s  %d Days Old\r\n" % (name[:12], date, 30 + i)).encode()
+            if night % 50 != 49:
+                block += ("+ Total %d/%d deleted this run\r\n"
+                          "* TideWell Endtime : %s @ 03:00:02\r\n" % (
+                              night % 7, 40 + night % 9, date)).encode() + separator
+            log.write(block)
+            written += len(block)
+            night += 1
+    return night
+
+
+def run_history_case(args, tidewell, report):
+    """Times tidewell --history against wc -l on one log, in rounds, and
+    takes the peak memory of each of --history and --history=10."""
+    where = os.path.abspath(args.ext4_dir or WORK)
+    os.makedirs(where, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="history-", dir=where)
+    try:
+        size = HISTORY_LOG_BYTES // (10 if args.quick else 1)
+        nights = history_log(os.path.join(work, "TideWell.Log"), size)
+        # --history=10 reads the same and shows ten lines: the reading's
+        # cost without the screen's.
+        tools = [Tool("tidewell --history", [tidewell, "--history"]),
+                 Tool("tidewell --history=10", [tidewell, "--history=10"]),
+                 Tool("wc -l", ["wc", "-l", "TideWell.Log"])]
+        runs = args.runs or (3 if args.quick else 11)
+        samples = {t.name: [] for t in tools}
+        for r in range(runs):
+            for tool in tools[r % len(tools):] + tools[:r % len(tools)]:
+                samples[tool.name].append(timed_run(tool, work, args.cpu))
+        note = "%d MB, %d runs" % (size // (1024 * 1024), nights)
+        for name, s in samples.items():
+            row = summary(s)
+            row.update(case="history", fs=fs_type(work), files=nights, tool=name, note=note,
+                       walls_ms=[x.wall * 1e3 for x in s],
+                       cpus_ms=[(x.user + x.system) * 1e3 for x in s])
+            row["us_per_file"] = row["wall_ms"] * 1e3 / nights
+            report["detail"].append(row)
+        for key, name in (("history-time", "tidewell --history"),
+                          ("history-last-time", "tidewell --history=10")):
+            ratio = paired(samples, name, "wc -l")
+            report["goals"].append({"goal": key, "what": GOALS[key][0],
+                                    "value": ratio["median"],
+                                    "spread": (ratio["q1"], ratio["q3"]), "target": "none",
+                                    "verdict": "-", "note": note + ", in the page cache"})
+        if os.access(TIME, os.X_OK):
+            peaks = [peak_memory(Tool("history", [tidewell] + words), work)
+                     for words in (["--history"], ["--history=10"])]
+            test = GOALS["history-memory"][2]
+            report["goals"].append({
+                "goal": "history-memory", "what": GOALS["history-memory"][0],
+                "value": max(peaks), "spread": None, "target": GOALS["history-memory"][1],
+                "verdict": "(quick)" if args.quick else ("meets" if test(max(peaks)) else "MISSES"),
+                "note": "%s; --history %d KiB, --history=10 %d KiB" % (note, peaks[0], peaks[1])})
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def print_report(report):
     print()
     print("%-9s %-6s %7s %-13s %5s %10s %8s %8s %8s %9s" % (
@@ -511,7 +608,7 @@ def print_report(report):
     for g in report["goals"]:
         if g["value"] is None:
             value = "-"
-        elif g["goal"] == "memory":
+        elif g["goal"] in ("memory", "history-memory"):
             value = "%.2f MiB" % (g["value"] / 1024)
         else:
             value = "%.3f" % g["value"]
@@ -687,6 +784,8 @@ def main():
         bench = Bench(args, tidewell, floor, reaper, tmpfs.path, ext4_dir)
         try:
             run_cases(bench, cases, report)
+            if "history" in cases:
+                run_history_case(args, tidewell, report)
         finally:
             for path in list(bench.templates.values()):
                 shutil.rmtree(path, ignore_errors=True)

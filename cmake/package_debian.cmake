@@ -16,6 +16,10 @@ add_custom_target(compressed_docs ALL
 install(FILES ${CMAKE_BINARY_DIR}/tidewell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz doc/copyright README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Where bash-completion looks for a command's completion when it is first
+# completed.
+install(FILES doc/bash-completion/tidewell
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES doc/examples/tidewell.service doc/examples/tidewell.timer doc/examples/logrotate
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Under the name it takes in /etc/cron.d: Debian's cron skips a name with a

@@ -225,6 +225,49 @@ Status FakePlatform::OpenFile(std::string_view name, bool create,
   return Status::Ok();
 }
 
+class FakePlatform::ReadingFile final : public ReadOnlyFile {
+ public:
+  ReadingFile(FakePlatform& platform, std::string name)
+      : platform_(platform), name_(std::move(name)) {
+    ++platform_.read_opens;
+  }
+  ~ReadingFile() override { --platform_.read_opens; }
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+
+  Status Read(std::span<char> into, size_t& got) override {
+    got = 0;
+    if (const Failure* failure = platform_.Injected(Call::kRead)) return Injection(*failure);
+    // Read where it stands now, as a file another run appends to.
+    const std::string content = platform_.Content(name_);
+    const size_t start = std::min(content.size(), offset_);
+    got = std::min({into.size(), platform_.read_piece, content.size() - start});
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
+    offset_ += got;
+    return Status::Ok();
+  }
+
+ private:
+  FakePlatform& platform_;
+  std::string name_;
+  size_t offset_ = 0;
+};
+
+Status FakePlatform::OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) {
+  if (const Failure* failure = Injected(Call::kOpenForReading)) return Injection(*failure);
+  const auto error = open_errors.find(std::string(name));
+  if (error != open_errors.end()) return Status::Error(error->second);
+  const auto found = Find(name);
+  if (found == directory.end()) return Status::Error(DosError::kFileNotFound);
+  const DirectoryEntry& entry = found->second.entry;
+  if (Status status = CheckOpenedLog({entry.kind == EntryKind::kRegular, entry.links, true});
+      !status.ok()) {
+    return status;
+  }
+  file = std::make_unique<ReadingFile>(*this, found->first);
+  return Status::Ok();
+}
+
 std::string FakePlatform::Content(const std::string& name) const {
   const auto found = directory.find(name);
   return found == directory.end() ? std::string() : found->second.content;

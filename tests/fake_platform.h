@@ -33,6 +33,8 @@ class FakePlatform : public Platform {
     kAppend,
     kSyncFile,
     kCloseFile,
+    kOpenForReading,
+    kRead,  // ReadOnlyFile::Read
   };
   /// What an injected failure does.
   struct Failure {
@@ -134,6 +136,11 @@ class FakePlatform : public Platform {
                            std::unique_ptr<RemovalClaim>& claim) override;
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
+  /// Opens by OpenFile's rules, without a lock; every Read hands at most
+  /// `read_piece` bytes.
+  Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override;
+  size_t read_piece = 4096;
+  int read_opens = 0;  // made and not yet destroyed
 
   /// The content of a file of the directory, or "" when there is none.
   std::string Content(const std::string& name) const;
@@ -146,6 +153,7 @@ class FakePlatform : public Platform {
 
   class Claim;
   class OpenedFile;
+  class ReadingFile;
   Status RemoveEntry(std::string_view name);
 
 };

@@ -61,14 +61,14 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   if ((attribute & kAttributeReadOnly) != 0) RaiseDeleteRefusal(DeleteRefusal::kReadOnly, name);
   // Another program has it open: DOS refuses the delete with a sharing
   // violation, and so does a preview.
-  if (claim->InUse()) RaiseDeleteRefusal(DeleteRefusal::kInUse, name);
+  if (claim->InUse()) RaiseDeleteRefusal(DeleteRefusal::kInUse, name, claim->InUseWords());
   if (!remove) return true;
   if (const Status status = claim->Remove(); !status.ok()) {
     const DosError error = status.code();
-    // "Access denied" and "in use" say it all; a failure of another kind
-    // says why.
-    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied ||
-                       error == DosError::kSharingViolation;
+    // "Access denied" says it all; a failure of another kind says why, and
+    // so does a sharing violation in the system's own words, where it has
+    // them (Windows).
+    const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied;
     RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
                         plain ? std::string() : status.words());
   }
@@ -160,7 +160,10 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
            LineEnd::kEnd);
   }
   try {
-    WriteDeletionLine(state, deletion_name, date_text, FileAge);
+    // -v shows the line as the log has it, so that a journal holds the
+    // names; a dry run's line above already shows each.
+    WriteDeletionLine(state, deletion_name, date_text, FileAge,
+                      state.Verbose && !state.DryRun ? &platform : nullptr);
   } catch (const FatalStop&) {
     // The file is gone and the log cannot say so: standard error is the
     // one place left that can, beside the log's own failure.

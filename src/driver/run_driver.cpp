@@ -7,6 +7,7 @@
 #include "driver/fatal_report.h"
 #include "driver/options.h"
 #include "driver/pruning_pass.h"
+#include "driver/run_history.h"
 #include "driver/run_log.h"
 #include "driver/run_state.h"
 #include "driver/service_failure.h"
@@ -53,19 +54,6 @@ void DecideRetention(Platform& platform, const std::string& command_tail, RunSta
   } catch (FatalStop& stop) {
     stop.subject = "command line \"" + platform.ShownWord(command_tail) + "\"";
     throw;
-  }
-}
-
-// Each -C in turn, a relative one from where the one before led, as make
-// and git take theirs.
-void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
-  for (const std::string& directory : directories) {
-    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
-      // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, status.code(),
-                          directory.empty() ? std::string("''") : platform.ShownWord(directory),
-                          {}, status.words());
-    }
   }
 }
 
@@ -206,9 +194,23 @@ std::optional<int> PrepareRun(Platform& platform, const Options& options) {
 
 }  // namespace
 
+// Each -C in turn, a relative one from where the one before led, as make
+// and git take theirs.
+void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
+  for (const std::string& directory : directories) {
+    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
+      // An empty DIR is shown as such, not dropped from the line.
+      RaiseServiceFailure(Service::kEnterDirectory, status.code(),
+                          directory.empty() ? std::string("''") : platform.ShownWord(directory),
+                          {}, status.words());
+    }
+  }
+}
+
 int RunDriver(Platform& platform) {
   const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
   if (const std::optional<int> status = AnswerCommandLine(platform, options)) return *status;
+  if (options.history) return ShowRunHistory(platform, options);
   if (const std::optional<int> status = PrepareRun(platform, options)) return *status;
 
   // From here the run needs nothing outside its directory; the kernel,
@@ -220,6 +222,7 @@ int RunDriver(Platform& platform) {
   state.DryRun = options.dry_run;
   state.KeepGoing = options.keep_going;
   state.MaxDelete = options.max_delete;
+  state.Verbose = options.verbose;
   if (options.dry_run) state.log.CollectLines();
   state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;

@@ -3,6 +3,9 @@
 #ifndef TIDEWELL_DRIVER_RUN_DRIVER_H_
 #define TIDEWELL_DRIVER_RUN_DRIVER_H_
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace tidewell {
@@ -11,6 +14,11 @@ namespace tidewell {
 /// fatal stop or a run with --keep-going that left an old mail file, 2 for
 /// a command line it cannot run (usage).
 int RunDriver(Platform& platform);
+
+/// Makes each directory of -C in turn the run's directory, a relative one
+/// from the one before; raises the failure of the first that cannot be
+/// entered.
+void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories);
 
 }  // namespace tidewell
 

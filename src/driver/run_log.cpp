@@ -15,6 +15,7 @@
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
+#include "text/quoting.h"
 
 namespace tidewell {
 namespace {
@@ -208,13 +209,19 @@ void WriteRetentionLine(RunState& state) {
 }
 
 void WriteDeletionLine(RunState& state, std::string_view deletion_name,
-                       std::string_view date_text, int32_t FileAge) {
+                       std::string_view date_text, int32_t FileAge, Platform* screen) {
   // Name and blanks fill 13 columns, so the date stands in column 25.
   constexpr std::string_view kNameColumns = "             ";
   const std::string_view blanks =
       kNameColumns.substr(std::min(deletion_name.size(), kNameColumns.size()));
   // The items go into the line being written as they are: no text is made.
   LogLine(state, {"- Killed : ", deletion_name, blanks, date_text, " ", FileAge, "Days Old"});
+  if (screen == nullptr) return;
+  // The screen shows a name as standard error does.
+  Output(*screen, state.console,
+         {"- Killed : ", EscapeControls(deletion_name, screen->EightBitControls()), blanks,
+          date_text, " ", FileAge, "Days Old"},
+         LineEnd::kEnd);
 }
 
 void WriteSummaryLine(RunState& state) {

@@ -85,8 +85,11 @@ inline void OpenRunLog(Platform& platform, RunState& state) {
 
 void WriteHeaderLine(Platform& platform, RunState& state);
 void WriteRetentionLine(RunState& state);
+/// With `screen`, the line is also shown on its console once the log has
+/// taken it (-v).
 void WriteDeletionLine(RunState& state, std::string_view deletion_name,
-                       std::string_view date_text, int32_t FileAge);
+                       std::string_view date_text, int32_t FileAge,
+                       Platform* screen = nullptr);
 void WriteSummaryLine(RunState& state);
 void WriteEndLine(Platform& platform, RunState& state);
 void WriteSeparatorLine(RunState& state);

@@ -40,6 +40,8 @@ struct RunState {
   // cap allows; OverDeleteCap then says so.
   std::optional<DeleteCap> MaxDelete;
   bool OverDeleteCap = false;
+  // Each deleted file is shown on the screen too, as its log line reads.
+  bool Verbose = false;
 };
 
 }  // namespace tidewell

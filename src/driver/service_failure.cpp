@@ -138,8 +138,8 @@ void RaiseServiceFailure(Service service, DosError error, std::string subject,
   Raise(ServiceFailureOf(service, error), std::move(subject), cause, std::move(detail));
 }
 
-void RaiseDeleteRefusal(DeleteRefusal found, std::string subject) {
-  Raise(DeleteRefusalOf(found), std::move(subject), {}, {});
+void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {
+  Raise(DeleteRefusalOf(found), std::move(subject), {}, std::move(detail));
 }
 
 }  // namespace tidewell

@@ -58,8 +58,10 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found);
                                       std::string subject,
                                       std::string_view cause = {},
                                       std::string detail = {});
-/// Raises the stop for the delete's own refusal `found` of `subject`.
-[[noreturn]] void RaiseDeleteRefusal(DeleteRefusal found, std::string subject);
+/// Raises the stop for the delete's own refusal `found` of `subject`;
+/// `detail` as for RaiseServiceFailure.
+[[noreturn]] void RaiseDeleteRefusal(DeleteRefusal found, std::string subject,
+                                     std::string detail = {});
 
 }  // namespace tidewell
 

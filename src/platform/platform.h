@@ -120,6 +120,9 @@ class RemovalClaim {
   /// True when another program holds the file open, so that DOS would
   /// refuse to delete it.
   virtual bool InUse() const = 0;
+  /// The system's own words for a file in use, where it has them (Windows:
+  /// those of its sharing violation); "" where the program's words say it.
+  virtual std::string InUseWords() const { return {}; }
   /// Removes the entry from the run's directory; a link is removed, never
   /// its target. A file in use is refused as kSharingViolation without an
   /// attempt; on Windows the delete itself may also refuse with it. Made
@@ -147,6 +150,17 @@ class LogFile {
   /// Closes the file, which is closed after it whatever it says; a second
   /// Close is refused as kInvalidHandle.
   virtual Status Close() = 0;
+};
+
+/// A file opened by Platform::OpenForReading: read once from its start to
+/// its end, a piece at a time, and nothing else. It owns what the system
+/// opened; destroying it closes the file.
+class ReadOnlyFile {
+ public:
+  virtual ~ReadOnlyFile() = default;
+  /// Reads the next bytes, up to `into.size()`; `got` says how many, 0 at
+  /// the end of the file as it stands now (another run may append more).
+  virtual Status Read(std::span<char> into, size_t& got) = 0;
 };
 
 class Platform {
@@ -269,6 +283,18 @@ class Platform {
   /// meanwhile opens it by the same rules.
   virtual Status OpenFile(std::string_view name, bool create,
                           std::unique_ptr<LogFile>& file) = 0;
+
+  /// Opens a file of the run's directory for reading alone, to read what
+  /// the runs have logged while another run may be appending to it: no lock
+  /// is taken or waited for, and the file is shared with every writer (on
+  /// Windows, read, write and delete sharing). The same files as OpenFile
+  /// opens, by the same rules: a link is never followed, a FIFO never
+  /// waited on, a terminal never taken as the controlling one, and a link,
+  /// directory, FIFO, device or socket, or a file with more than one name,
+  /// is refused as kAccessDenied; a read-only file is read like any other.
+  /// kFileNotFound when there is none.
+  virtual Status OpenForReading(std::string_view name,
+                                std::unique_ptr<ReadOnlyFile>& file) = 0;
 };
 
 }  // namespace tidewell

@@ -17,6 +17,7 @@ test -f "$scratch/prefix/share/doc/tidewell/examples/tidewell.timer"
 test -f "$scratch/prefix/share/doc/tidewell/examples/cron.d/tidewell"
 test -f "$scratch/prefix/share/doc/tidewell/examples/logrotate"
 test -f "$scratch/prefix/share/doc/tidewell/README.md"
+test -f "$scratch/prefix/share/bash-completion/completions/tidewell"
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 # The one version of the build, in the package's name and in its documents.
@@ -33,7 +34,8 @@ for file in usr/bin/tidewell usr/share/man/man1/tidewell.1.gz \
             usr/share/doc/tidewell/examples/tidewell.service \
             usr/share/doc/tidewell/examples/tidewell.timer \
             usr/share/doc/tidewell/examples/logrotate \
-            usr/share/doc/tidewell/README.md; do
+            usr/share/doc/tidewell/README.md \
+            usr/share/bash-completion/completions/tidewell; do
   if ! echo "$contents" | grep -q "\./$file\$"; then
     echo "$package: $file is missing"
     exit 1

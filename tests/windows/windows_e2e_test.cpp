@@ -12,6 +12,7 @@
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
+#include "platform/windows/windows_calls.h"
 #include "version.h"
 
 namespace tidewell::testing {
@@ -189,9 +190,9 @@ TEST(WindowsEndToEnd, AMailFileOpenInAnotherProgramIsRefused) {
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << c.what;
     EXPECT_EQ(run.out.find("Would delete MAIL1.DAT"), std::string::npos) << c.what;
-    EXPECT_EQ(run.err,
-              "tidewell: MAIL1.DAT: in use by another program, not removed (Permission "
-              "denied)\r\n")
+    // In the words that Windows gives its sharing violation.
+    EXPECT_EQ(run.err, "tidewell: MAIL1.DAT: in use by another program, not removed (" +
+                           ErrorWords(ERROR_SHARING_VIOLATION) + ")\r\n")
         << c.what;
     EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
     CloseHandle(held);
@@ -199,6 +200,39 @@ TEST(WindowsEndToEnd, AMailFileOpenInAnotherProgramIsRefused) {
     EXPECT_EQ(next.status, 0) << c.what << ": " << next.err;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
   }
+}
+
+// --history reads a log that a run holds for writing, as the run's own
+// open shares it with readers; days beside it are refused in the words of
+// cmd.exe.
+TEST(WindowsEndToEnd, TheHistoryReadsALogThatARunHolds) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  const std::string log =
+      "* TideWell Runtime : 12-23-2026 @ 03:00:01\r\n"
+      "* Maximum Days Before Deletion : 30 (default)\r\n"
+      "+ Total 0/11 deleted this run\r\n"
+      "* TideWell Endtime : 12-23-2026 @ 03:00:02\r\n" +
+      expected::kSeparatorLine +
+      "* TideWell Runtime : 12-24-2026 @ 03:00:01\r\n"
+      "* Maximum Days Before Deletion : 14 (from commandline)\r\n";
+  dir.Write("TideWell.Log", log);
+  const HANDLE held = CreateFileA(dir.At("TideWell.Log").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult run = dir.Run({"/h:1"});
+  const RunResult with_days = dir.Run({"/H", "7"});
+  CloseHandle(held);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Started               Days From        Deleted  Found  Ended\r\n"
+            "12-24-2026 03:00:01     14 commandline       0      ?  running or stopped\r\n");
+  EXPECT_EQ(with_days.status, 2);
+  EXPECT_EQ(with_days.err,
+            "tidewell: /H shows the logged runs and takes no days: '7'; see 'tidewell /?'\r\n");
+  EXPECT_EQ(dir.Read("TideWell.Log"), log);
+  EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
 }
 
 TEST(WindowsEndToEnd, ALinkNamedLikeTheLogIsRefused) {

@@ -26,6 +26,7 @@
 #include "platform/posix/posix_confine.h"
 #include "platform/posix/posix_locale.h"
 #include "platform/posix/posix_log_file.h"
+#include "platform/posix/posix_read_file.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/posix_time_zone.h"
 #include "platform/system_platform.h"
@@ -130,6 +131,9 @@ class PosixPlatform final : public Platform {
                          std::unique_ptr<RemovalClaim>& claim) override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(directory_, name, create, file);
+  }
+  Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override {
+    return OpenReadOnlyFile(directory_, name, file);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "platform/system_platform.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_log_file.h"
+#include "platform/windows/windows_read_file.h"
 
 namespace tidewell {
 
@@ -140,6 +141,9 @@ class WindowsPlatform final : public Platform {
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(PathOf(name), create, file);
+  }
+  Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override {
+    return OpenReadOnlyFile(PathOf(name), file);
   }
 
  private:
@@ -357,6 +361,9 @@ class WindowsPlatform::Claim final : public RemovalClaim {
   Claim(std::wstring path, bool in_use) : path_(std::move(path)), in_use_(in_use) {}
 
   bool InUse() const override { return in_use_; }
+  std::string InUseWords() const override {
+    return in_use_ ? ErrorWords(ERROR_SHARING_VIOLATION) : std::string();
+  }
 
   Status Remove() override {
     if (in_use_) return Refused(DosError::kSharingViolation);

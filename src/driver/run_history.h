@@ -1,0 +1,100 @@
+// The runs that the log records, read back: --history reads the log's
+// blocks, one summary a run, and shows one line for each. The reader works
+// on the bytes it is handed, so that any log can be read without a file;
+// the run of --history opens the log, read-only and unlocked, and feeds it.
+#ifndef TIDEWELL_DRIVER_RUN_HISTORY_H_
+#define TIDEWELL_DRIVER_RUN_HISTORY_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/options.h"
+#include "platform/platform.h"
+
+namespace tidewell {
+
+/// One block of the log, as far as it goes.
+struct RunSummary {
+  std::string started;  // "MM-DD-YYYY HH:MM:SS", as its header line has it
+  std::optional<int64_t> retention;  // of its retention line, when there is one
+  bool retention_given = false;      // "(from commandline)" rather than "(default)"
+  int64_t deletion_lines = 0;
+  std::optional<int64_t> deleted;  // of its summary line, when there is one
+  std::optional<int64_t> found;
+  std::string ended;  // of its end line, "MM-DD-YYYY HH:MM:SS"; "" when none
+  /// No end line, and the block is the last of the log: the run may still
+  /// be appending to it, or it stopped.
+  bool open_at_end = false;
+  /// Lines read since the run shown before that are of no block (not the
+  /// program's, or a block's lines without their header, as logrotate's
+  /// copytruncate leaves them).
+  int64_t skipped_before = 0;
+};
+
+using RunVisitor = std::function<void(const RunSummary& run)>;
+
+/// Reads a log's bytes, in pieces of any size, into the summaries of its
+/// runs: handed to `each` as each block ends, keeping none; or without it,
+/// kept, only the last `keep` of them (0: every one). No more of a line is
+/// kept than its longest form, so that a log of any size is read in a
+/// memory of its own size. Lines end with LF, CR LF too; end-of-file marks
+/// (1Ah) are dropped where they stand; a last line without a line end is
+/// read as a line.
+class RunHistoryReader {
+ public:
+  explicit RunHistoryReader(int64_t keep = 0, RunVisitor each = {})
+      : keep_(keep), each_(std::move(each)) {}
+
+  void Feed(std::string_view bytes);
+  /// The end of the log: its last line, and its last block.
+  void Finish();
+
+  const std::deque<RunSummary>& runs() const { return runs_; }
+  /// Skipped lines after the last run.
+  int64_t skipped_after() const { return skipped_; }
+
+ private:
+  // Where a block stands: which of its lines may come next.
+  enum class Expect { kHeader, kRetention, kBody, kEndLine, kSeparator };
+  // Adds a part of the line being read, up to its longest form.
+  void Keep(std::string_view piece);
+  // The line has ended: read it, unless it was only end-of-file marks.
+  void EndLine(std::string_view line);
+  void Line(std::string_view line);
+  void CloseBlock(bool at_end_of_log);
+
+  int64_t keep_;
+  RunVisitor each_;
+  std::deque<RunSummary> runs_;
+  RunSummary block_;
+  Expect expect_ = Expect::kHeader;
+  int64_t skipped_ = 0;
+  std::string clock_;    // a header's date and time, before its block starts
+  std::string line_;     // the line being read, up to its longest form
+  bool overlong_ = false;  // the line being read is longer than any of the log's
+  bool marked_ = false;    // it held an end-of-file mark
+};
+
+/// The lines --history shows, each within 80 columns: a title line, then
+/// for each run, newest last, a note of the lines skipped before it and its
+/// line, and last a note of the lines skipped after it, or that no run is
+/// logged.
+std::string RunHistoryTitle();
+void AddRunLines(std::string& text, const RunSummary& run);
+void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after);
+/// All of them, for the runs that `reader` kept.
+std::string RunHistoryText(const RunHistoryReader& reader);
+
+/// The run of --history: in the run's directory (after -C), confined to
+/// reading it, shows the runs that its log records, changing nothing and
+/// taking no lock. Returns the exit status: 0, 1 when the log is missing or
+/// cannot be read (told on standard error), 2 for days given beside it.
+int ShowRunHistory(Platform& platform, const Options& options);
+
+}  // namespace tidewell
+
+#endif  // TIDEWELL_DRIVER_RUN_HISTORY_H_

@@ -1,0 +1,65 @@
+#include "platform/windows/windows_read_file.h"
+
+#include "platform/file_checks.h"
+#include "platform/windows/windows_calls.h"
+
+namespace tidewell {
+namespace {
+
+class WindowsReadOnlyFile final : public ReadOnlyFile {
+ public:
+  explicit WindowsReadOnlyFile(HANDLE file) : file_(file) {}
+  ~WindowsReadOnlyFile() override { CloseHandle(file_); }
+  WindowsReadOnlyFile(const WindowsReadOnlyFile&) = delete;
+  WindowsReadOnlyFile& operator=(const WindowsReadOnlyFile&) = delete;
+
+  Status Read(std::span<char> into, size_t& got) override {
+    DWORD read = 0;
+    got = 0;
+    if (ReadFile(file_, into.data(), static_cast<DWORD>(into.size()), &read, nullptr) == 0) {
+      return Failed(GetLastError(), FileOperation::kRead);
+    }
+    got = read;
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE file_;
+};
+
+// What the open file is, by its handle: a device or a pipe is no file on a
+// disk, nor is a directory or a reparse point.
+OpenedFileFacts FactsOf(HANDLE file) {
+  OpenedFileFacts facts;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == 0) {
+    facts.regular = false;
+    return facts;
+  }
+  facts.regular = (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT |
+                                                   FILE_ATTRIBUTE_DIRECTORY |
+                                                   FILE_ATTRIBUTE_DEVICE)) == 0;
+  facts.links = information.nNumberOfLinks;
+  // A reading is no write: a read-only log is read like any other.
+  facts.owner_writable = true;
+  return facts;
+}
+
+}  // namespace
+
+Status OpenReadOnlyFile(const std::wstring& path, std::unique_ptr<ReadOnlyFile>& opened) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  constexpr DWORD kFlags =
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FileOperation::kOpen);
+  if (Status status = CheckOpenedLog(FactsOf(file)); !status.ok()) {
+    CloseHandle(file);
+    return status;
+  }
+  opened = std::make_unique<WindowsReadOnlyFile>(file);
+  return Status::Ok();
+}
+
+}  // namespace tidewell
