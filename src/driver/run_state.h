@@ -33,6 +33,11 @@ struct RunState {
   // on; LeftCount says how many were.
   bool KeepGoing = false;
   int32_t LeftCount = 0;
+  // Files removed without the in-use check, which the run may not make,
+  // and files that another program opened as they were removed: both told
+  // on standard error, and the run ends with exit status 1.
+  int32_t UncheckedCount = 0;
+  int32_t OpenedWhileRemovedCount = 0;
 };
 
 }  // namespace tidewell
