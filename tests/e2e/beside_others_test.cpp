@@ -96,14 +96,21 @@ struct HeldRun {
   void Start(const ScratchDir& dir, const std::string& call, int when, int delay_us,
              const std::vector<std::string>& arguments = {}) {
     ScratchDir::RunOptions options = UnderStrace(
-        "/dev/null", {"-P", dir.At("MAIL1.DAT"), "-e", "trace=" + call, "-e",
+        "/dev/null", {"-P", "MAIL1.DAT", "-e", "trace=" + call, "-e",
                       "inject=" + call + ":delay_enter=" + std::to_string(delay_us) +
                           ":when=" + std::to_string(when)});
     options.arguments = arguments;
     thread = std::thread([this, &dir, options] { result = dir.Run(options); });
   }
+  // The run's result, strace's own remarks taken off its standard error.
   RunResult& Finish() {
     thread.join();
+    std::string kept;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("strace: ", 0) != 0) kept += line + "\n";
+    }
+    result.err = kept;
     return result;
   }
 };
