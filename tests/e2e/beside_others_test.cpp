@@ -268,16 +268,20 @@ TEST(BesideOthers, APreviewNeverChangesTheNightlyRun) {
               Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100),
                     "+ Total 2/2 deleted this run"))
         << c.what;
-    // The preview: MAIL1.DAT shown, then MAIL2.DAT gone or the run told.
+    // The preview: MAIL1.DAT shown; then, as the two meet, MAIL2.DAT shown
+    // (the preview looked before the run took the directory), gone, or the
+    // run in progress told without a preview of it.
     EXPECT_NE(shown.out.find("Would delete MAIL1.DAT, 100 days old\r\n"), std::string::npos)
         << c.what << ": " << shown.out;
-    EXPECT_EQ(shown.out.find("Would delete MAIL2.DAT"), std::string::npos) << c.what;
+    const bool previewed = shown.out.find("Would delete MAIL2.DAT, 100 days old\r\n") !=
+                           std::string::npos;
+    const bool gone = shown.out.find("MAIL2.DAT is no longer there\r\n") != std::string::npos;
     if (shown.status == 1) {
       EXPECT_EQ(shown.err, in_progress) << c.what;
+      EXPECT_FALSE(previewed) << c.what;
     } else {
       EXPECT_EQ(shown.status, 0) << c.what << ": " << shown.err;
-      EXPECT_NE(shown.out.find("MAIL2.DAT is no longer there\r\n"), std::string::npos)
-          << c.what << ": " << shown.out;
+      EXPECT_TRUE(previewed != gone) << c.what << ": " << shown.out;
     }
   }
 }
