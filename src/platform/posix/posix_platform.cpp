@@ -561,7 +561,7 @@ Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& ent
   const bool locked = Retried([&] { return flock(directory_, LOCK_SH | LOCK_NB); }) == 0;
   if (!locked && errno == EWOULDBLOCK) return Failed(errno, FileOperation::kLookUp);
   std::unique_ptr<RemovalClaim> held;
-  const Status status = LookAndHold(name, entry, held);
+  Status status = LookAndHold(name, entry, held);
   if (!locked) {
     claim = std::move(held);
     return status;
