@@ -23,6 +23,13 @@ inline const std::string kCopyrightLines =
     "Copyright (C) 2026 The tidewell developers\n"
     "License: MIT <https://opensource.org/license/mit>\n";
 
+// Standard error's line when one mail file was removed without the in-use
+// check, which the run may not make.
+inline const char kUncheckedLine[] =
+    "tidewell: 1 mail file was removed without the in-use check: the run neither owns "
+    "them nor has CAP_LEASE, so it may not take the lease that tells whether another "
+    "program has a file open; run it as the files' owner\n";
+
 }  // namespace tidewell::expected
 
 #endif  // TIDEWELL_TESTS_EXPECTED_TEXTS_H_

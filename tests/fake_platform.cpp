@@ -84,35 +84,71 @@ Status FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
 
 class FakePlatform::Claim final : public RemovalClaim {
  public:
-  Claim(FakePlatform& platform, std::string name, bool in_use)
-      : platform_(platform), name_(std::move(name)), in_use_(in_use) {
+  Claim(FakePlatform& platform, std::string name, bool in_use, InUseCheck check)
+      : platform_(platform), name_(std::move(name)), in_use_(in_use), check_(check) {
     ++platform_.claims_held;
   }
   ~Claim() override { --platform_.claims_held; }
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
   bool InUse() const override { return in_use_; }
-  Status Remove() override { return platform_.RemoveEntry(name_); }
+  InUseCheck Check() const override { return check_; }
+  Status Remove() override {
+    opened_ = platform_.opened_during_removal.count(name_) != 0;
+    return platform_.RemoveEntry(name_);
+  }
+  bool OpenedDuringRemoval() const override { return opened_; }
 
  private:
   FakePlatform& platform_;
   std::string name_;
   bool in_use_;
+  InUseCheck check_;
+  bool opened_ = false;
 };
 
 Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                        std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
   if (Status status = LookUp(name, entry); !status.ok()) return status;
+  const auto modified = modified_at_claim.find(entry.name);
+  if (modified != modified_at_claim.end()) entry.modified = modified->second;
   bool held = in_use.count(entry.name) != 0;
   if (const auto closing = in_use_for_claims.find(entry.name);
       closing != in_use_for_claims.end() && closing->second > 0) {
     --closing->second;
     held = true;
   }
-  claim = std::make_unique<Claim>(*this, entry.name, held && in_use_seen);
+  const auto check = in_use_checks.find(entry.name);
+  claim = std::make_unique<Claim>(*this, entry.name, held && in_use_seen,
+                                  check == in_use_checks.end() ? InUseCheck::kChecked
+                                                               : check->second);
   return Status::Ok();
 }
+
+Status FakePlatform::ClaimForPreview(std::string_view name, DirectoryEntry& entry,
+                                     std::unique_ptr<RemovalClaim>& claim) {
+  ++preview_claims;
+  claim.reset();
+  if (run_in_progress) return Status::Error(DosError::kLockViolation, "Resource temporarily unavailable");
+  return ClaimForRemoval(name, entry, claim);
+}
+
+class FakePlatform::Hold final : public SignalHold {
+ public:
+  explicit Hold(FakePlatform& platform) : platform_(platform) {
+    ++platform_.signal_holds;
+    ++platform_.signals_held;
+  }
+  ~Hold() override { --platform_.signals_held; }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  FakePlatform& platform_;
+};
+
+std::unique_ptr<SignalHold> FakePlatform::HoldSignals() { return std::make_unique<Hold>(*this); }
 
 Status FakePlatform::RemoveEntry(std::string_view name) {
   if (confinements.empty()) ++removals_unconfined;
@@ -166,6 +202,7 @@ class FakePlatform::OpenedFile final : public LogFile {
 
   Status Append(std::string_view bytes, size_t& placed) override {
     ++platform_.appends;
+    if (platform_.signals_held > 0) ++platform_.appends_with_signals_held;
     std::string& content = Content();
     if (const Failure* failure = platform_.Injected(Call::kAppend)) {
       placed = std::min(failure->takes, bytes.size());

@@ -96,6 +96,23 @@ class FakePlatform : public Platform {
   // program that closes the file between a look and the delete.
   std::map<std::string, int> in_use_for_claims;
   int claims_held = 0;  // made and not yet destroyed
+  // What a claim of these files tells beside kChecked.
+  std::map<std::string, InUseCheck> in_use_checks;
+  // Files another program opens while they are removed: removed, and
+  // OpenedDuringRemoval tells it.
+  std::set<std::string> opened_during_removal;
+  // The time stamp a claim finds, where it differs from the listing's: the
+  // file was written since.
+  std::map<std::string, LocalDateTime> modified_at_claim;
+  // A run that removes holds the directory: every preview claim is refused
+  // as kLockViolation.
+  bool run_in_progress = false;
+  int preview_claims = 0;
+  // Signal holds made, and those not yet destroyed; the log appends made
+  // while one was held.
+  int signal_holds = 0;
+  int signals_held = 0;
+  int appends_with_signals_held = 0;
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
   DosError create_error = DosError::kNone;
   // Each ConfineToRunDirectory, by its may_change, and the removals and log
@@ -134,6 +151,9 @@ class FakePlatform : public Platform {
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
+  Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
+                         std::unique_ptr<RemovalClaim>& claim) override;
+  std::unique_ptr<SignalHold> HoldSignals() override;
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
   /// Opens by OpenFile's rules, without a lock; every Read hands at most
@@ -152,6 +172,7 @@ class FakePlatform : public Platform {
   std::map<std::string, File>::iterator Find(std::string_view name);
 
   class Claim;
+  class Hold;
   class OpenedFile;
   class ReadingFile;
   Status RemoveEntry(std::string_view name);

@@ -628,11 +628,20 @@ def check_completed(job: Job, record: RunRecord, gone: set[str], block: Block | 
 
 
 def check_stopped(job: Job, record: RunRecord, gone: set[str], added: bytes,
-                  screen: list[bytes], errors: list[bytes]) -> list[str]:
+                  screen: list[bytes], errors: list[bytes],
+                  block: Block | None = None) -> list[str]:
     """Exit 1: the screen ends with the report, and standard error tells
     the failure in words that name its cause."""
     problems: list[str] = []
     errno_name = job.errno_name
+    # A run that completed without the in-use check, which it may not
+    # make, says so once on stderr and ends with 1: the common checks of a
+    # completed run hold, but for the status.
+    unchecked = [line for line in errors if b"without the in-use check" in line]
+    if unchecked and screen and screen[-1] == b"Finis":
+        if len(unchecked) != 1:
+            problems.append(f"the unchecked removals told more than once: {errors!r}")
+        return problems + check_completed(job, record, gone, block, screen)
     report = REPORT_LINE.fullmatch(screen[-1]) if screen else None
     # A stop before anything is shown (a time zone that cannot be read)
     # leaves the screen empty, nothing done, and its line on stderr.
@@ -671,7 +680,8 @@ def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
         return problems
     # A run that finds the log held stops at once with "Permission denied",
     # before it writes or deletes anything.
-    if call.name == "flock" and errno_name in ("EAGAIN", "EWOULDBLOCK"):
+    if (call.name == "flock" and "LOCK_NB" in call.text and "LOCK_SH" not in call.text
+            and errno_name in ("EAGAIN", "EWOULDBLOCK")):
         if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
             problems.append("log held by another run (flock EWOULDBLOCK) but the run "
                             f"did not stop with Permission denied: exit {status}, "
@@ -694,9 +704,40 @@ def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
                                 f"stop with Permission denied: exit {status}, {screen[-1:]!r}")
             if not any(b"in use" in line for line in errors):
                 problems.append(f"mail file in use but stderr does not say so: {errors!r}")
-        elif errno_name in ("EINVAL", "EACCES") and status != 0:
+        elif errno_name == "EINVAL" and status != 0:
             problems.append(f"no lease ({errno_name}) must let the delete go on: exit {status}, "
                             f"{errors[-1:]!r}")
+        elif errno_name == "EACCES":
+            # The run may not take the lease: the delete goes on, and the
+            # run says once that it could not tell, ending with 1.
+            if status != 1 or not any(b"without the in-use check" in line for line in errors):
+                problems.append("no lease for lack of rights (EACCES) must be told once, "
+                                f"exit 1: exit {status}, {errors!r}")
+            if not gone:
+                problems.append("no lease for lack of rights (EACCES) must let the delete go on")
+    # The lease asked again just before the unlink fails: the file is kept
+    # and the failure told (the common checks of a stop); asked after the
+    # unlink, it has nothing left to keep and the run goes on.
+    # The log held open for writing by another program: a read lease on a
+    # read-only descriptor is refused with EAGAIN, and the run stops at once
+    # with Permission denied, before it writes or deletes anything. Any
+    # other failure of that look tells nothing, and the run goes on.
+    if call.name == "fcntl" and "F_SETLEASE, F_RDLCK" in call.text:
+        if errno_name == "EAGAIN":
+            if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
+                problems.append("log held for writing (F_SETLEASE F_RDLCK EAGAIN) but the run "
+                                f"did not stop with Permission denied: exit {status}, "
+                                f"{screen[-1:]!r}")
+            if gone or added:
+                problems.append("log held for writing, yet the run deleted or wrote")
+        elif errno_name != "EINTR" and status != 0:
+            problems.append(f"the log's look for writers failed ({errno_name}) and the run "
+                            f"did not go on: exit {status}, {errors[-1:]!r}")
+    # The preview's hold on the directory, and a real run's wait for it:
+    # where flock cannot be had, the run goes on as before.
+    if call.name == "flock" and "LOCK_NB" not in call.text and status != 0:
+        problems.append(f"the directory's lock failed ({errno_name}) and the run did not go "
+                        f"on: exit {status}, {errors[-1:]!r}")
 
     if errno_name == "EINTR" and call.name in RETRIED_ON_EINTR:
         if status != 0:
@@ -732,7 +773,7 @@ def check_run(job: Job, record: RunRecord) -> list[str]:
     if status == 0:
         problems += check_completed(job, record, gone, block, screen)
     if status == 1:
-        problems += check_stopped(job, record, gone, added, screen, errors)
+        problems += check_stopped(job, record, gone, added, screen, errors, block)
     problems += check_injected_call(job, status, gone, added, screen, errors)
     return problems
 

@@ -7,6 +7,7 @@
 
 #include "calendar/day_numbers.h"
 #include "dos/dos_search.h"
+#include "listing/mail_listing.h"
 #include "driver/fatal_report.h"
 #include "driver/run_log.h"
 #include "driver/service_failure.h"
@@ -36,20 +37,38 @@ std::string DeletionName(std::string_view name_field) {
   return name;
 }
 
-bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool remove) {
+DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_name,
+                               const DeletionRequest& request) {
   const std::string name(deletion_name);
   // A search with attribute mask 0 sees only ordinary and read-only files.
   // The file is held from this look until its removal, so that what was
   // looked at is what goes.
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
-  if (const Status status = platform.ClaimForRemoval(deletion_name, entry, claim);
-      !status.ok()) {
-    const bool gone = IsNotThere(status.code());
-    // A preview goes on past a file that a real run took meanwhile.
-    if (gone && !remove) return false;
-    RaiseServiceFailure(Service::kDeleteFind, status.code(), name, {},
-                        gone ? std::string() : status.words());
+  DeletionOutcome outcome;
+  const Status claimed = request.remove
+                             ? platform.ClaimForRemoval(deletion_name, entry, claim)
+                             : platform.ClaimForPreview(deletion_name, entry, claim);
+  if (!claimed.ok()) {
+    const bool gone = IsNotThere(claimed.code());
+    // A preview goes on past a file that a real run took meanwhile, and
+    // stops, saying so, when a real run is at work here: what it would show
+    // is being changed under it.
+    if (!request.remove && gone) {
+      outcome.there = false;
+      return outcome;
+    }
+    if (!request.remove && claimed.code() == DosError::kLockViolation) {
+      RaiseServiceFailure(Service::kLogOpen, DosError::kLockViolation, name,
+                          "not previewed, a run is removing mail files here now");
+    }
+    RaiseServiceFailure(Service::kDeleteFind, claimed.code(), name, {},
+                        gone ? std::string() : claimed.words());
+  }
+  // Written since the listing: the file is as old as it is now.
+  if (request.still_old && !request.still_old(entry)) {
+    outcome.young = true;
+    return outcome;
   }
   const uint8_t attribute = DosAttribute(entry);
   if ((attribute & kAttributeDirectory) != 0) RaiseDeleteRefusal(DeleteRefusal::kDirectory, name);
@@ -62,7 +81,11 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
   // Another program has it open: DOS refuses the delete with a sharing
   // violation, and so does a preview.
   if (claim->InUse()) RaiseDeleteRefusal(DeleteRefusal::kInUse, name, claim->InUseWords());
-  if (!remove) return true;
+  outcome.check = claim->Check();
+  if (!request.remove) return outcome;
+  // From here to the file's log line, a signal that would end the run
+  // waits: the removal and its line go together.
+  outcome.signals = platform.HoldSignals();
   if (const Status status = claim->Remove(); !status.ok()) {
     const DosError error = status.code();
     // "Access denied" says it all; a failure of another kind says why, and
@@ -72,7 +95,14 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
     RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
                         plain ? std::string() : status.words());
   }
-  return true;
+  outcome.opened_during_removal = claim->OpenedDuringRemoval();
+  return outcome;
+}
+
+bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool remove) {
+  DeletionRequest request;
+  request.remove = remove;
+  return DeleteMailFile(platform, deletion_name, request).there;
 }
 
 namespace {
@@ -127,12 +157,41 @@ std::optional<int32_t> FileAgeOf(Platform& platform, RunState& state, Today& tod
   return today_known ? int32_t{today_number} - file_day : 0;
 }
 
+// The date text that the listing would show for the entry now.
+std::string DateTextNow(const DirectoryEntry& entry) {
+  FindRecord record;
+  FillFindRecord(entry, record);
+  return std::string(ListedDateText(BuildListingEntry(record)));
+}
+
 // Deletes one file old enough, or tells what a dry run would, and logs it.
+// The listing's date decided that the file is old enough; the time stamp
+// read under the claim decides again, and the line says what decided.
 void PruneOldFile(Platform& platform, RunState& state, const std::string& deletion_name,
-                  std::string_view date_text, int32_t FileAge) {
-  bool there = true;
+                  std::string_view listed_date_text, int32_t listed_age) {
+  std::string date_text(listed_date_text);
+  int32_t FileAge = listed_age;
+  DeletionRequest request;
+  request.remove = !state.DryRun;
+  request.still_old = [&](const DirectoryEntry& entry) {
+    std::string now_text = DateTextNow(entry);
+    if (now_text == date_text) return true;
+    // A listed date that names no day (which only a table made by hand
+    // holds) has no time stamp to be compared with: its judgement stands.
+    DayNumber listed_day = 0;
+    int16_t listed_status = 0;
+    DateTextToDayNumber(date_text, listed_day, listed_status);
+    if (listed_status < 0) return true;
+    Today today;
+    const std::optional<int32_t> age = FileAgeOf(platform, state, today, now_text);
+    if (!age || *age < 0 || *age < state.RetentionDays) return false;
+    date_text = std::move(now_text);
+    FileAge = *age;
+    return true;
+  };
+  DeletionOutcome outcome;
   try {
-    there = DeleteMailFile(platform, deletion_name, !state.DryRun);
+    outcome = DeleteMailFile(platform, deletion_name, request);
   } catch (const FatalStop& stop) {
     if (!state.KeepGoing) throw;
     // Told in the words a stop at it would have used, and left for a
@@ -141,13 +200,14 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
     ++state.LeftCount;
     return;
   }
+  if (outcome.young) return;
   // The lines the program adds to the screen show a name as standard
   // error does. A run that deletes says nothing of each file there, so
   // the name is shown only for such a line.
   const auto shown_name = [&platform, &deletion_name] {
     return EscapeControls(deletion_name, platform.EightBitControls());
   };
-  if (!there) {
+  if (!outcome.there) {
     Output(platform, state.console, {shown_name(), " is no longer there"},
            LineEnd::kEnd);
     return;
@@ -158,6 +218,16 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
            {"Would delete ", shown_name(), ", ", TrimmedNumberText(FileAge),
             FileAge == 1 ? " day old" : " days old"},
            LineEnd::kEnd);
+  } else if (outcome.check == InUseCheck::kNotPermitted) {
+    ++state.UncheckedCount;
+  }
+  if (outcome.opened_during_removal) {
+    // Too late to keep it: the program that opened it holds a file without
+    // a name, and what it writes there is lost.
+    ++state.OpenedWhileRemovedCount;
+    platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
+                        ": removed as another program opened it; what that program "
+                        "writes to it is lost\n");
   }
   try {
     // -v shows the line as the log has it, so that a journal holds the
@@ -174,6 +244,30 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
     throw;
   }
 }
+
+// Says once, at the end of the pass or where it stopped, how many files
+// were removed without the in-use check because the run may not make it.
+class UncheckedRemovalsNote {
+ public:
+  UncheckedRemovalsNote(Platform& platform, const RunState& state)
+      : platform_(platform), state_(state) {}
+  ~UncheckedRemovalsNote() {
+    const int32_t count = state_.UncheckedCount;
+    if (count == 0) return;
+    platform_.ErrorWrite(
+        "tidewell: " + TrimmedNumberText(count) +
+        (count == 1 ? " mail file was" : " mail files were") +
+        " removed without the in-use check: the run neither owns them nor has "
+        "CAP_LEASE, so it may not take the lease that tells whether another "
+        "program has a file open; run it as the files' owner\n");
+  }
+  UncheckedRemovalsNote(const UncheckedRemovalsNote&) = delete;
+  UncheckedRemovalsNote& operator=(const UncheckedRemovalsNote&) = delete;
+
+ private:
+  Platform& platform_;
+  const RunState& state_;
+};
 
 // Each listed file old enough to go, in listing order, with its entry's
 // index and its age; `visit` returns false to end the walk.
@@ -257,6 +351,7 @@ std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int16_t fo
 }  // namespace
 
 void PruneMailFiles(Platform& platform, RunState& state) {
+  const UncheckedRemovalsNote note(platform, state);
   if (!state.MaxDelete) {
     ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
       PruneEntry(platform, state, i, FileAge);

@@ -3,6 +3,8 @@
 #ifndef TIDEWELL_DRIVER_PRUNING_PASS_H_
 #define TIDEWELL_DRIVER_PRUNING_PASS_H_
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,34 @@ std::string DeletionName(std::string_view name_field);
 /// returns false for an entry that is no longer there instead of stopping.
 bool DeleteMailFile(Platform& platform, std::string_view deletion_name,
                     bool remove = true);
+
+/// What one deletion is asked to do beyond the DOS delete.
+struct DeletionRequest {
+  /// False: only checks that the delete could go ahead (a preview).
+  bool remove = true;
+  /// Judges the file again by what its claim read: the time stamp under the
+  /// claim, which no program can change until the removal. False leaves
+  /// the file, silently, as a young one; unset, the listing's judgement
+  /// stands.
+  std::function<bool(const DirectoryEntry& entry)> still_old;
+};
+
+/// What one deletion came to.
+struct DeletionOutcome {
+  bool there = true;   // false: gone since the listing (a preview only)
+  bool young = false;  // no longer old enough: left
+  /// What the in-use check rested on.
+  InUseCheck check = InUseCheck::kChecked;
+  /// Another program opened the file as it was removed.
+  bool opened_during_removal = false;
+  /// Taken just before the removal: the signals that would end the run
+  /// wait until it is let go, once the file's log line is written.
+  std::unique_ptr<SignalHold> signals;
+};
+
+/// DeleteMailFile, with what the request asks and the outcome told.
+DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_name,
+                               const DeletionRequest& request);
 
 /// Walks entries 1 to FoundCount once, in order. With KeepGoing, a file
 /// that DeleteMailFile refuses is told on standard error and counted in

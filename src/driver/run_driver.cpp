@@ -230,6 +230,8 @@ int RunDriver(Platform& platform) {
     Run(platform, options.tail, state);
     if (state.LeftCount > 0) status = kExitFilesLeft;
     if (state.OverDeleteCap) status = kExitOverDeleteCap;
+    // Done, but not as soundly as a run should: told on standard error.
+    if (state.UncheckedCount > 0 || state.OpenedWhileRemovedCount > 0) status = kExitFatalStop;
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
     if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };

@@ -42,6 +42,11 @@ struct RunState {
   bool OverDeleteCap = false;
   // Each deleted file is shown on the screen too, as its log line reads.
   bool Verbose = false;
+  // Files removed without the in-use check, which the run may not make,
+  // and files that another program opened as they were removed: both told
+  // on standard error, and the run ends with exit status 1.
+  int32_t UncheckedCount = 0;
+  int32_t OpenedWhileRemovedCount = 0;
 };
 
 }  // namespace tidewell

@@ -111,6 +111,18 @@ struct CommandLineConventions {
   bool dos_paths = false;
 };
 
+/// What a claim's InUse rests on.
+enum class InUseCheck {
+  /// Told by the system: a lease on POSIX, the sharing of Windows; a link,
+  /// directory or special file, never opened, is never in use.
+  kChecked,
+  /// The file system cannot tell (NFS, FUSE): the file counts as not in use.
+  kNoLeases,
+  /// The run may not ask: on POSIX it neither owns the file nor has
+  /// CAP_LEASE, or may not read it. The file counts as not in use.
+  kNotPermitted,
+};
+
 /// A directory entry held for its removal by Platform::ClaimForRemoval.
 /// Destroying it releases what the platform holds, the entry unremoved
 /// unless Remove did remove it.
@@ -123,11 +135,29 @@ class RemovalClaim {
   /// The system's own words for a file in use, where it has them (Windows:
   /// those of its sharing violation); "" where the program's words say it.
   virtual std::string InUseWords() const { return {}; }
+  /// Whether InUse was told by the system or could not be.
+  virtual InUseCheck Check() const = 0;
   /// Removes the entry from the run's directory; a link is removed, never
   /// its target. A file in use is refused as kSharingViolation without an
-  /// attempt; on Windows the delete itself may also refuse with it. Made
+  /// attempt; so is one that another program starts to open before the
+  /// removal (on POSIX the lease, asked again just before the unlink, is
+  /// breaking); on Windows the delete itself may also refuse with it. Made
   /// once; what is held is released after it.
   virtual Status Remove() = 0;
+  /// After a Remove that removed the file: true when another program opened
+  /// it while it was being removed (on POSIX the lease broke during the
+  /// unlink), too late to keep it: that program holds a file with no name,
+  /// and what it writes there is lost.
+  virtual bool OpenedDuringRemoval() const = 0;
+};
+
+/// Held from just before a removal until its log line is written: the
+/// signals that would end the run (on POSIX SIGTERM, SIGINT, SIGHUP, SIGQUIT
+/// and SIGPIPE) wait meanwhile, and act as they would have once it is
+/// destroyed. SIGKILL cannot wait.
+class SignalHold {
+ public:
+  virtual ~SignalHold() = default;
 };
 
 /// A file opened by Platform::OpenFile, for reading and appending. It owns
@@ -268,18 +298,45 @@ class Platform {
   /// opened it meanwhile. A link, directory, FIFO, device or socket is never
   /// opened and never in use: a link is removed as a link. Every call that
   /// a signal interrupts is made again.
+  /// The entry's time stamp in `entry` is read under the claim (on POSIX
+  /// through the descriptor once the lease is held, on Windows through the
+  /// handle that is held until the delete): no program can write the file
+  /// from then to its removal, so that time stamp decides its age. The
+  /// first claim of a run that removes waits for a preview's look in the
+  /// same directory to end (ClaimForPreview), and from then on no preview
+  /// can look.
   virtual Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                    std::unique_ptr<RemovalClaim>& claim) = 0;
+  /// A claim for a preview, which never removes: the same look, and the same
+  /// InUse, but it never waits, and never makes a run that removes see the
+  /// file in use. On POSIX a preview holds the run's directory with a shared
+  /// lock (flock) for the moments of each look; a run that removes holds it
+  /// exclusively from its first claim to its end, and a preview that finds
+  /// it so held is refused as kLockViolation: a run is in progress. On
+  /// Windows, whose look shares everything, it is ClaimForRemoval.
+  virtual Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
+                                 std::unique_ptr<RemovalClaim>& claim) {
+    return ClaimForRemoval(name, entry, claim);
+  }
+  /// Holds the signals that would end the run until the returned hold is
+  /// destroyed (SignalHold); nullptr where nothing needs holding.
+  virtual std::unique_ptr<SignalHold> HoldSignals() { return nullptr; }
 
   /// Opens a file of the run's directory for reading and appending, for this
   /// run alone, creating it when `create` is set and it is missing; never
   /// truncates. Only a regular file of this name with no other name is
   /// opened: a link is never followed, and a link, directory, FIFO, device or
   /// socket, a file with more than one name (a hard link), like a file with
-  /// the read-only attribute, is refused as kAccessDenied. A file that
-  /// another run holds is refused as kLockViolation (POSIX, whose lock binds
-  /// only programs that lock too) or kSharingViolation (Windows, whose
-  /// sharing binds every program). A create that finds the file made
+  /// the read-only attribute, is refused as kAccessDenied; so is a file
+  /// that, once opened, is no longer what the name leads to, or has gained
+  /// a name (POSIX looks at the name again). A file that another run holds
+  /// is refused as kLockViolation (POSIX, whose lock binds only programs that
+  /// lock too) or kSharingViolation (Windows, whose sharing binds every
+  /// program). A file that another program holds open for writing is
+  /// refused as kSharingViolation on both (on POSIX told by a read lease on
+  /// a read-only descriptor, taken and given back before the open; where
+  /// the run may not take one, or the file system has none, nothing is
+  /// told); readers are let in. A create that finds the file made
   /// meanwhile opens it by the same rules.
   virtual Status OpenFile(std::string_view name, bool create,
                           std::unique_ptr<LogFile>& file) = 0;

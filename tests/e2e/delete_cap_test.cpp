@@ -151,7 +151,10 @@ TEST(DeleteCap, TheNightTheClockJumpedWithTheShippedCap) {
     ScratchDir::RunOptions options;
     options.wrapper = {"faketime", "-f", "+200d"};
     // A sanitized build's runtime must come first; faketime's comes before it.
-    options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    // faketime moves what fstat says of the files with the clock, unless
+    // told not to; a clock set ahead leaves the files' own time stamps,
+    // which the delete reads again.
+    options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"NO_FAKE_STAT", "1"}};
     options.arguments = {"-k", "-C", dir.path(), "14"};
     if (capped) options.arguments.insert(options.arguments.begin() + 1, cap);
     const RunResult run = dir.Run(options);

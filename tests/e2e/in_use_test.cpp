@@ -102,23 +102,40 @@ TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
   }
 }
 
-// The limit that the manual tells: a run that neither owns the file nor has
-// CAP_LEASE gets no lease, cannot tell whether the file is in use, and
-// deletes it as it always has.
-TEST(InUse, ARunThatCannotTellDeletesAsBefore) {
-  ScratchDir dir;
-  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);  // root's, in a directory of nobody's
-  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
-  const int held = open(dir.At("MAIL1.DAT").c_str(), O_RDWR);
-  ASSERT_GE(held, 0);
-  ScratchDir::RunOptions options;
-  options.wrapper = kAsNobody;
-  const RunResult run = dir.Run(options);
-  close(held);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, Screen(1));
-  EXPECT_EQ(run.err, "");
-  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+// The limit that the manual tells: a run that neither owns the files nor
+// has CAP_LEASE (setpriv drops every capability) gets no lease and cannot
+// tell whether a file is in use. It deletes them as it always has, and
+// says once, with the count, that it could not tell and what mends it; the
+// run ends with 1.
+TEST(InUse, ARunThatCannotTellSaysSoOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  static const struct {
+    const char* what;
+    int files;
+    std::string err;
+  } kCases[] = {
+      {"one file", 1, expected::kUncheckedLine},
+      {"two files", 2,
+       "tidewell: 2 mail files were removed without the in-use check: the run neither owns "
+       "them nor has CAP_LEASE, so it may not take the lease that tells whether another "
+       "program has a file open; run it as the files' owner\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    // root's, in a directory of nobody's
+    for (int i = 1; i <= c.files; ++i) dir.WriteDatedDaysAgo("MAIL" + std::to_string(i) + ".DAT", 100);
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0) << c.what;
+    const int held = open(dir.At("MAIL1.DAT").c_str(), O_RDWR);
+    ASSERT_GE(held, 0) << c.what;
+    ScratchDir::RunOptions options;
+    options.wrapper = kAsNobody;
+    const RunResult run = dir.Run(options);
+    close(held);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, Screen(c.files)) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+  }
 }
 
 // Through a real Samba share, as a Brix node on another machine uses it: a

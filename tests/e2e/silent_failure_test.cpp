@@ -20,6 +20,7 @@ namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
+constexpr const char* kUncheckedLine = expected::kUncheckedLine;
 
 // The block's first two lines, as every stop after the log's open leaves
 // them, clock masked.
@@ -91,8 +92,10 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"the open for the lease fails", "openat", "EIO", 1, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
+      // Where the run may not ask, the delete goes on, and the run says
+      // once that it could not tell.
       {"a file the run may not read: the delete goes on", "openat", "EACCES", 1, "MAIL1.DAT",
-       true, "", ""},
+       true, "", kUncheckedLine},
       {"a file another program holds a lease on is in use", "openat", "EAGAIN", 1,
        "MAIL1.DAT", true, "Permission denied in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
@@ -105,7 +108,7 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"no leases on this file system: the delete goes on", "fcntl", "EINVAL", 1, "MAIL1.DAT",
        true, "", ""},
       {"no lease for a run that does not own the file: the delete goes on", "fcntl", "EACCES",
-       1, "MAIL1.DAT", true, "", ""},
+       1, "MAIL1.DAT", true, "", kUncheckedLine},
       {"a lease that fails otherwise is a failure", "fcntl", "ENOMEM", 1, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Cannot allocate memory)\n"},
@@ -133,7 +136,8 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
     const RunResult run = dir.Run(options);
     const std::string log = MaskClock(dir.Read("TideWell.Log"));
     if (*c.report == '\0') {
-      EXPECT_EQ(run.status, 0) << c.what;
+      // Done; what standard error tells of it ends the run with 1.
+      EXPECT_EQ(run.status, *c.err == '\0' ? 0 : 1) << c.what;
       EXPECT_EQ(run.out, Screen(2)) << c.what;
       EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
       EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"))

@@ -292,9 +292,10 @@ TEST_F(PosixPlatformTest, AClaimLetGoLeavesTheFileAsItWas) {
 }
 
 // Whoever opens the file while the lease is held waits for it (the kernel
-// shows the lease as BREAKING in /proc/locks) and gets the file once it is
-// removed; the lease break's SIGIO does not end the holder.
-TEST_F(PosixPlatformTest, AnOpenMeanwhileWaitsForTheRemoval) {
+// shows the lease as BREAKING in /proc/locks): the removal asks the lease
+// again and finds the file in use, keeps it, and the opener gets the file
+// with its name; the lease break's SIGIO does not end the holder.
+TEST_F(PosixPlatformTest, AnOpenMeanwhileMakesTheFileInUse) {
   dir_.Write("MAIL9.DAT", "mail");
   const auto owned = MakeSystemPlatform(0, nullptr);
   DirectoryEntry entry;
@@ -308,7 +309,9 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileWaitsForTheRemoval) {
   if (opener == 0) {
     close(told[0]);
     const int fd = open("MAIL9.DAT", O_RDWR);
-    const char result = fd >= 0 ? 'y' : 'n';
+    struct stat st {};
+    // The file it got still has its name.
+    const char result = fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 1 ? 'y' : 'n';
     _exit(write(told[1], &result, 1) == 1 ? 0 : 1);
   }
   close(told[1]);
@@ -325,8 +328,9 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileWaitsForTheRemoval) {
     if (!breaking) usleep(5000);
   }
   EXPECT_TRUE(breaking) << "the opener never reached the lease";
-  EXPECT_EQ(claim->Remove().code(), DosError::kNone);
-  EXPECT_FALSE(dir_.Exists("MAIL9.DAT"));
+  EXPECT_EQ(claim->Remove().code(), DosError::kSharingViolation);
+  EXPECT_FALSE(claim->OpenedDuringRemoval());
+  EXPECT_TRUE(dir_.Exists("MAIL9.DAT"));
   char result = 0;
   EXPECT_EQ(read(told[0], &result, 1), 1);
   EXPECT_EQ(result, 'y');

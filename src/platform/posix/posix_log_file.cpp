@@ -84,9 +84,49 @@ bool DirectoryRemoved(int directory) {
   return Retried([&] { return fstat(directory, &st); }) == 0 && st.st_nlink == 0;
 }
 
-// The checks of what was opened, then the blocking mode back and the lock.
+// Whether another open file description has the file of this name open
+// for writing: a Samba client that holds the log open to write, an editor
+// that saves it. A read lease is refused exactly then, taken on a
+// read-only descriptor before the run's own open for writing, and given
+// back at once. Readers never stop the run. Where the run may not take a
+// lease (neither the file's owner nor CAP_LEASE), or the file system has
+// none, nothing is known; whatever keeps the open from being made is the
+// run's own open's to meet. kLockViolation when the writer is another run,
+// which holds the log's lock; kSharingViolation for any other writer.
+DosError HeldForWriting(int directory, const std::string& path) {
+  struct stat named {};
+  // Never opened when it is not a regular file: the open proper refuses it.
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
+          0 ||
+      !S_ISREG(named.st_mode)) {
+    return DosError::kNone;
+  }
+  const int fd = Retried([&] {
+    return openat(directory, path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return DosError::kNone;
+  DosError held = DosError::kNone;
+  if (Retried([&] { return fcntl(fd, F_SETLEASE, F_RDLCK); }) == 0) {
+    (void)Retried([&] { return fcntl(fd, F_SETLEASE, F_UNLCK); });
+  } else if (errno == EAGAIN) {
+    held = DosError::kSharingViolation;
+    // Another run is told as the lock it holds, as without this look.
+    if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      if (errno == EWOULDBLOCK) held = DosError::kLockViolation;
+    }
+  }
+  close(fd);
+  return held;
+}
+
+// The checks of what was opened, then the blocking mode back and the lock;
+// last, the name is looked at again, as postfix's safe_open does: it must
+// still lead to the file opened, which must have no other name. Whoever can
+// write the directory may swap a hard link of a file elsewhere in and out
+// under the name, so that the open and the fstat each see one name.
 // Closes `fd` on a failure.
-Status TakeOpened(int fd) {
+Status TakeOpened(int fd, int directory, const std::string& path) {
   const auto closing = [fd](Status status) {
     close(fd);
     return status;
@@ -107,6 +147,16 @@ Status TakeOpened(int fd) {
   if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     return closing(Failed(errno, FileOperation::kOpen));
   }
+  struct stat named {};
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
+    // Gone since the open: what was opened is no longer the log.
+    return closing(errno == ENOENT ? Refused(DosError::kAccessDenied)
+                                   : Failed(errno, FileOperation::kOpen));
+  }
+  if (named.st_dev != st.st_dev || named.st_ino != st.st_ino || named.st_nlink != 1) {
+    return closing(Refused(DosError::kAccessDenied));
+  }
   return Status::Ok();
 }
 
@@ -120,7 +170,11 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
   constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   int error = 0;
+  DosError held = DosError::kNone;
   const FileOperation operation = OpenOrCreate(create, [&](bool make) {
+    // A file that is there may be held open for writing by another program.
+    if (!make) held = HeldForWriting(directory, path);
+    if (held != DosError::kNone) return OpenAttempt::kFailed;
     // The mode counts only for a file the call makes.
     const int flags = make ? kFlags | O_CREAT | O_EXCL : kFlags;
     fd = Retried([&] { return openat(directory, path.c_str(), flags, 0644); });
@@ -128,13 +182,16 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
     if (fd >= 0) return OpenAttempt::kOpened;
     return make && error == EEXIST ? OpenAttempt::kExists : OpenAttempt::kFailed;
   });
+  // Another program's writes would land beside the run's, or over them:
+  // refused as Windows refuses to share a file open for writing.
+  if (held != DosError::kNone) return Refused(held);
   if (fd < 0) {
     // DOS tells a file that is missing from a directory that is gone, and
     // so does ENOTDIR.
     if (error == ENOENT && DirectoryRemoved(directory)) error = ENOTDIR;
     return Failed(error, operation);
   }
-  if (Status status = TakeOpened(fd); !status.ok()) return status;
+  if (Status status = TakeOpened(fd, directory, path); !status.ok()) return status;
   file = std::make_unique<PosixLogFile>(fd);
   return Status::Ok();
 }

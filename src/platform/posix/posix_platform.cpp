@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -129,6 +131,9 @@ class PosixPlatform final : public Platform {
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
+  Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
+                         std::unique_ptr<RemovalClaim>& claim) override;
+  std::unique_ptr<SignalHold> HoldSignals() override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(directory_, name, create, file);
   }
@@ -138,11 +143,15 @@ class PosixPlatform final : public Platform {
 
  private:
   class Claim;
+  class HeldSignals;
+  // The claim itself, for a removal or a preview alike.
+  Status LookAndHold(std::string_view name, DirectoryEntry& entry,
+                     std::unique_ptr<RemovalClaim>& claim);
   // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
   Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
   // The claim of an entry that is not held open; `in_use` as found.
-  Status ClaimUnopened(std::string_view name, bool in_use, DirectoryEntry& entry,
-                       std::unique_ptr<RemovalClaim>& claim);
+  Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
+                       DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
   // The claim of a regular file opened as `fd`, which `named` described.
   Status ClaimOpened(std::string_view name, int fd, const struct stat& named,
                      DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
@@ -153,6 +162,9 @@ class PosixPlatform final : public Platform {
 
   std::vector<std::string> arguments_;
   int directory_ = -1;
+  // The run's directory is held exclusively against previews (flock), from
+  // the first claim for a removal on.
+  bool holds_directory_ = false;
   int screen_error_ = 0;  // of the first screen write that failed
   bool stdin_terminal_ = false;
   bool stdout_terminal_ = false;
@@ -194,9 +206,10 @@ Status TakeDosAttrib(ssize_t length, const char* value, DirectoryEntry& entry) {
 
 // Whether another open file description of `fd`'s file exists, by a write
 // lease, which the kernel grants only when none does. `leased` when it was
-// granted.
-Status TakeLease(int fd, bool& leased, bool& in_use) {
+// granted; `check` says what in_use rests on.
+Status TakeLease(int fd, bool& leased, bool& in_use, InUseCheck& check) {
   leased = in_use = false;
+  check = InUseCheck::kChecked;
   if (Retried([&] { return fcntl(fd, F_SETLEASE, F_WRLCK); }) == 0) {
     leased = true;
     return Status::Ok();
@@ -209,9 +222,13 @@ Status TakeLease(int fd, bool& leased, bool& in_use) {
     case EINVAL:
     case ENOSYS:
     case ENOTSUP:
+      // No leases on this file system: nothing is known.
+      check = InUseCheck::kNoLeases;
+      return Status::Ok();
     case EACCES:
     case EPERM:
-      // No leases here, or none for this run: nothing is known.
+      // None for this run, which neither owns the file nor has CAP_LEASE.
+      check = InUseCheck::kNotPermitted;
       return Status::Ok();
     default:
       return Failed(error, FileOperation::kLookUp);
@@ -413,24 +430,45 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
 // descriptor that carries the lease, when one was taken.
 class PosixPlatform::Claim final : public RemovalClaim {
  public:
-  Claim(int directory, std::string name, int fd, bool leased, bool in_use)
+  Claim(int directory, std::string name, int fd, bool leased, bool in_use, InUseCheck check)
       : directory_(directory), name_(std::move(name)), fd_(fd), leased_(leased),
-        in_use_(in_use) {}
+        in_use_(in_use), check_(check) {}
   ~Claim() override { Release(); }
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
 
   bool InUse() const override { return in_use_; }
+  InUseCheck Check() const override { return check_; }
+  bool OpenedDuringRemoval() const override { return opened_during_removal_; }
 
   Status Remove() override {
+    // An open that meets the lease waits for it, and the lease says so by
+    // breaking: asked again just before the unlink, a breaking lease is a
+    // program opening the file, which is then in use.
+    if (!in_use_ && leased_) {
+      const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
+      if (lease == -1) {
+        const int error = errno;
+        Release();
+        return Failed(error, FileOperation::kRemove);
+      }
+      in_use_ = lease != F_WRLCK;
+    }
     if (in_use_) {
       Release();
       return Refused(DosError::kSharingViolation);
     }
-    // The lease stays held across the unlink, so nobody opens the file
-    // between the check and the removal.
+    // The lease stays held across the unlink, so whoever opens the file
+    // meanwhile waits, and is seen.
     const int removed = Retried([&] { return unlinkat(directory_, name_.c_str(), 0); });
     const int error = errno;
+    // A break that arrived during the unlink: that program gets the file
+    // without its name once the lease is let go. Nothing can keep it now;
+    // it is told. A lease that cannot be asked has told nothing.
+    if (removed == 0 && leased_) {
+      const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
+      opened_during_removal_ = lease != -1 && lease != F_WRLCK;
+    }
     Release();
     if (removed != 0) return Failed(error, FileOperation::kRemove);
     return Status::Ok();
@@ -451,7 +489,95 @@ class PosixPlatform::Claim final : public RemovalClaim {
   int fd_;
   bool leased_;
   bool in_use_;
+  InUseCheck check_;
+  bool opened_during_removal_ = false;
 };
+
+// The signals that end the run, blocked until the hold is destroyed; then
+// what came meanwhile acts as it would have.
+class PosixPlatform::HeldSignals final : public SignalHold {
+ public:
+  HeldSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending, signal);
+    held_ = sigprocmask(SIG_BLOCK, &ending, &before_) == 0;
+  }
+  ~HeldSignals() override {
+    if (held_) sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_{};
+  bool held_ = false;
+};
+
+std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() {
+  return std::make_unique<HeldSignals>();
+}
+
+// The preview's hold on the run's directory, shared, for the moments of one
+// look: let go after the claim it wraps, whose descriptor and lease a run
+// that removes must never meet.
+class PreviewClaim final : public RemovalClaim {
+ public:
+  PreviewClaim(int directory, std::unique_ptr<RemovalClaim> claim)
+      : directory_(directory), claim_(std::move(claim)) {}
+  ~PreviewClaim() override {
+    claim_.reset();
+    (void)flock(directory_, LOCK_UN);
+  }
+  PreviewClaim(const PreviewClaim&) = delete;
+  PreviewClaim& operator=(const PreviewClaim&) = delete;
+
+  bool InUse() const override { return claim_->InUse(); }
+  InUseCheck Check() const override { return claim_->Check(); }
+  // A preview removes nothing.
+  Status Remove() override { return Refused(DosError::kAccessDenied); }
+  bool OpenedDuringRemoval() const override { return false; }
+
+ private:
+  int directory_;
+  std::unique_ptr<RemovalClaim> claim_;
+};
+
+Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
+                                      std::unique_ptr<RemovalClaim>& claim) {
+  claim.reset();
+  // A preview's look holds a descriptor and a lease that this run's claim
+  // would take for another program's: it waits for the look to end, which
+  // takes moments, and from then on no preview looks. Where the directory
+  // cannot be locked (a file system without flock) previews are not held
+  // off; the run goes on as before.
+  if (!holds_directory_) {
+    holds_directory_ = true;
+    (void)Retried([&] { return flock(directory_, LOCK_EX); });
+  }
+  return LookAndHold(name, entry, claim);
+}
+
+// A preview never waits: a run that removes holds the directory, and the
+// preview stops, since what it would show is being changed.
+Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& entry,
+                                      std::unique_ptr<RemovalClaim>& claim) {
+  claim.reset();
+  const bool locked = Retried([&] { return flock(directory_, LOCK_SH | LOCK_NB); }) == 0;
+  if (!locked && errno == EWOULDBLOCK) return Failed(errno, FileOperation::kLookUp);
+  std::unique_ptr<RemovalClaim> held;
+  Status status = LookAndHold(name, entry, held);
+  if (!locked) {
+    claim = std::move(held);
+    return status;
+  }
+  if (!status.ok()) {
+    (void)flock(directory_, LOCK_UN);
+    return status;
+  }
+  claim = std::make_unique<PreviewClaim>(directory_, std::move(held));
+  return Status::Ok();
+}
 
 // A regular file is opened with no side effect (read-only, not waiting,
 // never through a link, never as the controlling terminal) once lstat shows
@@ -460,16 +586,17 @@ class PosixPlatform::Claim final : public RemovalClaim {
 // fgetxattr). A write lease (F_SETLEASE) is taken on it, which the kernel
 // grants only when no other open file description of the file exists:
 // refused with EAGAIN, the file is in use (a Samba client, DOSBox, an
-// editor or a reader has it open). Granted, it is held across the unlink,
-// and whoever opens the file meanwhile waits for it; the lease's signal
-// (SIGIO) is ignored for the whole run. Where the system cannot tell (no
+// editor or a reader has it open). Granted, the file is looked at again
+// through the descriptor (its time stamp decides its age), the lease is
+// held across the unlink, and whoever opens the file meanwhile waits for
+// it, which the lease tells by breaking (Claim::Remove); the lease's
+// signal (SIGIO) is ignored for the whole run. Where the system cannot tell (no
 // leases on the file system, as on NFS or FUSE; a run that neither owns the
 // file nor has CAP_LEASE; a file it may not read) the file is not in use,
 // and the removal goes on as without a claim. Anything else is looked at
 // by name, with lgetxattr, and never opened.
-Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                                      std::unique_ptr<RemovalClaim>& claim) {
-  claim.reset();
+Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
+                                  std::unique_ptr<RemovalClaim>& claim) {
   const std::string path(name);
   // Looked at by name first: whatever is not a regular file is never
   // opened, since opening a device or a FIFO can do something of its own.
@@ -478,56 +605,64 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
       0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  if (!S_ISREG(named.st_mode)) return ClaimUnopened(name, false, entry, claim);
+  if (!S_ISREG(named.st_mode)) {
+    return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
+  }
   const int fd = Retried([&] {
     return openat(directory_, path.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   });
   if (fd >= 0) return ClaimOpened(name, fd, named, entry, claim);
   const int error = errno;
-  // A file the run may not read (not its own, for a run not root), or one
-  // made a link since: the system cannot tell whether it is in use.
-  if (error == EACCES || error == EPERM || error == ELOOP) {
-    return ClaimUnopened(name, false, entry, claim);
+  // A file the run may not read (not its own, for a run not root): the
+  // system cannot tell whether it is in use.
+  if (error == EACCES || error == EPERM) {
+    return ClaimUnopened(name, false, InUseCheck::kNotPermitted, entry, claim);
   }
+  // Made a link since: removed as a link, never in use.
+  if (error == ELOOP) return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
   // Another program holds a lease on it (Samba's kernel oplocks, or a run
   // beside this one), which an open that may not wait is told so.
-  if (error == EWOULDBLOCK) return ClaimUnopened(name, true, entry, claim);
+  if (error == EWOULDBLOCK) {
+    return ClaimUnopened(name, true, InUseCheck::kChecked, entry, claim);
+  }
   return Failed(error, FileOperation::kLookUp);
 }
 
 // Nothing held open for the removal: the entry is looked at by name and
 // removed as it is, a link as a link.
-Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, DirectoryEntry& entry,
+Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
+                                    DirectoryEntry& entry,
                                     std::unique_ptr<RemovalClaim>& claim) {
   if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
-  claim = std::make_unique<Claim>(directory_, std::string(name), -1, false, in_use);
+  claim = std::make_unique<Claim>(directory_, std::string(name), -1, false, in_use, check);
   return Status::Ok();
 }
 
 Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct stat& named,
                                   DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
   const std::string path(name);
-  struct stat st {};
-  if (Retried([&] { return fstat(fd, &st); }) != 0) {
-    const int error = errno;
-    close(fd);
-    return Failed(error, FileOperation::kLookUp);
-  }
-  // Replaced between the two looks: what stands there now decides, looked
-  // at without an open.
-  if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
-    close(fd);
-    return ClaimUnopened(name, false, entry, claim);
-  }
   bool leased = false;
   bool in_use = false;
-  if (Status status = TakeLease(fd, leased, in_use); !status.ok()) {
+  InUseCheck check = InUseCheck::kChecked;
+  if (Status status = TakeLease(fd, leased, in_use, check); !status.ok()) {
     close(fd);
     return status;
   }
   // Whatever fails from here leaves the file to the claim's release.
-  auto held = std::make_unique<Claim>(directory_, path, fd, leased, in_use);
+  auto held = std::make_unique<Claim>(directory_, path, fd, leased, in_use, check);
+  // Looked at once the lease is held: nobody can write the file from here
+  // to its unlink, so its time stamp now is the one its age is judged by.
+  struct stat st {};
+  if (Retried([&] { return fstat(fd, &st); }) != 0) {
+    return Failed(errno, FileOperation::kLookUp);
+  }
+  // Replaced between the two looks: what stands there now decides, looked
+  // at without an open.
+  if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+    held.reset();
+    return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
+  }
   FillEntryFromStat(name, st, local_times_, entry);
   char value[256];
   const ssize_t length =

@@ -354,30 +354,50 @@ Status WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return Status::Ok();
 }
 
-// Nothing is held between the look and the delete: Windows refuses the
-// delete of a file that another program holds open, whenever it opened it.
+// The file is held from the look to the delete by a handle opened as
+// DeleteFile opens it, every sharing granted: a program that opens the file
+// meanwhile without delete sharing is refused, and the delete still meets
+// one that opened it with delete sharing. The entry is looked at again
+// through that handle, so its time stamp is the one its age is judged by.
 class WindowsPlatform::Claim final : public RemovalClaim {
  public:
-  Claim(std::wstring path, bool in_use) : path_(std::move(path)), in_use_(in_use) {}
+  Claim(std::wstring path, HANDLE held, bool in_use)
+      : path_(std::move(path)), held_(held), in_use_(in_use) {}
+  ~Claim() override { Release(); }
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
 
   bool InUse() const override { return in_use_; }
   std::string InUseWords() const override {
     return in_use_ ? ErrorWords(ERROR_SHARING_VIOLATION) : std::string();
   }
+  InUseCheck Check() const override { return InUseCheck::kChecked; }
+  bool OpenedDuringRemoval() const override { return false; }
 
   Status Remove() override {
-    if (in_use_) return Refused(DosError::kSharingViolation);
+    if (in_use_) {
+      Release();
+      return Refused(DosError::kSharingViolation);
+    }
     // DeleteFile removes a symbolic link itself, never its target, and
     // refuses a read-only file with error 5, as DOS does, and a file open
-    // in another program with a sharing violation.
-    if (DeleteFileW(path_.c_str()) == 0) {
-      return Failed(GetLastError(), FileOperation::kRemove);
-    }
+    // in another program with a sharing violation. The claim's handle
+    // shares delete, and is closed right after, so that the name goes.
+    const bool deleted = DeleteFileW(path_.c_str()) != 0;
+    const DWORD error = GetLastError();
+    Release();
+    if (!deleted) return Failed(error, FileOperation::kRemove);
     return Status::Ok();
   }
 
  private:
+  void Release() {
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+  }
+
   std::wstring path_;
+  HANDLE held_;
   bool in_use_;
 };
 
@@ -387,20 +407,33 @@ Status WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& e
   if (Status status = LookUp(name, entry); !status.ok()) return status;
   std::wstring path = PathOf(name);
   bool in_use = false;
+  HANDLE held = INVALID_HANDLE_VALUE;
   if (entry.kind == EntryKind::kRegular) {
     // Opened as DeleteFile opens it, every sharing granted: refused with a
     // sharing violation only by a program that holds the file open without
     // letting it be deleted. Any other refusal is the delete's to meet.
-    const HANDLE probe = CreateFileW(
-        path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-      CloseHandle(probe);
-    } else {
+    held = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
       in_use = GetLastError() == ERROR_SHARING_VIOLATION;
+    } else {
+      BY_HANDLE_FILE_INFORMATION information;
+      if (GetFileInformationByHandle(held, &information) == 0) {
+        const DWORD error = GetLastError();
+        CloseHandle(held);
+        return Failed(error, FileOperation::kLookUp);
+      }
+      WIN32_FIND_DATAW data{};
+      data.dwFileAttributes = information.dwFileAttributes;
+      data.ftLastWriteTime = information.ftLastWriteTime;
+      data.nFileSizeHigh = information.nFileSizeHigh;
+      data.nFileSizeLow = information.nFileSizeLow;
+      entry = EntryFromData(entry.name, data);
+      entry.links = information.nNumberOfLinks;
     }
   }
-  claim = std::make_unique<Claim>(std::move(path), in_use);
+  claim = std::make_unique<Claim>(std::move(path), held, in_use);
   return Status::Ok();
 }
 

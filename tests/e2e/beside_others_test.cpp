@@ -1,0 +1,391 @@
+// The real binary while other programs go on working beside it: a mail file
+// written after the listing, a program that opens a file as the run removes
+// it, a preview beside the nightly run, a log another program holds open,
+// the log's name swapped for a hard link, and a signal mid-removal. strace
+// holds the run at the moment that matters (delay_enter), and the test acts
+// once /proc shows the run stopped in that very call.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_runs.h"
+#include "e2e/harness_run.h"
+#include "e2e/scratch_dir.h"
+#include "expected_texts.h"
+
+namespace tidewell::testing {
+namespace {
+
+const std::string& kBanner = expected::kBanner;
+
+// The tidewell that runs in `dir`, or 0.
+pid_t RunningIn(const std::string& dir) {
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    const std::string name = process.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(process.path() / "comm");
+    std::string command;
+    if (!(comm >> command) || command != "tidewell") continue;
+    const auto cwd = std::filesystem::read_symlink(process.path() / "cwd", error);
+    if (!error && cwd == std::filesystem::path(dir)) return std::stoi(name);
+  }
+  return 0;
+}
+
+// What a call's argument names: the text at a pointer, or the file of a
+// descriptor.
+std::string TextAt(pid_t pid, unsigned long address) {
+  std::ifstream memory("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  memory.seekg(static_cast<std::streamoff>(address));
+  std::string text;
+  for (char c; text.size() < 4096 && memory.get(c) && c != '\0';) text += c;
+  return text;
+}
+std::string FileOf(pid_t pid, unsigned long fd) {
+  std::error_code error;
+  return std::filesystem::read_symlink(
+             "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
+      .filename();
+}
+
+// Waits, up to 30 seconds for a loaded machine, until the run in `dir` is
+// in call `nr` with `named(pid, args)` true; its pid, or 0.
+pid_t WaitsInCall(const std::string& dir, long nr,
+                  const std::function<bool(pid_t, const std::vector<unsigned long>&)>& named) {
+  for (int i = 0; i < 6000; ++i) {
+    if (const pid_t pid = RunningIn(dir)) {
+      std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+      long number = -1;
+      if (syscall >> number && number == nr) {
+        std::vector<unsigned long> args;
+        std::string arg;
+        while (args.size() < 6 && syscall >> arg) args.push_back(std::stoul(arg, nullptr, 16));
+        if (args.size() == 6 && named(pid, args)) return pid;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
+}
+bool PathArgument(pid_t pid, const std::vector<unsigned long>& args, int at,
+                  const std::string& name) {
+  return TextAt(pid, args[at]) == name;
+}
+
+// A run under strace that delays the entry of `call` (its `when`-th on the
+// mail file) by `delay_us`, started in a thread of its own.
+struct HeldRun {
+  RunResult result;
+  std::thread thread;
+  void Start(const ScratchDir& dir, const std::string& call, int when, int delay_us,
+             const std::vector<std::string>& arguments = {}) {
+    ScratchDir::RunOptions options = UnderStrace(
+        "/dev/null", {"-P", "MAIL1.DAT", "-e", "trace=" + call, "-e",
+                      "inject=" + call + ":delay_enter=" + std::to_string(delay_us) +
+                          ":when=" + std::to_string(when)});
+    options.arguments = arguments;
+    thread = std::thread([this, &dir, options] { result = dir.Run(options); });
+  }
+  // The run's result, strace's own remarks taken off its standard error.
+  RunResult& Finish() {
+    thread.join();
+    std::string kept;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("strace: ", 0) != 0) kept += line + "\n";
+    }
+    result.err = kept;
+    return result;
+  }
+};
+
+// A mail file written between the listing and its delete is as old as it
+// is then: written now it is young, and stays without a word; dated back
+// to 40 days it still goes, and its line says 40 days. The run is held at
+// the open of the claim, after the listing.
+TEST(BesideOthers, AMailFileWrittenSinceTheListingIsJudgedAsItIsNow) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    int days_ago;  // the file's date once written
+    bool goes;
+  } kCases[] = {
+      {"written now", 0, false},
+      {"dated back to 40 days", 40, true},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+    HeldRun run;
+    run.Start(dir, "openat", 1, 1000000);
+    const pid_t pid = WaitsInCall(dir.path(), SYS_openat, [](pid_t p, const auto& args) {
+      return PathArgument(p, args, 1, "MAIL1.DAT");
+    });
+    EXPECT_NE(pid, 0) << c.what;
+    {
+      std::ofstream mail(dir.At("MAIL1.DAT"), std::ios::app);
+      mail << "new mail\n";
+    }
+    if (c.days_ago > 0) dir.SetTime("MAIL1.DAT", NoonDaysAgo(c.days_ago));
+    const RunResult& result = run.Finish();
+    EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
+    EXPECT_EQ(result.out, Screen(2)) << c.what;
+    EXPECT_EQ(dir.Exists("MAIL1.DAT"), !c.goes) << c.what;
+    EXPECT_FALSE(dir.Exists("MAIL2.DAT")) << c.what;
+    const std::string killed = c.goes ? Killed("MAIL1.DAT", c.days_ago) : "";
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+              Block("30 (default)", killed + Killed("MAIL2.DAT", 100),
+                    c.goes ? "+ Total 2/2 deleted this run" : "+ Total 1/2 deleted this run"))
+        << c.what;
+  }
+}
+
+// Another program opens the mail file while the run holds its lease: held
+// at the run's last look at the lease (its second fcntl on the file), the
+// opener waits, the lease shows it breaking, and the file is in use: kept,
+// told as today, and the opener gets the file with its name. Held at the
+// unlink itself, the file is gone before the break can keep it: standard
+// error says so, and the run ends with 1.
+TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    const char* call;
+    int when;
+    long nr;
+    bool kept;
+    std::string out;
+    std::string err;
+  } kCases[] = {
+      {"an open before the last look", "fcntl", 2, SYS_fcntl, true,
+       kBanner + "Analyzing Mail Files : 1 \r\n"
+                 "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n",
+       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
+      {"an open during the unlink", "unlinkat", 1, SYS_unlinkat, false, Screen(1),
+       "tidewell: MAIL1.DAT: removed as another program opened it; what that program writes "
+       "to it is lost\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    HeldRun run;
+    run.Start(dir, c.call, c.when, 1500000);
+    const pid_t pid = WaitsInCall(dir.path(), c.nr, [&c](pid_t p, const auto& args) {
+      return c.nr == SYS_unlinkat ? PathArgument(p, args, 1, "MAIL1.DAT")
+                                  : args[1] == F_GETLEASE && FileOf(p, args[0]) == "MAIL1.DAT";
+    });
+    EXPECT_NE(pid, 0) << c.what;
+    // The opener: opens, appends, and says whether the file it got has its
+    // name.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    const pid_t opener = fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+      close(told[0]);
+      const int fd = open(dir.At("MAIL1.DAT").c_str(), O_WRONLY | O_APPEND);
+      struct stat st {};
+      const bool named = fd >= 0 && write(fd, "x", 1) == 1 && fstat(fd, &st) == 0 &&
+                         st.st_nlink == 1;
+      const char answer = named ? 'y' : 'n';
+      _exit(write(told[1], &answer, 1) == 1 ? 0 : 1);
+    }
+    close(told[1]);
+    const RunResult& result = run.Finish();
+    char answer = 0;
+    EXPECT_EQ(read(told[0], &answer, 1), 1) << c.what;
+    close(told[0]);
+    waitpid(opener, nullptr, 0);
+    EXPECT_EQ(answer, c.kept ? 'y' : 'n') << c.what;
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.out, c.out) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+    EXPECT_EQ(dir.Exists("MAIL1.DAT"), c.kept) << c.what;
+    if (!c.kept) {
+      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+                Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/1 deleted this run"))
+          << c.what;
+    }
+  }
+}
+
+// A preview held in its look at a mail file while the nightly run starts:
+// the run waits for the look to end and does what it would do alone; the
+// preview, once it goes on, previews or says that a run is in progress.
+// One row per moment of the preview's look.
+TEST(BesideOthers, APreviewNeverChangesTheNightlyRun) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    const char* call;
+    int when;
+    long nr;
+  } kCases[] = {
+      {"held in the preview's open", "openat", 1, SYS_openat},
+      {"held in the preview's lease", "fcntl", 1, SYS_fcntl},
+      {"held in the preview's look at its attributes", "fgetxattr", 1, SYS_fgetxattr},
+  };
+  const std::string in_progress =
+      "tidewell: MAIL2.DAT: not previewed, a run is removing mail files here now (Permission "
+      "denied)\n";
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+    dir.Write("TideWell.Log");
+    HeldRun preview;
+    preview.Start(dir, c.call, c.when, 1000000, {"-n"});
+    const pid_t pid = WaitsInCall(dir.path(), c.nr, [&c](pid_t p, const auto& args) {
+      return c.nr == SYS_openat ? PathArgument(p, args, 1, "MAIL1.DAT")
+                                : FileOf(p, args[0]) == "MAIL1.DAT";
+    });
+    EXPECT_NE(pid, 0) << c.what;
+    const RunResult real = dir.Run();
+    const RunResult& shown = preview.Finish();
+    EXPECT_EQ(real.status, 0) << c.what << ": " << real.err;
+    EXPECT_EQ(real.out, Screen(2)) << c.what;
+    EXPECT_EQ(real.err, "") << c.what;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+    EXPECT_FALSE(dir.Exists("MAIL2.DAT")) << c.what;
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+              Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100),
+                    "+ Total 2/2 deleted this run"))
+        << c.what;
+    // The preview: MAIL1.DAT shown; then, as the two meet, MAIL2.DAT shown
+    // (the preview looked before the run took the directory), gone, or the
+    // run in progress told without a preview of it.
+    EXPECT_NE(shown.out.find("Would delete MAIL1.DAT, 100 days old\r\n"), std::string::npos)
+        << c.what << ": " << shown.out;
+    const bool previewed = shown.out.find("Would delete MAIL2.DAT, 100 days old\r\n") !=
+                           std::string::npos;
+    const bool gone = shown.out.find("MAIL2.DAT is no longer there\r\n") != std::string::npos;
+    if (shown.status == 1) {
+      EXPECT_EQ(shown.err, in_progress) << c.what;
+      EXPECT_FALSE(previewed) << c.what;
+    } else {
+      EXPECT_EQ(shown.status, 0) << c.what << ": " << shown.err;
+      EXPECT_TRUE(previewed != gone) << c.what << ": " << shown.out;
+    }
+  }
+}
+
+// A log that another program holds open for writing when the run starts (a
+// Samba client, an editor) stops the run before it writes or deletes
+// anything, as the Windows build stops; a reader never does.
+TEST(BesideOthers, ALogHeldOpenForWritingStopsTheRun) {
+  static const struct {
+    const char* what;
+    int flags;
+    int status;
+  } kCases[] = {
+      {"held for writing", O_WRONLY | O_APPEND, 1},
+      {"held for reading and writing", O_RDWR, 1},
+      {"held for reading", O_RDONLY, 0},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.Write("TideWell.Log", "old\r\n");
+    const int held = open(dir.At("TideWell.Log").c_str(), c.flags);
+    ASSERT_GE(held, 0) << c.what;
+    const RunResult run = dir.Run();
+    close(held);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.out, Screen(1)) << c.what;
+      EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
+      continue;
+    }
+    EXPECT_EQ(run.out, kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n")
+        << c.what;
+    EXPECT_EQ(run.err,
+              "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
+              "denied)\n")
+        << c.what;
+    EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
+    EXPECT_EQ(dir.Read("TideWell.Log"), "old\r\n") << c.what;
+  }
+}
+
+// Another account swaps a hard link to a file of its own in and out under
+// the log's name, in a loop: whatever the moment, the run never writes
+// there. The name is looked at again once the log is opened.
+TEST(BesideOthers, ALogNameSwappedForAHardLinkIsNeverWritten) {
+  ScratchDir dir;
+  ScratchDir outside;
+  outside.Write("theirs", "theirs\n");
+  const std::string log = dir.At("TideWell.Log");
+  const std::string theirs = outside.At("theirs");
+  const pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    for (;;) {
+      if (link(theirs.c_str(), log.c_str()) != 0) continue;
+      (void)unlink(log.c_str());
+    }
+  }
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    const RunResult run = dir.Run();
+    if (run.status == 1) ++refused;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(outside.Read("theirs"), "theirs\n") << refused << " runs refused";
+}
+
+// A signal that would end the run, delivered while the unlink of a mail
+// file is under way, waits until the file's line is in the log, then ends
+// the run as it would have. SIGPIPE is ignored by the run.
+TEST(BesideOthers, ASignalNeverSeparatesARemovalFromItsLine) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+    const std::string what = std::string("signal ") + strsignal(signal_number);
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+    HeldRun run;
+    run.Start(dir, "unlinkat", 1, 500000);
+    const pid_t pid = WaitsInCall(dir.path(), SYS_unlinkat, [](pid_t p, const auto& args) {
+      return PathArgument(p, args, 1, "MAIL1.DAT");
+    });
+    ASSERT_NE(pid, 0) << what;
+    kill(pid, signal_number);
+    const RunResult& result = run.Finish();
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << what;
+    const std::string log = MaskClock(dir.Read("TideWell.Log"));
+    if (signal_number == SIGPIPE) {
+      EXPECT_EQ(result.status, 0) << what;
+      EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100),
+                           "+ Total 2/2 deleted this run"))
+          << what;
+      continue;
+    }
+    EXPECT_EQ(result.status, -1) << what;  // ended by the signal
+    EXPECT_TRUE(dir.Exists("MAIL2.DAT")) << what;
+    EXPECT_EQ(log, "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 "
+                   "(default)\r\n" +
+                       Killed("MAIL1.DAT", 100))
+        << what;
+  }
+}
+
+}  // namespace
+}  // namespace tidewell::testing

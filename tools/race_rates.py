@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""How often a program that opens a mail file as tidewell removes it gets
+the removed file, and how many such cases tidewell tells.
+
+An adversarial opener runs beside each run: in a loop it opens the first
+mail file that is still there (the one the run comes to next, since the
+run goes in name order), appends a marker, looks at the file's link count
+through its descriptor, and closes it. A count of 0 is an open that got a
+file without a name: what it wrote is lost. tidewell runs with -k, so that
+a file found in use is told and left, and the run goes on. Compare two
+binaries (before and after a change) with --binary twice.
+
+Run on demand, not in CI: it measures a race, and its numbers depend on
+the machine.
+
+    python3 tools/race_rates.py --binary OLD --binary build/default/tidewell
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TOLD = b"removed as another program opened it"
+IN_USE = b"in use by another program"
+
+
+def make_files(directory: str, count: int) -> list[str]:
+    names = [f"MAIL{i:04d}.DAT" for i in range(count)]
+    old = time.time() - 100 * 86400
+    for name in names:
+        path = os.path.join(directory, name)
+        with open(path, "wb") as f:
+            f.write(b"mail\n")
+        os.utime(path, (old, old))
+    return names
+
+
+# The opener, in C so that its loop is as tight as a real program's: opens
+# the first mail file still there, appends, puts the time stamp back (so
+# that the file stays old to the run: the race is with the open, not with
+# the date), fstats, closes; it moves on past a file that the run has left
+# (the next one is gone). On SIGTERM it writes how many opens it made and
+# how many got a file without a name.
+OPENER_C = r"""
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+static volatile sig_atomic_t stop;
+static void on_term(int s) { (void)s; stop = 1; }
+int main(int argc, char** argv) {
+  signal(SIGTERM, on_term);
+  long opens = 0, lost = 0;
+  int at = 2;
+  struct stat st;
+  while (!stop && at < argc) {
+    if (at + 1 < argc && lstat(argv[at + 1], &st) != 0) { ++at; continue; }
+    int fd = open(argv[at], O_WRONLY | O_APPEND);
+    if (fd < 0) { ++at; continue; }
+    ++opens;
+    if (fstat(fd, &st) == 0 && write(fd, "marker\n", 7) == 7) {
+      const struct timespec times[2] = {st.st_atim, st.st_mtim};
+      futimens(fd, times);
+      if (fstat(fd, &st) == 0 && st.st_nlink == 0) ++lost;
+    }
+    close(fd);
+  }
+  FILE* report = fopen(argv[1], "w");
+  fprintf(report, "%ld %ld\n", opens, lost);
+  fclose(report);
+  return 0;
+}
+"""
+
+
+def build_opener(directory: str) -> str:
+    source = os.path.join(directory, "opener.c")
+    binary = os.path.join(directory, "opener")
+    with open(source, "w", encoding="ascii") as f:
+        f.write(OPENER_C)
+    subprocess.run(["cc", "-O2", "-o", binary, source], check=True)
+    return binary
+
+
+def one_run(binary: str, opener: str, count: int) -> tuple[int, int, int, int]:
+    with tempfile.TemporaryDirectory(prefix="tidewell-race-") as directory:
+        names = make_files(directory, count)
+        report = os.path.join(directory, "report")
+        child = subprocess.Popen([opener, report] + names, cwd=directory)
+        # The opener is at work on the first file before the run starts.
+        while child.poll() is None and os.path.getsize(os.path.join(directory, names[0])) < 40:
+            time.sleep(0.001)
+        run = subprocess.run([binary, "-k"], cwd=directory, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env={**os.environ, "LC_ALL": "C"}, check=False)
+        child.terminate()
+        child.wait()
+        with open(report, encoding="ascii") as f:
+            opens, lost = (int(n) for n in f.read().split())
+        return opens, lost, run.stderr.count(TOLD), run.stderr.count(IN_USE)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--binary", action="append", required=True,
+                        help="a tidewell to measure; give it again to compare")
+    parser.add_argument("--files", type=int, default=2000, help="old mail files per run")
+    parser.add_argument("--runs", type=int, default=20, help="runs per binary")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="tidewell-race-opener-")
+    opener = build_opener(work)
+    for binary in (os.path.abspath(b) for b in args.binary):
+        opens = lost = told = in_use = 0
+        for _ in range(args.runs):
+            o, l, t, u = one_run(binary, opener, args.files)
+            opens, lost, told, in_use = opens + o, lost + l, told + t, in_use + u
+        rate = 1000.0 * lost / opens if opens else 0.0
+        print(f"{binary}: {args.runs} runs of {args.files} files, {opens} opens: "
+              f"{lost} got the removed file ({rate:.3f} per 1,000 opens), "
+              f"{told} told as opened during the removal, {in_use} kept as in use")
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
