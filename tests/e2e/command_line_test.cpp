@@ -251,6 +251,17 @@ TEST(Scheduled, EveryOpenOfANameInTheDirectoryFollowsNoLink) {
   EXPECT_EQ(opens, 2) << trace;
 }
 
+// The preview says each file's age in words: one day, or so many days.
+TEST(Scheduled, APreviewSaysOneDayAndSoManyDays) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 1);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
+  const RunResult run = dir.Run({"-n", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Would delete MAIL1.DAT, 1 day old\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Would delete MAIL2.DAT, 2 days old\r\n"), std::string::npos) << run.out;
+}
+
 TEST(Scheduled, ANormalRunSaysNothingOnStandardError) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
