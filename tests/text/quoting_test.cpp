@@ -61,6 +61,7 @@ TEST(Quoting, AUtf8WordBecomesCodePage437ForTheMessage) {
       {"\xF0\x9F\x98\x80!", "?!"},                // a four-byte one
       {"\xFF\xC3", "??"},                         // no UTF-8 at all, cut short
       {"\xC0\x80", "??"},                         // an overlong zero
+      {"\xE0\x80\x9B[2J", "?[2J"},                // an escape spelled the long way
       {"45 days", "45 days"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
