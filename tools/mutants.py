@@ -241,7 +241,7 @@ FAULTS = [
       "if (abi >= 2) attributes.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;", ""),
     F("confine: preview may remove", "platform/posix/posix_confine.cpp",
       "handled & (kReadRights | (may_change ? kChangeRights : 0))",
-      "handled & (kReadRights | kChangeRights)"),
+      "handled & (kReadRights | (may_change || true ? kChangeRights : 0))"),
     F("confine: log cannot be cut back", "platform/posix/posix_confine.cpp",
       "LANDLOCK_ACCESS_FS_MAKE_REG |\n                                   LANDLOCK_ACCESS_FS_TRUNCATE;",
       "LANDLOCK_ACCESS_FS_MAKE_REG;"),

@@ -113,6 +113,8 @@ TEST(Scheduled, ATimeZoneThatCannotBeReadStopsTheRun) {
       {"/nowhere/Brisbane", false,
        "tidewell: time zone '/nowhere/Brisbane': cannot be read, nothing done (No such file "
        "or directory)\n"},
+      {"AB3", false,
+       "tidewell: time zone 'AB3': cannot be read, nothing done (No such file or directory)\n"},
       {"AEST-10", false, ""},
       {"", false, ""},
       {"UTC0", false, ""},
