@@ -27,6 +27,8 @@ TEST(DateTextToDayNumber, WorkedResults) {
       {"02-29-00", kUnchanged, -1},
       {"02-29-2000", 7364, 2},
       {"02-29-1900", kUnchanged, -1},
+      {"02-29-95", kUnchanged, -1},
+      {"02-29-2001", kUnchanged, -1},
       {"03-15-2025", 16510, 6},
       {"04-14-1890", -32768, 1},
       {"04-13-1890", kUnchanged, -1},

@@ -91,19 +91,23 @@ TEST(RunDriver, ANarrowConsoleCannotPlaceTheCount) {
 }
 
 TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
-  FakePlatform platform;
-  // Short names only: MAIL and four more letters or digits.
-  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (int i = 0; i < 32767 + 3; ++i) {
-    std::string name = "MAIL";
-    for (int n = i, place = 0; place < 4; ++place, n /= 36) name += kDigits[n % 36];
-    platform.AddFile(name + ".DAT", 2026, 12, 22);
+  // One more than the run can list is said as well as several.
+  for (const int more : {3, 1}) {
+    FakePlatform platform;
+    // Short names only: MAIL and four more letters or digits.
+    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 32767 + more; ++i) {
+      std::string name = "MAIL";
+      for (int n = i, place = 0; place < 4; ++place, n /= 36) name += kDigits[n % 36];
+      platform.AddFile(name + ".DAT", 2026, 12, 22);
+    }
+    EXPECT_EQ(RunDriver(platform), 0) << more;
+    EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 32767 \r\nFinis\r\n") << more;
+    EXPECT_EQ(platform.errors, "tidewell: " + std::to_string(more) +
+                                   " more mail files than one run can list; they are left for "
+                                   "the next run\n")
+        << more;
   }
-  EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 32767 \r\nFinis\r\n");
-  EXPECT_EQ(platform.errors,
-            "tidewell: 3 more mail files than one run can list; they are left for the "
-            "next run\n");
 }
 
 // Counted, as no byte of the fake's log shows whether it was put on the disk.

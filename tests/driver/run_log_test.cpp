@@ -132,6 +132,32 @@ TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
   }
 }
 
+// The first line of a log that is new or empty is the whole file: what the
+// disk took of it is the file's size, and all of it goes again.
+TEST(OpenRunLog, AFirstLineTheDiskTakesOnlyInPartLeavesTheLogEmpty) {
+  static const struct {
+    const char* what;
+    bool exists;
+  } kCases[] = {
+      {"a new log", false},
+      {"an empty log", true},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    if (c.exists) platform.directory["TideWell.Log"].content = "";
+    RunState state;
+    OpenRunLog(platform, state);
+    platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
+    try {
+      WriteSeparatorLine(state);
+      ADD_FAILURE() << c.what;
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.failure, kDiskFull) << c.what;
+    }
+    EXPECT_EQ(platform.Content("TideWell.Log"), "") << c.what;
+  }
+}
+
 TEST(RunLogLines, EveryLineInItsForm) {
   FakePlatform platform;
   platform.clock = ClockReading{{1995, 9, 9, 14, 3, 27}, 0};

@@ -114,6 +114,8 @@ TEST(Scheduled, ATimeZoneThatCannotBeReadStopsTheRun) {
       {"/nowhere/Brisbane", false,
        "tidewell: time zone '/nowhere/Brisbane': cannot be read, nothing done (No such file "
        "or directory)\n"},
+      {"AB3", false,
+       "tidewell: time zone 'AB3': cannot be read, nothing done (No such file or directory)\n"},
       {"AEST-10", false, ""},
       {"", false, ""},
       {"UTC0", false, ""},
@@ -136,6 +138,131 @@ TEST(Scheduled, ATimeZoneThatCannotBeReadStopsTheRun) {
       EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.tz;
     }
   }
+}
+
+// A mail directory that its account may search but not list is entered
+// all the same (-C): the run stops at the listing, where a run started in
+// it stops, not at the way in.
+TEST(Scheduled, ADirectoryThatMayBeSearchedButNotListedIsEntered) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.At("mail").c_str(), 0755), 0);
+  dir.WriteDatedDaysAgo("mail/MAIL1.DAT", 100);
+  dir.Write("mail/TideWell.Log");
+  ScratchDir::RunOptions options;
+  options.arguments = {"-C", "mail"};
+  if (geteuid() == 0) {
+    // Root reads every directory; the run is made as the account that
+    // owns it.
+    if (!OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    ASSERT_EQ(chown(dir.At("mail").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(dir.At("mail/TideWell.Log").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    options.wrapper = kAsNobody;
+  }
+  ASSERT_EQ(chmod(dir.At("mail").c_str(), 0311), 0);
+  const RunResult run = dir.Run(options);
+  ASSERT_EQ(chmod(dir.At("mail").c_str(), 0755), 0);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, expected::kBanner +
+                         "Analyzing Mail Files :\r\n"
+                         "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
+  EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
+  EXPECT_TRUE(dir.Exists("mail/MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")),
+            "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n");
+}
+
+// Started with standard error closed, the run gives it /dev/null before it
+// opens anything: what -k tells of a file it leaves goes nowhere, and never
+// into the log, which -C opens where the run's first directory was.
+TEST(Scheduled, WithStandardErrorClosedNothingMeantForItReachesTheLog) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.At("mail").c_str(), 0755), 0);
+  dir.WriteDatedDaysAgo("mail/MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("mail/MAIL2.DAT", 100);
+  ASSERT_EQ(chmod(dir.At("mail/MAIL1.DAT").c_str(), 0444), 0);
+  ScratchDir::RunOptions options;
+  options.arguments = {"-C", "mail", "-k"};
+  options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" 2>&-"};
+  const RunResult run = dir.Run(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Screen(2));
+  EXPECT_TRUE(dir.Exists("mail/MAIL1.DAT"));
+  EXPECT_FALSE(dir.Exists("mail/MAIL2.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")),
+            Block("30 (default)", Killed("MAIL2.DAT", 100), "+ Total 1/2 deleted this run"));
+}
+
+// A signal that lands in the log's close (NFS, FUSE) leaves the descriptor
+// closed on Linux: the run has ended as it would have, and says so.
+TEST(Scheduled, AnInterruptedCloseIsNoFailure) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+  // Every close of the program's own, from the first after its directory
+  // is opened: the loader's come before and are not the program's.
+  ScratchDir out;
+  ScratchDir::RunOptions traced = UnderStrace(out.At("trace"), {"-e", "trace=openat,close"});
+  traced.arguments = {"-n"};
+  ASSERT_EQ(dir.Run(traced).status, 0);
+  const std::string trace = out.Read("trace");
+  const size_t start =
+      trace.find("openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)");
+  ASSERT_NE(start, std::string::npos) << trace;
+  int before = 0;
+  for (size_t at = 0; (at = trace.find("close(", at)) < start; ++at) ++before;
+  const RunResult run = dir.Run(UnderStrace(
+      "/dev/null", {"-e", "trace=close", "-e",
+                    "inject=close:error=EINTR:when=" + std::to_string(before + 1) + "+"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Screen(2));
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"));
+}
+
+// Whatever stands under a mail file's or the log's name may have been put
+// there by anyone who can write the directory: each open of one by name
+// goes through no final link, never takes a terminal and never waits.
+TEST(Scheduled, EveryOpenOfANameInTheDirectoryFollowsNoLink) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  ScratchDir out;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
+  dir.Write("TideWell.Log");
+  const RunResult run = dir.Run(UnderStrace(out.At("trace"), {"-e", "trace=openat"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
+  const std::string trace = out.Read("trace");
+  int opens = 0;
+  size_t start = 0;
+  for (size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = trace.substr(start, end - start);
+    if (line.find("\"MAIL1.DAT\"") == std::string::npos &&
+        line.find("\"TideWell.Log\"") == std::string::npos) {
+      continue;
+    }
+    ++opens;
+    for (const char* flag : {"O_NOFOLLOW", "O_NOCTTY", "O_NONBLOCK"}) {
+      EXPECT_NE(line.find(flag), std::string::npos) << flag << ": " << line;
+    }
+  }
+  EXPECT_EQ(opens, 2) << trace;
+}
+
+// The preview says each file's age in words: one day, or so many days.
+TEST(Scheduled, APreviewSaysOneDayAndSoManyDays) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 1);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
+  const RunResult run = dir.Run({"-n", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Would delete MAIL1.DAT, 1 day old\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Would delete MAIL2.DAT, 2 days old\r\n"), std::string::npos) << run.out;
 }
 
 TEST(Scheduled, ANormalRunSaysNothingOnStandardError) {

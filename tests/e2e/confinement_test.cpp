@@ -3,6 +3,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,97 @@ TEST(Confinement, TheRunHoldsItselfBeforeItsFirstDeleteAndItsLogsOpen) {
       EXPECT_EQ(lines[i].find("openat(AT_FDCWD, \"/"), std::string::npos) << shown << ": "
                                                                          << lines[i];
     }
+  }
+}
+
+// A zone given as a POSIX rule has no file (the C library reads none for
+// it): the rule is what the zone is, and the run is held as any other.
+TEST(Confinement, AZoneGivenAsARuleAloneIsNoReasonToGoUnheld) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  if (!KernelHasLandlock()) GTEST_SKIP() << "this kernel has no Landlock";
+  for (const char* tz : {"XYZ3", "<+0330>-3:30", "ABC-2DEF,M3.5.0,M10.5.0/3"}) {
+    ScratchDir dir;
+    ScratchDir out;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    ScratchDir::RunOptions options =
+        UnderStrace(out.At("trace"), {"-e", "trace=landlock_restrict_self"});
+    options.environment = {{"TZ", tz}};
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, 0) << tz << ": " << run.err;
+    EXPECT_EQ(run.out, Screen(1)) << tz;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << tz;
+    EXPECT_GE(FirstWith(TraceLines(out.Read("trace")), {"landlock_restrict_self(", " = 0"}), 0)
+        << tz << ": not held";
+  }
+}
+
+// The file rights of a ruleset, as strace shows them: the rights it has a
+// name for, and the later ones as one hexadecimal number.
+uint64_t HandledFileRights(const std::string& line) {
+  static const char* const kNames[] = {
+      "EXECUTE",   "WRITE_FILE", "READ_FILE", "READ_DIR",  "REMOVE_DIR",
+      "REMOVE_FILE", "MAKE_CHAR", "MAKE_DIR", "MAKE_REG", "MAKE_SOCK",
+      "MAKE_FIFO", "MAKE_BLOCK", "MAKE_SYM",  "REFER",     "TRUNCATE",
+      "IOCTL_DEV"};
+  const size_t start = line.find("handled_access_fs=");
+  if (start == std::string::npos) return 0;
+  const size_t end = line.find_first_of(",}", start);
+  const std::string rights = line.substr(start, end - start) + "|";
+  uint64_t bits = 0;
+  size_t from = rights.find('=') + 1;
+  for (size_t bar; (bar = rights.find('|', from)) != std::string::npos; from = bar + 1) {
+    const std::string right = rights.substr(from, bar - from);
+    if (right.rfind("0x", 0) == 0) {
+      bits |= std::stoull(right, nullptr, 16);
+      continue;
+    }
+    for (size_t bit = 0; bit < std::size(kNames); ++bit) {
+      if (right == std::string("LANDLOCK_ACCESS_FS_") + kNames[bit]) bits |= 1ULL << bit;
+    }
+  }
+  return bits;
+}
+
+// Each Landlock ABI has rights of its own, and a kernel of that ABI is
+// given every one it knows and no later one, in the attributes' length it
+// knows. The kernel here offers the newest; strace makes it say an older
+// ABI, and the smaller ruleset is still one this kernel takes.
+TEST(Confinement, EveryRightTheKernelsAbiKnowsIsHandled) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  if (!KernelHasLandlock()) GTEST_SKIP() << "this kernel has no Landlock";
+  static const struct {
+    int abi;
+    uint64_t file_rights;
+    const char* size;  // of the attributes
+  } kCases[] = {
+      {1, 0x1fff, "8"},    // execute to making a symbolic link
+      {2, 0x3fff, "8"},    // refer
+      {3, 0x7fff, "8"},    // truncate
+      {4, 0x7fff, "16"},   // TCP
+      {5, 0xffff, "16"},   // a device's ioctl
+      {6, 0xffff, "24"},   // scopes
+      {8, 0xffff, "24"},
+      {9, 0x1ffff, "24"},  // reaching a unix socket by its name
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    ScratchDir out;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    const RunResult run = dir.Run(UnderStrace(
+        out.At("trace"), {"-e", "trace=landlock_create_ruleset,landlock_restrict_self", "-e",
+                          "inject=landlock_create_ruleset:retval=" + std::to_string(c.abi) +
+                              ":when=1"}));
+    EXPECT_EQ(run.status, 0) << "ABI " << c.abi << ": " << run.err;
+    EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << "ABI " << c.abi;
+    const std::vector<std::string> lines = TraceLines(out.Read("trace"));
+    const long made = FirstWith(lines, {"landlock_create_ruleset({handled_access_fs="});
+    ASSERT_GE(made, 0) << "ABI " << c.abi << ": no ruleset made";
+    const std::string& line = lines[static_cast<size_t>(made)];
+    EXPECT_EQ(HandledFileRights(line), c.file_rights) << "ABI " << c.abi << ": " << line;
+    EXPECT_NE(line.find(std::string("}, ") + c.size + ", 0)"), std::string::npos)
+        << "ABI " << c.abi << ": " << line;
+    EXPECT_GE(FirstWith(lines, {"landlock_restrict_self(", " = 0"}), 0)
+        << "ABI " << c.abi << ": not held";
   }
 }
 

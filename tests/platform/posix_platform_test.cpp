@@ -111,6 +111,44 @@ TEST_F(PosixPlatformTest, EntriesAsLstatSeesThem) {
   EXPECT_EQ(entries["MAIL5.DAT"].modified.day, parts.tm_mday);
 }
 
+// A short name's path is made on the stack and a longer one's on the heap:
+// every length about the edge between them is looked up as itself, and the
+// sanitized build sees a byte written past the stack's.
+TEST_F(PosixPlatformTest, NamesOfEveryLengthAboutTheShortPathAreLookedUp) {
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  for (size_t length = 12; length <= 20; ++length) {
+    const std::string name = "MAIL" + std::string(length - 8, 'X') + ".DAT";
+    dir_.Write(name, std::string(length, 'm'));
+    DirectoryEntry entry;
+    ASSERT_EQ(owned->LookUp(name, entry).code(), DosError::kNone) << name;
+    EXPECT_EQ(entry.kind, EntryKind::kRegular) << name;
+    EXPECT_EQ(entry.size, static_cast<int64_t>(length)) << name;
+    // One byte less is another name, which is not there.
+    EXPECT_EQ(owned->LookUp(std::string_view(name).substr(0, length - 1), entry).code(),
+              DosError::kFileNotFound)
+        << name;
+  }
+}
+
+// The clock's hundredths are of the same instant as its second: a reading
+// between two of the system's own, within one second, lies between theirs.
+TEST(PosixClock, TheHundredthsAreTheSecondsFraction) {
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  int compared = 0;
+  for (int i = 0; i < 100000 && compared < 20; ++i) {
+    timespec before {};
+    timespec after {};
+    clock_gettime(CLOCK_REALTIME, &before);
+    const ClockReading now = owned->Now();
+    clock_gettime(CLOCK_REALTIME, &after);
+    if (before.tv_sec != after.tv_sec) continue;
+    ASSERT_GE(now.hundredths, static_cast<int>(before.tv_nsec / 10000000));
+    ASSERT_LE(now.hundredths, static_cast<int>(after.tv_nsec / 10000000));
+    ++compared;
+  }
+  EXPECT_EQ(compared, 20);
+}
+
 // What the delete's claim makes of user.DOSATTRIB beside the mode. The values are ones
 // Samba 4.17 and Wine 8 wrote (tests/dos/dos_attrib_test.cpp has them
 // all); the end-to-end runs let the producers themselves write them.

@@ -1,3 +1,6 @@
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
@@ -27,6 +30,28 @@ TEST(ConsoleOutput, AnItemThatDoesNotFitStartsANewLine) {
   Output(platform, console, {}, LineEnd::kEnd);
   Output(platform, console, {"0123456789ABC"}, LineEnd::kEnd);
   EXPECT_EQ(platform.console, "12345678\r\nabc\r\n0123456789ABC\r\n");
+}
+
+// An item that fills the line to its last column leaves no room on it: the
+// next one starts a line of its own, whether the line was filled by one
+// item or by several.
+TEST(ConsoleOutput, AnItemEndingAtTheLastColumnEndsItsLine) {
+  static const struct {
+    std::vector<std::string_view> items;
+    const char* shown;
+  } kCases[] = {
+      {{"12345", "67890", "ab"}, "1234567890\r\nab"},
+      {{"1234567890", "ab"}, "1234567890\r\nab"},
+      {{"123456789", "0", "a", "b"}, "1234567890\r\nab"},
+      {{"123456789", "ab"}, "123456789\r\nab"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    ConsoleState console;
+    console.width = 10;
+    for (std::string_view item : c.items) Output(platform, console, {item}, LineEnd::kOpen);
+    EXPECT_EQ(platform.console, c.shown) << c.items.front() << " " << c.items.size();
+  }
 }
 
 TEST(ConsoleOutput, ColumnPlacementInsideTheWidthOnly) {

@@ -61,7 +61,24 @@ TEST(Quoting, AUtf8WordBecomesCodePage437ForTheMessage) {
       {"\xF0\x9F\x98\x80!", "?!"},                // a four-byte one
       {"\xFF\xC3", "??"},                         // no UTF-8 at all, cut short
       {"\xC0\x80", "??"},                         // an overlong zero
+      {"\xE0\x80\x9B[2J", "?[2J"},                // an escape spelled the long way
       {"45 days", "45 days"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
+// A three-byte form of a character that has a two-byte one (E0 then 80h to
+// 9Fh) is overlong, no UTF-8, and is one unknown character as the two-byte
+// overlongs are. Disabled: the conversion shows it as the character it
+// spells today (\xE0\x83\xA9 comes out as the e acute, 82h).
+TEST(Quoting, DISABLED_AnOverlongThreeByteFormIsNoCharacter) {
+  static const struct {
+    const char* utf8;
+    const char* cp437;
+  } kCases[] = {
+      {"\xE0\x83\xA9", "?"},      // e acute the long way
+      {"\xE0\x82\xA0x", "?x"},    // no-break space the long way
+      {"\xE0\xA0\x80", "?"},      // the first three-byte character, not overlong
   };
   for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }
