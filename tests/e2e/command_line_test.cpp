@@ -251,7 +251,9 @@ TEST(Scheduled, EveryOpenOfANameInTheDirectoryFollowsNoLink) {
       EXPECT_NE(line.find(flag), std::string::npos) << flag << ": " << line;
     }
   }
-  EXPECT_EQ(opens, 2) << trace;
+  // The log's twice (read-only, to ask whether another program writes it,
+  // then for appending) and the old mail file's once.
+  EXPECT_EQ(opens, 3) << trace;
 }
 
 // The preview says each file's age in words: one day, or so many days.
