@@ -107,9 +107,12 @@ std::string Utf8ToCp437(std::string_view text) {
       point = (point << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3Fu);
       ++taken;
     }
-    // What comes out is a byte from 80h up: a sequence that spells a
-    // control character the long way is no way to slip one in.
-    const int byte = length > 0 && taken == length ? Cp437ByteOf(static_cast<char16_t>(point)) : -1;
+    // A three-byte form of what two bytes spell is overlong, no UTF-8: one
+    // unknown character, as a two-byte overlong (C0h, C1h) is. What comes out
+    // is a byte from 80h up besides: a sequence that spells a control
+    // character the long way is no way to slip one in.
+    const bool whole = length > 0 && taken == length && !(length == 3 && point < 0x800);
+    const int byte = whole ? Cp437ByteOf(static_cast<char16_t>(point)) : -1;
     bytes.push_back(byte >= 0x80 ? static_cast<char>(byte) : '?');
     // The rest of a four-byte form belongs to the same unknown character.
     if (lead >= 0xF0) {

@@ -69,9 +69,8 @@ TEST(Quoting, AUtf8WordBecomesCodePage437ForTheMessage) {
 
 // A three-byte form of a character that has a two-byte one (E0 then 80h to
 // 9Fh) is overlong, no UTF-8, and is one unknown character as the two-byte
-// overlongs are. Disabled: the conversion shows it as the character it
-// spells today (\xE0\x83\xA9 comes out as the e acute, 82h).
-TEST(Quoting, DISABLED_AnOverlongThreeByteFormIsNoCharacter) {
+// overlongs are, never the character it spells.
+TEST(Quoting, AnOverlongThreeByteFormIsNoCharacter) {
   static const struct {
     const char* utf8;
     const char* cp437;
