@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -58,13 +59,18 @@ bool TakeHistory(Options& options, std::optional<std::string_view> runs) {
 /// One option in all its forms: its long name, its short letter and its
 /// Windows switch ('\0' for none), what it takes, and what it sets. `take`
 /// is handed the argument, none for an option that takes none or was given
-/// none, and says whether the argument is one the option can take.
+/// none, and says whether the argument is one the option can take. `value`
+/// names the argument in the help, whose lines say what the option does
+/// (`windows_help` where a Windows admin reads other words).
 struct OptionRow {
   std::string_view name;
   char letter;
   char slash;
   ArgumentKind argument;
   bool (*take)(Options& options, std::optional<std::string_view> argument);
+  std::string_view value;
+  std::string_view help;
+  std::string_view windows_help = {};
 };
 
 template <bool Options::*kFlag>
@@ -82,16 +88,26 @@ bool TakeMaxDelete(Options& options, std::optional<std::string_view> cap) {
   return TakeCap(options, *cap);
 }
 
-// In the order that an ambiguous start lists them.
+// In the order that an ambiguous start lists them. "/?" is the help's
+// Windows switch, which the platform hands on as "--help".
 constexpr OptionRow kOptionRows[] = {
-    {"help", 'h', '\0', ArgumentKind::kNone, Set<&Options::help>},
-    {"version", 'V', '\0', ArgumentKind::kNone, Set<&Options::version>},
-    {"dry-run", 'n', 'N', ArgumentKind::kNone, Set<&Options::dry_run>},
-    {"keep-going", 'k', 'K', ArgumentKind::kNone, Set<&Options::keep_going>},
-    {"directory", 'C', 'C', ArgumentKind::kDirectory, TakeDirectory},
-    {"verbose", 'v', 'V', ArgumentKind::kNone, Set<&Options::verbose>},
-    {"max-delete", '\0', 'M', ArgumentKind::kNumber, TakeMaxDelete},
-    {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory},
+    {"help", 'h', '?', ArgumentKind::kNone, Set<&Options::help>, "", "show this help and exit"},
+    {"version", 'V', '\0', ArgumentKind::kNone, Set<&Options::version>, "",
+     "show the version and exit"},
+    {"dry-run", 'n', 'N', ArgumentKind::kNone, Set<&Options::dry_run>, "",
+     "show what a run would delete and log, changing nothing"},
+    {"keep-going", 'k', 'K', ArgumentKind::kNone, Set<&Options::keep_going>, "",
+     "tell a mail file that cannot be deleted on standard\nerror and go on with the others"},
+    {"directory", 'C', 'C', ArgumentKind::kDirectory, TakeDirectory, "DIR",
+     "run in DIR as if started there; the log is DIR's",
+     "run in folder DIR as if started there; the log is DIR's"},
+    {"verbose", 'v', 'V', ArgumentKind::kNone, Set<&Options::verbose>, "",
+     "show each mail file deleted, as its log line reads"},
+    {"max-delete", '\0', 'M', ArgumentKind::kNumber, TakeMaxDelete, "N",
+     "delete nothing, and exit 1, when more than N mail files\n"
+     "would go; N% is that share of the mail files found"},
+    {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory, "N",
+     "show the runs that TideWell.Log records (the last N)\nand exit"},
 };
 
 const OptionRow* RowOfLetter(char letter) {
@@ -255,90 +271,145 @@ bool NamesPath(std::string_view word, const CommandLineConventions& conventions)
 
 }  // namespace
 
-const char kUsageText[] =
-    "Usage: tidewell [OPTION]... [DAYS]\n"
-    "Delete the Brix mail files (MAIL*.DAT) of the current directory that are\n"
-    "at least DAYS days old, and append a report of the run to TideWell.Log.\n"
-    "\n"
-    "DAYS is the retention, 30 when it is missing, 0 or negative. It is read as\n"
-    "a number (45, 1.5, 1E2, &H1E for hexadecimal, &O36 for octal) and rounded\n"
-    "to a whole number of days, a tie going to the even one; text after the\n"
-    "number is ignored, and units are not read (2w is 2 days). A word with a\n"
-    "\"/\" in it is a path, not a number: the directory goes after -C. A file\n"
-    "dated today is 0 days old; one dated after today is never deleted.\n"
-    "\n"
-    "Options, anywhere on the line; long ones may be cut to a start of their\n"
-    "name that only they have (--dry):\n"
-    "  -C, --directory=DIR  run in DIR as if started there; the log is DIR's\n"
-    "  -k, --keep-going     tell a mail file that cannot be deleted on standard\n"
-    "                       error and go on with the others\n"
-    "  -n, --dry-run        show what a run would delete and log, changing nothing\n"
-    "  -v, --verbose        show each mail file deleted, as its log line reads\n"
-    "      --max-delete=N   delete nothing, and exit 1, when more than N mail files\n"
-    "                       would go; N% is that share of the mail files found\n"
-    "      --history[=N]    show the runs that TideWell.Log records (the last N)\n"
-    "                       and exit\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the version and exit\n"
-    "  --                   end the options; the words after it are DAYS\n"
-    "\n"
-    "Exit status: 0 when the run completed; 1 when it stopped on a failure (the\n"
-    "report line says which, and standard error names the file and the cause),\n"
-    "when DIR cannot be entered, when -k left a mail file that was old enough,\n"
-    "or when more would go than --max-delete allows; 2 for a misused option or a\n"
-    "path in place of DAYS, when nothing is done.\n"
-    "\n"
-    "Examples:\n"
-    "  tidewell -C /srv/brix/mail 14     delete mail 14 or more days old there\n"
-    "  tidewell -n -C /srv/brix/mail 14  show what that would do\n"
-    "  tidewell -k -C /srv/brix/mail 14  go on past a file that cannot go\n";
+namespace {
 
-const char kWindowsUsageText[] =
-    "Usage: tidewell [OPTION]... [DAYS]\n"
-    "Delete the Brix mail files (MAIL*.DAT) of the current folder that are at\n"
-    "least DAYS days old, and append a report of the run to TideWell.Log.\n"
-    "\n"
-    "DAYS is the retention, 30 when it is missing, 0 or negative. It is read as\n"
-    "a number (45, 1.5, 1E2, &H1E for hexadecimal, &O36 for octal) and rounded\n"
-    "to a whole number of days, a tie going to the even one; text after the\n"
-    "number is ignored, and units are not read (2w is 2 days). In cmd.exe a\n"
-    "number with & needs a caret: ^&H1E. A word with a \"\\\" or \"/\" in it,\n"
-    "or a drive (D:), is a path, not a number: the folder goes after /C. A\n"
-    "file dated today is 0 days old; one dated after today is never deleted.\n"
-    "\n"
-    "Options, anywhere on the line, the /X forms in either case; long ones may\n"
-    "be cut to a start of their name that only they have (--dry):\n"
-    "  /C DIR, -C DIR, --directory=DIR\n"
-    "                   run in folder DIR as if started there; the log is DIR's\n"
-    "  /K, -k, --keep-going\n"
-    "                   tell a mail file that cannot be deleted on standard\n"
-    "                   error and go on with the others\n"
-    "  /N, -n, --dry-run\n"
-    "                   show what a run would delete and log, changing nothing\n"
-    "  /V, -v, --verbose\n"
-    "                   show each mail file deleted, as its log line reads\n"
-    "  /M N, --max-delete=N\n"
-    "                   delete nothing, and exit 1, when more than N mail files\n"
-    "                   would go; N% is that share of the mail files found\n"
-    "  /H, /H:N, --history[=N]\n"
-    "                   show the runs that TideWell.Log records (the last N)\n"
-    "                   and exit\n"
-    "  /?, -h, --help   show this help and exit\n"
-    "  -V, --version    show the version and exit\n"
-    "  --               end the options; the words after it are DAYS\n"
-    "\n"
-    "Exit status (ERRORLEVEL in cmd.exe): 0 when the run completed; 1 when it\n"
-    "stopped on a failure (the report line says which, and standard error\n"
-    "names the file and the cause), when DIR cannot be entered, when /K left\n"
-    "a mail file that was old enough, or when more would go than /M allows; 2\n"
-    "for a misused or unknown option or a path in place of DAYS, when nothing\n"
-    "is done.\n"
-    "\n"
-    "Examples, at a cmd.exe prompt:\n"
-    "  tidewell /C D:\\BRIX\\MAIL 14     delete mail 14 or more days old there\n"
-    "  tidewell /N /C D:\\BRIX\\MAIL 14  show what that would do\n"
-    "  tidewell /K /C D:\\BRIX\\MAIL 14  go on past a file that cannot go\n"
-    "Every night: the Task Scheduler (schtasks); see tidewell.txt.\n";
+// The help's words where the two systems' differ: a Linux shell's paths,
+// switches and words, or those of cmd.exe.
+struct HelpText {
+  std::string_view posix;
+  std::string_view windows;
+};
+
+constexpr HelpText kHelpBefore[] = {
+    {"Usage: tidewell [OPTION]... [DAYS]\n"
+     "Delete the Brix mail files (MAIL*.DAT) of the current directory that are\n"
+     "at least DAYS days old, and append a report of the run to TideWell.Log.\n",
+     "Usage: tidewell [OPTION]... [DAYS]\n"
+     "Delete the Brix mail files (MAIL*.DAT) of the current folder that are at\n"
+     "least DAYS days old, and append a report of the run to TideWell.Log.\n"},
+    {"\n"
+     "DAYS is the retention, 30 when it is missing, 0 or negative. It is read as\n"
+     "a number (45, 1.5, 1E2, &H1E for hexadecimal, &O36 for octal) and rounded\n"
+     "to a whole number of days, a tie going to the even one; text after the\n",
+     {}},
+    {"number is ignored, and units are not read (2w is 2 days). A word with a\n"
+     "\"/\" in it is a path, not a number: the directory goes after -C. A file\n"
+     "dated today is 0 days old; one dated after today is never deleted.\n",
+     "number is ignored, and units are not read (2w is 2 days). In cmd.exe a\n"
+     "number with & needs a caret: ^&H1E. A word with a \"\\\" or \"/\" in it,\n"
+     "or a drive (D:), is a path, not a number: the folder goes after /C. A\n"
+     "file dated today is 0 days old; one dated after today is never deleted.\n"},
+    {"\n"
+     "Options, anywhere on the line; long ones may be cut to a start of their\n"
+     "name that only they have (--dry):\n",
+     "\n"
+     "Options, anywhere on the line, the /X forms in either case; long ones may\n"
+     "be cut to a start of their name that only they have (--dry):\n"},
+};
+
+constexpr HelpText kHelpAfter[] = {
+    {"\n"
+     "Exit status: 0 when the run completed; 1 when it stopped on a failure (the\n"
+     "report line says which, and standard error names the file and the cause),\n"
+     "when DIR cannot be entered, when -k left a mail file that was old enough,\n"
+     "or when more would go than --max-delete allows; 2 for a misused option or a\n"
+     "path in place of DAYS, when nothing is done.\n"
+     "\n"
+     "Examples:\n"
+     "  tidewell -C /srv/brix/mail 14     delete mail 14 or more days old there\n"
+     "  tidewell -n -C /srv/brix/mail 14  show what that would do\n"
+     "  tidewell -k -C /srv/brix/mail 14  go on past a file that cannot go\n",
+     "\n"
+     "Exit status (ERRORLEVEL in cmd.exe): 0 when the run completed; 1 when it\n"
+     "stopped on a failure (the report line says which, and standard error\n"
+     "names the file and the cause), when DIR cannot be entered, when /K left\n"
+     "a mail file that was old enough, or when more would go than /M allows; 2\n"
+     "for a misused or unknown option or a path in place of DAYS, when nothing\n"
+     "is done.\n"
+     "\n"
+     "Examples, at a cmd.exe prompt:\n"
+     "  tidewell /C D:\\BRIX\\MAIL 14     delete mail 14 or more days old there\n"
+     "  tidewell /N /C D:\\BRIX\\MAIL 14  show what that would do\n"
+     "  tidewell /K /C D:\\BRIX\\MAIL 14  go on past a file that cannot go\n"
+     "Every night: the Task Scheduler (schtasks); see tidewell.txt.\n"},
+};
+
+// The options in the order the help lists them.
+constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run", "verbose",
+                                           "max-delete", "history",  "help",    "version"};
+
+// How the option is written: "-C, --directory=DIR", or on Windows
+// "/C DIR, -C DIR, --directory=DIR".
+std::string OptionForms(const OptionRow& row, bool windows) {
+  const bool required =
+      row.argument == ArgumentKind::kDirectory || row.argument == ArgumentKind::kNumber;
+  std::string forms;
+  const auto add = [&forms](std::string_view form) {
+    if (!forms.empty()) forms += ", ";
+    forms += form;
+  };
+  if (windows && row.slash != '\0') {
+    std::string slash{'/', row.slash};
+    if (required) slash += " " + std::string(row.value);
+    add(slash);
+    if (row.argument == ArgumentKind::kOptionalNumber) {
+      add(std::string{'/', row.slash, ':'} + std::string(row.value));
+    }
+  }
+  if (row.letter != '\0') {
+    std::string dash{'-', row.letter};
+    if (windows && required) dash += " " + std::string(row.value);
+    add(dash);
+  }
+  std::string name = "--" + std::string(row.name);
+  if (required) name += "=" + std::string(row.value);
+  if (row.argument == ArgumentKind::kOptionalNumber) name += "[=" + std::string(row.value) + "]";
+  // On Linux the long names stand in a column of their own.
+  if (!windows && row.letter == '\0') return "    " + name;
+  add(name);
+  return forms;
+}
+
+// One option's lines: its forms, and what it does in a column of its own,
+// beside the forms where they leave room and else under them.
+void AddOptionHelp(std::string& text, std::string_view forms, std::string_view help,
+                   size_t column) {
+  std::string line = "  " + std::string(forms);
+  if (line.size() + 2 > column) {
+    text += line + "\n";
+    line.clear();
+  }
+  for (size_t start = 0; start <= help.size();) {
+    const size_t end = std::min(help.find('\n', start), help.size());
+    line.resize(column, ' ');
+    text += line + std::string(help.substr(start, end - start)) + "\n";
+    line.clear();
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string UsageText(const CommandLineConventions& conventions) {
+  const bool windows = conventions.slash_switches;
+  // The column where an option's words begin.
+  const size_t column = windows ? 19 : 23;
+  const auto words = [windows](const HelpText& text) {
+    return windows && !text.windows.empty() ? text.windows : text.posix;
+  };
+  std::string text;
+  for (const HelpText& part : kHelpBefore) text += words(part);
+  for (const std::string_view name : kHelpOrder) {
+    for (const OptionRow& row : kOptionRows) {
+      if (row.name != name) continue;
+      AddOptionHelp(text, OptionForms(row, windows),
+                    windows && !row.windows_help.empty() ? row.windows_help : row.help, column);
+    }
+  }
+  AddOptionHelp(text, "--", "end the options; the words after it are DAYS", column);
+  for (const HelpText& part : kHelpAfter) text += words(part);
+  return text;
+}
 
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions) {

@@ -78,10 +78,10 @@ Options ParseOptions(const std::vector<std::string>& words,
 /// or with the tail's path word; "" when nothing is.
 std::string UsageErrorLine(const Options& options, Platform& platform);
 
-/// What --help prints: with the paths, switches and words of a Linux shell,
-/// or, where the system's switches are written "/x", of cmd.exe.
-extern const char kUsageText[];
-extern const char kWindowsUsageText[];
+/// What --help prints, an option's lines made from its row: with the
+/// paths, switches and words of a Linux shell, or, where the system's
+/// switches are written "/x", of cmd.exe.
+std::string UsageText(const CommandLineConventions& conventions);
 
 }  // namespace tidewell
 

@@ -143,8 +143,7 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
     return kExitUsage;
   }
   if (options.help) {
-    platform.ConsoleWrite(platform.Conventions().slash_switches ? kWindowsUsageText
-                                                                : kUsageText);
+    platform.ConsoleWrite(UsageText(platform.Conventions()));
     return kExitNormal;
   }
   if (options.version) {

@@ -330,5 +330,51 @@ TEST(OptionForms, EveryOtherWordIsStillTail) {
   }
 }
 
+// The help is made from the option rows: each option in each system's
+// forms, in lines that fit a screen of 80 columns.
+TEST(OptionForms, TheHelpShowsEveryOptionInEachSystemsForms) {
+  static const struct {
+    CommandLineConventions conventions;
+    std::vector<const char*> lines;
+  } kCases[] = {
+      {kPosix,
+       {"  -C, --directory=DIR  run in DIR as if started there; the log is DIR's\n",
+        "  -k, --keep-going     tell a mail file that cannot be deleted on standard\n"
+        "                       error and go on with the others\n",
+        "  -n, --dry-run        show what a run would delete and log, changing nothing\n",
+        "  -v, --verbose        show each mail file deleted, as its log line reads\n",
+        "      --max-delete=N   delete nothing, and exit 1, when more than N mail files\n",
+        "      --history[=N]    show the runs that TideWell.Log records (the last N)\n"
+        "                       and exit\n",
+        "  -h, --help           show this help and exit\n",
+        "  -V, --version        show the version and exit\n",
+        "  --                   end the options; the words after it are DAYS\n"}},
+      {kWindows,
+       {"  /C DIR, -C DIR, --directory=DIR\n"
+        "                   run in folder DIR as if started there; the log is DIR's\n",
+        "  /K, -k, --keep-going\n",
+        "  /N, -n, --dry-run\n",
+        "  /V, -v, --verbose\n",
+        "  /M N, --max-delete=N\n",
+        "  /H, /H:N, --history[=N]\n",
+        "  /?, -h, --help   show this help and exit\n",
+        "  -V, --version    show the version and exit\n",
+        "  --               end the options; the words after it are DAYS\n"}},
+  };
+  for (const auto& c : kCases) {
+    const std::string help = UsageText(c.conventions);
+    size_t at = 0;
+    for (const char* line : c.lines) {
+      const size_t found = help.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << "in, after the options before it:\n" << help;
+      if (found != std::string::npos) at = found;
+    }
+    for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tidewell
