@@ -44,7 +44,7 @@ def make_files(directory: str, count: int) -> list[str]:
 # that the file stays old to the run: the race is with the open, not with
 # the date), fstats, closes; it moves on past a file that the run has left
 # (the next one is gone). On SIGTERM it writes how many opens it made and
-# how many got a file without a name.
+# how many got a file without a name, and those files' names.
 OPENER_C = r"""
 #include <fcntl.h>
 #include <signal.h>
@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
   long opens = 0, lost = 0;
   int at = 2;
   struct stat st;
+  static char lost_names[1 << 20];
+  size_t lost_length = 0;
   while (!stop && at < argc) {
     if (at + 1 < argc && lstat(argv[at + 1], &st) != 0) { ++at; continue; }
     int fd = open(argv[at], O_WRONLY | O_APPEND);
@@ -66,12 +68,16 @@ int main(int argc, char** argv) {
     if (fstat(fd, &st) == 0 && write(fd, "marker\n", 7) == 7) {
       const struct timespec times[2] = {st.st_atim, st.st_mtim};
       futimens(fd, times);
-      if (fstat(fd, &st) == 0 && st.st_nlink == 0) ++lost;
+      if (fstat(fd, &st) == 0 && st.st_nlink == 0) {
+        ++lost;
+        lost_length += (size_t)snprintf(lost_names + lost_length,
+                                        sizeof lost_names - lost_length, "%s\n", argv[at]);
+      }
     }
     close(fd);
   }
   FILE* report = fopen(argv[1], "w");
-  fprintf(report, "%ld %ld\n", opens, lost);
+  fprintf(report, "%ld %ld\n%s", opens, lost, lost_names);
   fclose(report);
   return 0;
 }
@@ -87,7 +93,12 @@ def build_opener(directory: str) -> str:
     return binary
 
 
-def one_run(binary: str, opener: str, count: int) -> tuple[int, int, int, int]:
+def told_names(stderr: bytes) -> set[bytes]:
+    """The files standard error tells as opened while they were removed."""
+    return {line.split(b": ")[1] for line in stderr.splitlines() if TOLD in line}
+
+
+def one_run(binary: str, opener: str, count: int) -> tuple[int, int, int, int, int]:
     with tempfile.TemporaryDirectory(prefix="tidewell-race-") as directory:
         names = make_files(directory, count)
         report = os.path.join(directory, "report")
@@ -100,9 +111,11 @@ def one_run(binary: str, opener: str, count: int) -> tuple[int, int, int, int]:
                              env={**os.environ, "LC_ALL": "C"}, check=False)
         child.terminate()
         child.wait()
-        with open(report, encoding="ascii") as f:
-            opens, lost = (int(n) for n in f.read().split())
-        return opens, lost, run.stderr.count(TOLD), run.stderr.count(IN_USE)
+        with open(report, "rb") as f:
+            first, *lost_names = f.read().split(b"\n")
+        opens, lost = (int(n) for n in first.split())
+        untold = len(set(n for n in lost_names if n) - told_names(run.stderr))
+        return opens, lost, run.stderr.count(TOLD), untold, run.stderr.count(IN_USE)
 
 
 def main() -> int:
@@ -115,14 +128,17 @@ def main() -> int:
     work = tempfile.mkdtemp(prefix="tidewell-race-opener-")
     opener = build_opener(work)
     for binary in (os.path.abspath(b) for b in args.binary):
-        opens = lost = told = in_use = 0
+        opens = lost = told = untold = in_use = 0
         for _ in range(args.runs):
-            o, l, t, u = one_run(binary, opener, args.files)
-            opens, lost, told, in_use = opens + o, lost + l, told + t, in_use + u
+            o, l, t, n, u = one_run(binary, opener, args.files)
+            opens, lost, told, untold, in_use = (opens + o, lost + l, told + t, untold + n,
+                                                 in_use + u)
         rate = 1000.0 * lost / opens if opens else 0.0
+        untold_rate = 1000.0 * untold / opens if opens else 0.0
         print(f"{binary}: {args.runs} runs of {args.files} files, {opens} opens: "
               f"{lost} got the removed file ({rate:.3f} per 1,000 opens), "
-              f"{told} told as opened during the removal, {in_use} kept as in use")
+              f"{told} told as opened during the removal, {untold} of them not told "
+              f"({untold_rate:.3f} per 1,000 opens), {in_use} kept as in use")
     shutil.rmtree(work)
     return 0
 
