@@ -105,6 +105,7 @@ class FakePlatform::Claim final : public RemovalClaim {
     let_go_ = true;
     platform_.let_go.push_back(name_);
     platform_.claims_at_let_go.push_back(platform_.claims_made);
+    platform_.signals_held_at_let_go.push_back(platform_.signals_held);
     if (platform_.opened_after_removal.count(name_) != 0) opened_ = true;
   }
 

@@ -108,6 +108,7 @@ class FakePlatform : public Platform {
   // many claims were made when each was let go.
   std::vector<std::string> let_go;
   std::vector<int> claims_at_let_go;
+  std::vector<int> signals_held_at_let_go;
   int claims_made = 0;
   // The time stamp a claim finds, where it differs from the listing's: the
   // file was written since.
