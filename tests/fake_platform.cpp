@@ -95,9 +95,19 @@ class FakePlatform::Claim final : public RemovalClaim {
   InUseCheck Check() const override { return check_; }
   Status Remove() override {
     opened_ = platform_.opened_during_removal.count(name_) != 0;
-    return platform_.RemoveEntry(name_);
+    Status status = platform_.RemoveEntry(name_);
+    removed_ = status.ok();
+    return status;
   }
   bool OpenedDuringRemoval() const override { return opened_; }
+  void LetGo() override {
+    if (!removed_ || let_go_) return;
+    let_go_ = true;
+    platform_.let_go.push_back(name_);
+    platform_.claims_at_let_go.push_back(platform_.claims_made);
+    platform_.signals_held_at_let_go.push_back(platform_.signals_held);
+    if (platform_.opened_after_removal.count(name_) != 0) opened_ = true;
+  }
 
  private:
   FakePlatform& platform_;
@@ -105,11 +115,14 @@ class FakePlatform::Claim final : public RemovalClaim {
   bool in_use_;
   InUseCheck check_;
   bool opened_ = false;
+  bool removed_ = false;
+  bool let_go_ = false;
 };
 
 Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                        std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
+  ++claims_made;
   if (Status status = LookUp(name, entry); !status.ok()) return status;
   const auto modified = modified_at_claim.find(entry.name);
   if (modified != modified_at_claim.end()) entry.modified = modified->second;
@@ -143,6 +156,7 @@ class FakePlatform::Hold final : public SignalHold {
   ~Hold() override { --platform_.signals_held; }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
+  bool Waiting() const override { return platform_.signal_waiting; }
 
  private:
   FakePlatform& platform_;

@@ -101,6 +101,15 @@ class FakePlatform : public Platform {
   // Files another program opens while they are removed: removed, and
   // OpenedDuringRemoval tells it.
   std::set<std::string> opened_during_removal;
+  // Files another program opens a moment after their removal, while the
+  // claim still watches: OpenedDuringRemoval tells it only after LetGo.
+  std::set<std::string> opened_after_removal;
+  // The claims let go after a removal (LetGo), by name, in order, and how
+  // many claims were made when each was let go.
+  std::vector<std::string> let_go;
+  std::vector<int> claims_at_let_go;
+  std::vector<int> signals_held_at_let_go;
+  int claims_made = 0;
   // The time stamp a claim finds, where it differs from the listing's: the
   // file was written since.
   std::map<std::string, LocalDateTime> modified_at_claim;
@@ -113,6 +122,8 @@ class FakePlatform : public Platform {
   int signal_holds = 0;
   int signals_held = 0;
   int appends_with_signals_held = 0;
+  // A signal that would end the run waits while each hold is held.
+  bool signal_waiting = false;
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
   DosError create_error = DosError::kNone;
   // Each ConfineToRunDirectory, by its may_change, and the removals and log
@@ -145,6 +156,9 @@ class FakePlatform : public Platform {
   // What ConfinementHere tells.
   ConfinementSupport confinement_here{true, "Landlock ABI 6"};
   ConfinementSupport ConfinementHere() override { return confinement_here; }
+  // What InUseCheckHere tells.
+  InUseSupport in_use_here{true, InUseCheck::kChecked, "leases, as the fake says"};
+  InUseSupport InUseCheckHere() override { return in_use_here; }
   bool ConfineToRunDirectory(bool may_change) override {
     confinements.push_back(may_change);
     return true;

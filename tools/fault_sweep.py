@@ -505,7 +505,9 @@ REPORT_LINE = re.compile(rb"(.+) in module TIDEWELL at address [0-9A-F]{4}:[0-9A
 # tz file's read and lseek are the C library's, which falls back to UTC.
 RETRIED_ON_EINTR = {"write", "pwrite64", "writev", "unlink", "unlinkat", "fdatasync",
                     "fsync", "flock", "pread64", "read", "close", "lseek", "newfstatat",
-                    "openat", "fcntl", "getdents64", "lgetxattr", "fgetxattr"}
+                    "openat", "fcntl", "getdents64", "lgetxattr", "fgetxattr",
+                    # the look at the lease's queued break signals
+                    "rt_sigtimedwait"}
 
 
 @dataclasses.dataclass(frozen=True)

@@ -96,6 +96,7 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
                         plain ? std::string() : status.words());
   }
   outcome.opened_during_removal = claim->OpenedDuringRemoval();
+  if (!outcome.opened_during_removal) outcome.removed = std::move(claim);
   return outcome;
 }
 
@@ -164,32 +165,102 @@ std::string DateTextNow(const DirectoryEntry& entry) {
   return std::string(ListedDateText(BuildListingEntry(record)));
 }
 
+// What decides a listed file's age at its delete: the listing's date and
+// age until the claim has read the file's time stamp, then that.
+struct AgeJudgement {
+  std::string date_text;
+  int32_t age = 0;
+};
+
+// Whether a file listed as `judged` is still old enough by the time stamp
+// its claim read (`entry`); `judged` then holds what decided. The delete
+// and the cap's look ask this one question.
+bool StillOld(Platform& platform, RunState& state, const DirectoryEntry& entry,
+              AgeJudgement& judged) {
+  std::string now_text = DateTextNow(entry);
+  if (now_text == judged.date_text) return true;
+  // A listed date that names no day (which only a table made by hand
+  // holds) has no time stamp to be compared with: its judgement stands.
+  DayNumber listed_day = 0;
+  int16_t listed_status = 0;
+  DateTextToDayNumber(judged.date_text, listed_day, listed_status);
+  if (listed_status < 0) return true;
+  Today today;
+  const std::optional<int32_t> age = FileAgeOf(platform, state, today, now_text);
+  if (!age || *age < 0 || *age < state.RetentionDays) return false;
+  judged.date_text = std::move(now_text);
+  judged.age = *age;
+  return true;
+}
+
+// A request that judges the file again by what its claim read.
+DeletionRequest JudgedRequest(Platform& platform, RunState& state, bool remove,
+                              AgeJudgement& judged) {
+  DeletionRequest request;
+  request.remove = remove;
+  request.still_old = [&platform, &state, &judged](const DirectoryEntry& entry) {
+    return StillOld(platform, state, entry, judged);
+  };
+  return request;
+}
+
+// Says that a removed file was opened by another program as it went.
+void TellOpenedWhileRemoved(Platform& platform, RunState& state, std::string_view name) {
+  // Too late to keep it: the program that opened it holds a file without
+  // a name, and what it writes there is lost.
+  ++state.OpenedWhileRemovedCount;
+  platform.ErrorWrite("tidewell: " + EscapeControls(name) +
+                      ": removed as another program opened it; what that program "
+                      "writes to it is lost\n");
+}
+
+// The last file removed, watched for a late opener over its line, until
+// the next file's claim or the pass's end or stop: a program that found its
+// name just before the unlink opens it a moment later, and is told then,
+// after the file's line.
+class WatchedRemoval {
+ public:
+  WatchedRemoval(Platform& platform, RunState& state) : platform_(platform), state_(state) {}
+  ~WatchedRemoval() { Settle(); }
+  WatchedRemoval(const WatchedRemoval&) = delete;
+  WatchedRemoval& operator=(const WatchedRemoval&) = delete;
+
+  void Watch(std::string name, std::unique_ptr<RemovalClaim> claim) {
+    Settle();
+    name_ = std::move(name);
+    claim_ = std::move(claim);
+  }
+  // Lets the watched claim go, telling a late opener.
+  void Settle() {
+    if (!claim_) return;
+    claim_->LetGo();
+    if (claim_->OpenedDuringRemoval()) TellOpenedWhileRemoved(platform_, state_, name_);
+    claim_.reset();
+  }
+
+ private:
+  Platform& platform_;
+  RunState& state_;
+  std::string name_;
+  std::unique_ptr<RemovalClaim> claim_;
+};
+
 // Deletes one file old enough, or tells what a dry run would, and logs it.
 // The listing's date decided that the file is old enough; the time stamp
-// read under the claim decides again, and the line says what decided.
-void PruneOldFile(Platform& platform, RunState& state, const std::string& deletion_name,
-                  std::string_view listed_date_text, int32_t listed_age) {
-  std::string date_text(listed_date_text);
-  int32_t FileAge = listed_age;
-  DeletionRequest request;
-  request.remove = !state.DryRun;
-  request.still_old = [&](const DirectoryEntry& entry) {
-    std::string now_text = DateTextNow(entry);
-    if (now_text == date_text) return true;
-    // A listed date that names no day (which only a table made by hand
-    // holds) has no time stamp to be compared with: its judgement stands.
-    DayNumber listed_day = 0;
-    int16_t listed_status = 0;
-    DateTextToDayNumber(date_text, listed_day, listed_status);
-    if (listed_status < 0) return true;
-    Today today;
-    const std::optional<int32_t> age = FileAgeOf(platform, state, today, now_text);
-    if (!age || *age < 0 || *age < state.RetentionDays) return false;
-    date_text = std::move(now_text);
-    FileAge = *age;
-    return true;
-  };
+// read under the claim decides again, and the line says what decided. The
+// file removed before is let go once this one is claimed.
+void PruneOldFile(Platform& platform, RunState& state, WatchedRemoval& watched,
+                  const std::string& deletion_name, std::string_view listed_date_text,
+                  int32_t listed_age) {
+  AgeJudgement judged{std::string(listed_date_text), listed_age};
+  const DeletionRequest request = JudgedRequest(platform, state, !state.DryRun, judged);
+  const std::string& date_text = judged.date_text;
+  const int32_t& FileAge = judged.age;
   DeletionOutcome outcome;
+  // The file removed before is let go before this one is claimed: a
+  // program that met its lease waits no longer, and goes on before this
+  // file's lease is taken, which it would otherwise meet in the middle.
+  watched.Settle();
   try {
     outcome = DeleteMailFile(platform, deletion_name, request);
   } catch (const FatalStop& stop) {
@@ -221,14 +292,10 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
   } else if (outcome.check == InUseCheck::kNotPermitted) {
     ++state.UncheckedCount;
   }
-  if (outcome.opened_during_removal) {
-    // Too late to keep it: the program that opened it holds a file without
-    // a name, and what it writes there is lost.
-    ++state.OpenedWhileRemovedCount;
-    platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
-                        ": removed as another program opened it; what that program "
-                        "writes to it is lost\n");
-  }
+  if (outcome.opened_during_removal) TellOpenedWhileRemoved(platform, state, deletion_name);
+  // Watched from here: what its line says stands, and a late opener is
+  // told beside it.
+  if (outcome.removed) watched.Watch(deletion_name, std::move(outcome.removed));
   try {
     // -v shows the line as the log has it, so that a journal holds the
     // names; a dry run's line above already shows each.
@@ -241,8 +308,12 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
       platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
                           ": removed, but its line could not be written to the log\n");
     }
+    watched.Settle();
     throw;
   }
+  // A signal that waits to end the run acts once the hold is let go, at
+  // the return: the file is let go first, and a late opener told.
+  if (outcome.signals && outcome.signals->Waiting()) watched.Settle();
 }
 
 // Says once, at the end of the pass or where it stopped, how many files
@@ -287,9 +358,10 @@ std::string EntryDeletionName(const RunState& state, int i) {
   return DeletionName(std::string_view(state.MailListing[i]).substr(0, kNameFieldWidth));
 }
 
-void PruneEntry(Platform& platform, RunState& state, int i, int32_t FileAge) {
-  PruneOldFile(platform, state, EntryDeletionName(state, i), ListedDateText(state.MailListing[i]),
-               FileAge);
+void PruneEntry(Platform& platform, RunState& state, WatchedRemoval& watched, int i,
+                int32_t FileAge) {
+  PruneOldFile(platform, state, watched, EntryDeletionName(state, i),
+               ListedDateText(state.MailListing[i]), FileAge);
 }
 
 struct OldFile {
@@ -298,35 +370,41 @@ struct OldFile {
   bool counted;  // the look found that it would go
 };
 
-// Whether the delete would take the file now, as the look asks it.
-bool WouldGo(Platform& platform, const std::string& deletion_name) {
+// What the delete would do with a listed file, as a look finds it.
+enum class Look { kGoes, kYoung, kGone, kRefused };
+
+// The delete of entry `i`, listed as `FileAge` days old, as a look asks it:
+// judged by the time stamp under the claim, as the delete judges it.
+Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
+  AgeJudgement judged{std::string(ListedDateText(state.MailListing[i])), FileAge};
   try {
-    return DeleteMailFile(platform, deletion_name, false);
+    const DeletionOutcome outcome = DeleteMailFile(platform, EntryDeletionName(state, i),
+                                                   JudgedRequest(platform, state, false, judged));
+    if (!outcome.there) return Look::kGone;
+    return outcome.young ? Look::kYoung : Look::kGoes;
   } catch (const FatalStop&) {
-    return false;
+    return Look::kRefused;
   }
 }
 
 // The look of a capped run before its first delete: the old files that the
 // pass is to take up, and how many of them would go. Each is looked at as
-// its delete looks at it; one that the delete would refuse, or that is gone
-// since the listing, is taken up (the pass tells it, or stops at it) but not
-// counted, and the look ends there when the pass would.
+// its delete looks at it, judged by its time stamp then; one that the
+// delete would refuse, or that is gone since the listing, or written since
+// and young now, is taken up (the pass tells it, stops at it, or leaves it)
+// but not counted, and the look ends there when the pass would.
 std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int64_t& would_go) {
   std::vector<OldFile> plan;
   ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
-    bool refused = false;
-    bool goes = false;
-    try {
-      goes = DeleteMailFile(platform, EntryDeletionName(state, i), false);
-    } catch (const FatalStop&) {
-      refused = true;
-    }
+    const Look look = WouldGo(platform, state, i, FileAge);
+    const bool goes = look == Look::kGoes;
     plan.push_back({i, FileAge, goes});
     if (goes) ++would_go;
-    // The pass stops at a refused file, and a real one at a file that is
-    // gone; a preview goes on past that.
-    return goes || state.KeepGoing || (state.DryRun && !refused);
+    // The pass leaves a young file and goes on; it stops at a refused
+    // file, and a real one at a file that is gone; a preview goes on past
+    // that.
+    return goes || look == Look::kYoung || state.KeepGoing ||
+           (state.DryRun && look == Look::kGone);
   });
   return plan;
 }
@@ -352,9 +430,10 @@ std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int16_t fo
 
 void PruneMailFiles(Platform& platform, RunState& state) {
   const UncheckedRemovalsNote note(platform, state);
+  WatchedRemoval watched(platform, state);
   if (!state.MaxDelete) {
     ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
-      PruneEntry(platform, state, i, FileAge);
+      PruneEntry(platform, state, watched, i, FileAge);
       return true;
     });
     return;
@@ -375,10 +454,10 @@ void PruneMailFiles(Platform& platform, RunState& state) {
     // refused and that could go now goes only within the cap, and is left
     // for the next run past it.
     if (!file.counted && state.DeletedCount >= allowed &&
-        WouldGo(platform, EntryDeletionName(state, file.index))) {
+        WouldGo(platform, state, file.index, file.age) == Look::kGoes) {
       continue;
     }
-    PruneEntry(platform, state, file.index, file.age);
+    PruneEntry(platform, state, watched, file.index, file.age);
   }
 }
 

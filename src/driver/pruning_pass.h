@@ -52,6 +52,10 @@ struct DeletionOutcome {
   /// Taken just before the removal: the signals that would end the run
   /// wait until it is let go, once the file's log line is written.
   std::unique_ptr<SignalHold> signals;
+  /// The claim of a file removed and not yet told as opened: it watches for
+  /// a late opener until RemovalClaim::LetGo, which the pass makes once the
+  /// next file is claimed, or at its end.
+  std::unique_ptr<RemovalClaim> removed;
 };
 
 /// DeleteMailFile, with what the request asks and the outcome told.

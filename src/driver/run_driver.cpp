@@ -135,8 +135,16 @@ std::string ConfinementLine(Platform& platform) {
          "\n";
 }
 
+// For --version: whether a run in the run's directory can tell a mail file
+// that another program has open.
+std::string InUseCheckLine(Platform& platform) {
+  return "In-use check: " + platform.InUseCheckHere().how + "\n";
+}
+
 // What the command line alone answers, with its exit status: a usage
-// error, the help or the version.
+// error, the help or the version. The version is asked of the directory a
+// run would work in: -C's, entered first as a run enters it (and a
+// directory that cannot be entered stops it as it stops a run).
 std::optional<int> AnswerCommandLine(Platform& platform, const Options& options) {
   if (options.error != OptionError::kNone) {
     platform.ErrorWrite(UsageErrorLine(options, platform));
@@ -147,10 +155,16 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
     return kExitNormal;
   }
   if (options.version) {
+    try {
+      EnterRunDirectories(platform, options.directories);
+    } catch (const FatalStop& stop) {
+      platform.ErrorWrite(FailureErrorLine(stop));
+      return kExitFatalStop;
+    }
     platform.ConsoleWrite("tidewell " + std::string(kPackageVersion) + "\n" +
                           std::string(kProgramName) + " " + std::string(kVersion) + " " +
                           std::string(kTitle) + "\n" + ConfinementLine(platform) +
-                          std::string(kCopyright));
+                          InUseCheckLine(platform) + std::string(kCopyright));
     return kExitNormal;
   }
   if (!options.path_word.empty()) {

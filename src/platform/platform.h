@@ -123,6 +123,17 @@ enum class InUseCheck {
   kNotPermitted,
 };
 
+/// What Platform::InUseCheckHere found.
+struct InUseSupport {
+  /// False: nothing here to ask (on POSIX no regular file in the directory).
+  bool asked = true;
+  InUseCheck check = InUseCheck::kChecked;
+  /// How the system tells, or why it cannot, in words that follow
+  /// "In-use check: " ("leases, ...", "none, this file system grants no
+  /// leases (NFS, FUSE...) ...").
+  std::string how;
+};
+
 /// A directory entry held for its removal by Platform::ClaimForRemoval.
 /// Destroying it releases what the platform holds, the entry unremoved
 /// unless Remove did remove it.
@@ -142,13 +153,23 @@ class RemovalClaim {
   /// attempt; so is one that another program starts to open before the
   /// removal (on POSIX the lease, asked again just before the unlink, is
   /// breaking); on Windows the delete itself may also refuse with it. Made
-  /// once; what is held is released after it.
+  /// once; what is held is released after it, but for what watches the
+  /// removed file for a late opener (LetGo).
   virtual Status Remove() = 0;
   /// After a Remove that removed the file: true when another program opened
   /// it while it was being removed (on POSIX the lease broke during the
-  /// unlink), too late to keep it: that program holds a file with no name,
-  /// and what it writes there is lost.
+  /// unlink or, asked again after LetGo, while it was still held), too late
+  /// to keep it: that program holds a file with no name, and what it
+  /// writes there is lost.
   virtual bool OpenedDuringRemoval() const = 0;
+  /// Lets go of what a Remove kept to watch the removed file, after which
+  /// OpenedDuringRemoval is final. A program that found the file's name
+  /// just before the unlink may open it a moment after; on POSIX the lease
+  /// is kept over the unlink until LetGo (the caller's next claim), so that
+  /// such an open still breaks it and is seen. Where nothing is kept
+  /// (Windows, a file told at once, a claim never removed) it does nothing;
+  /// destroying the claim lets go without a word.
+  virtual void LetGo() {}
 };
 
 /// Held from just before a removal until its log line is written: the
@@ -158,6 +179,9 @@ class RemovalClaim {
 class SignalHold {
  public:
   virtual ~SignalHold() = default;
+  /// True when a signal held waits to act (on POSIX, pending), so that
+  /// what must be said before the run ends is said now.
+  virtual bool Waiting() const { return false; }
 };
 
 /// A file opened by Platform::OpenFile, for reading and appending. It owns
@@ -318,6 +342,9 @@ class Platform {
                                  std::unique_ptr<RemovalClaim>& claim) {
     return ClaimForRemoval(name, entry, claim);
   }
+  /// Whether a run in the run's directory can tell a mail file in use, for
+  /// --version to say; changes nothing, holds nothing after it.
+  virtual InUseSupport InUseCheckHere() = 0;
   /// Holds the signals that would end the run until the returned hold is
   /// destroyed (SignalHold); nullptr where nothing needs holding.
   virtual std::unique_ptr<SignalHold> HoldSignals() { return nullptr; }

@@ -122,5 +122,29 @@ TEST(DeleteCapDecision, WithoutKeepGoingTheLookEndsWhereTheRunWouldStop) {
   }
 }
 
+// The look judges each old file as its delete does: by the time stamp
+// read under the claim. A file written since the listing (young now) is
+// left by the delete, silently, and so not counted by the look: with two
+// old files and one written since, a cap of 2 holds. A row for the real
+// run and one for the preview, which counts as the real run would.
+TEST(DeleteCapDecision, TheLookJudgesAFileByItsTimeStampUnderTheClaim) {
+  for (const bool dry_run : {false, true}) {
+    const std::string what = dry_run ? "a dry run" : "a real run";
+    FakePlatform platform;
+    platform.arguments = {"--max-delete=2"};
+    if (dry_run) platform.arguments.push_back("-n");
+    AddOld(platform, "MAIL1.DAT");
+    AddOld(platform, "MAIL2.DAT");
+    AddOld(platform, "MAIL3.DAT");
+    platform.modified_at_claim["MAIL2.DAT"] = {2026, 12, 22, 9, 0, 0};
+    EXPECT_EQ(RunDriver(platform), 0) << what << ": " << platform.errors;
+    EXPECT_EQ(platform.errors, "") << what;
+    const std::vector<std::string> removed =
+        dry_run ? std::vector<std::string>() : std::vector<std::string>({"MAIL1.DAT", "MAIL3.DAT"});
+    EXPECT_EQ(platform.removed, removed) << what;
+    EXPECT_TRUE(platform.directory.count("MAIL2.DAT")) << what;
+  }
+}
+
 }  // namespace
 }  // namespace tidewell

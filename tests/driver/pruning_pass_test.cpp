@@ -219,6 +219,58 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
   }
 }
 
+// A program that opens a removed file a moment after its unlink, while
+// the claim still watches it: told once the claim is let go, before the
+// next file is claimed (or at the pass's end), after the file's line.
+TEST_F(PruningTest, AnOpenerOfARemovedFileAfterItsUnlinkIsToldLate) {
+  static const struct {
+    const char* what;
+    const char* late;  // the file opened late
+    std::string errors;
+  } kCases[] = {
+      {"the first file, let go before the second's claim", "MAIL1.DAT",
+       "tidewell: MAIL1.DAT: removed as another program opened it; what that program writes "
+       "to it is lost\n"},
+      {"the last file, let go at the pass's end", "MAIL2.DAT",
+       "tidewell: MAIL2.DAT: removed as another program opened it; what that program writes "
+       "to it is lost\n"},
+      {"none", "", ""},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform();
+    state_ = RunState();
+    AddAged("MAIL1.DAT", 40);
+    AddAged("MAIL2.DAT", 40);
+    if (*c.late != '\0') platform_.opened_after_removal.insert(c.late);
+    ASSERT_EQ(Prune(30), 0) << c.what;
+    EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}))
+        << c.what;
+    EXPECT_EQ(platform_.errors, c.errors) << c.what;
+    EXPECT_EQ(state_.OpenedWhileRemovedCount, *c.late == '\0' ? 0 : 1) << c.what;
+    // MAIL1 let go after one claim (its own), MAIL2 after two.
+    EXPECT_EQ(platform_.let_go, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}))
+        << c.what;
+    EXPECT_EQ(platform_.claims_at_let_go, (std::vector<int>{1, 2})) << c.what;
+    EXPECT_EQ(platform_.claims_held, 0) << c.what;
+    EXPECT_EQ(Log(),
+              "- Killed : MAIL1.DAT    11-12-2026  40 Days Old\r\n"
+              "- Killed : MAIL2.DAT    11-12-2026  40 Days Old\r\n")
+        << c.what;
+  }
+}
+
+// A signal that waits to end the run when a file's line is written: the
+// file is let go, and a late opener told, while the signal still waits.
+TEST_F(PruningTest, ASignalWaitingAtTheLineLetsTheRemovedFileGoFirst) {
+  AddAged("MAIL1.DAT", 40);
+  platform_.opened_after_removal.insert("MAIL1.DAT");
+  platform_.signal_waiting = true;
+  ASSERT_EQ(Prune(30), 0);
+  EXPECT_EQ(platform_.signals_held_at_let_go, (std::vector<int>{1}));
+  EXPECT_NE(platform_.errors.find("MAIL1.DAT: removed as another program opened it"),
+            std::string::npos);
+}
+
 TEST(DeletionName, BaseBeforeItsFirstBlankAndTheListedExtension) {
   EXPECT_EQ(DeletionName("MAIL12  .DAT"), "MAIL12.DAT");
   EXPECT_EQ(DeletionName("MAIL    .DAT"), "MAIL.DAT");

@@ -213,7 +213,8 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
       {{"--version"}, 0,
        "tidewell " TIDEWELL_VERSION
        "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n"
-       "Confinement: Landlock ABI 6, each run held to its directory by the kernel\n" +
+       "Confinement: Landlock ABI 6, each run held to its directory by the kernel\n"
+       "In-use check: leases, as the fake says\n" +
            expected::kCopyrightLines,
        ""},
       {{"7", "-V"}, 0, "tidewell " TIDEWELL_VERSION "\n", ""},
@@ -241,7 +242,7 @@ TEST(RunDriverOptions, TheVersionSaysWhyARunHereIsNotConfined) {
   platform.arguments = {"-V"};
   EXPECT_EQ(RunDriver(platform), 0);
   EXPECT_NE(platform.console.find("\nConfinement: none, Landlock is off in this kernel "
-                                  "(landlock_create_ruleset: Operation not supported)\nCopyright"),
+                                  "(landlock_create_ruleset: Operation not supported)\nIn-use"),
             std::string::npos)
       << platform.console;
   EXPECT_TRUE(platform.confinements.empty());

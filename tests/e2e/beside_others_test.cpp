@@ -158,7 +158,8 @@ TEST(BesideOthers, AMailFileWrittenSinceTheListingIsJudgedAsItIsNow) {
 }
 
 // Another program opens the mail file while the run holds its lease: held
-// at the run's last look at the lease (its second fcntl on the file), the
+// at the run's last look at the lease before the unlink (its third fcntl on
+// the file, after F_SETSIG and F_SETLEASE), the
 // opener waits, the lease shows it breaking, and the file is in use: kept,
 // told as today, and the opener gets the file with its name. Held at the
 // unlink itself, the file is gone before the break can keep it: standard
@@ -174,7 +175,7 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
     std::string out;
     std::string err;
   } kCases[] = {
-      {"an open before the last look", "fcntl", 2, SYS_fcntl, true,
+      {"an open before the last look", "fcntl", 3, SYS_fcntl, true,
        kBanner + "Analyzing Mail Files : 1 \r\n"
                  "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},

@@ -256,6 +256,8 @@ TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
   for (const auto& c : kCases) {
     ScratchDir dir;
     ScratchDir out;
+    // A file for the in-use check to ask about.
+    dir.Write("MAIL1.DAT");
     std::vector<std::string> words;
     if (*c.call != '\0') {
       words = {"-e", std::string("trace=") + c.call, "-e",
@@ -266,7 +268,8 @@ TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 0) << c.call;
     const std::string line =
-        *c.line == '\0' ? ConfinementLineHere() : "Confinement: " + std::string(c.line) + "\n";
+        *c.line == '\0' ? ConfinementLineHere()
+                        : "Confinement: " + std::string(c.line) + "\n" + InUseLineHere();
     EXPECT_NE(run.out.find("Facilities\n" + line + "Copyright"), std::string::npos)
         << c.call << " " << c.error << ": " << run.out;
     EXPECT_EQ(run.err, "") << c.call;
@@ -277,7 +280,7 @@ TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
     }
     // Asked, not taken: nothing is restricted for --version.
     EXPECT_EQ(out.Read("trace").find("landlock_restrict_self(3"), std::string::npos) << c.call;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << c.call;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"MAIL1.DAT"}) << c.call;
   }
 }
 

@@ -11,9 +11,16 @@ namespace tidewell::testing {
 /// True when the kernel offers Landlock (any ABI).
 bool KernelHasLandlock();
 
-/// The line of --version that says whether a run here is confined, as this
-/// test process finds Landlock (it has the run's filters, if any).
+/// The lines of --version after its title, for a run in a scratch
+/// directory that holds a file of the test account's: whether a run there
+/// is confined, as this test process finds Landlock (it has the run's
+/// filters, if any), and its in-use check (InUseLineHere).
 std::string ConfinementLineHere();
+
+/// The in-use check line of --version for a scratch directory that holds a
+/// file of the test account's, as a read lease on a file of the test's own
+/// there finds the file system.
+std::string InUseLineHere();
 
 /// The harnesses' status (tests/harness) for "cannot start here", with the
 /// reason on their standard error.

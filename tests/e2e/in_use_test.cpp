@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,77 @@ TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
             Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"));
+}
+
+// --version asks the run's directory (-C's, entered first) whether a run
+// there can tell a mail file in use, and changes nothing there: a file of
+// the directory is asked for a read lease, given back at once.
+TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
+  const std::string kNone =
+      "In-use check: none, this file system grants no leases (NFS, FUSE...) (F_SETLEASE: "
+      "Invalid argument): a mail file another program has open is removed as any other\n";
+  const std::string kNotPermitted =
+      "In-use check: not permitted for this account, which neither owns the files nor has "
+      "CAP_LEASE (F_SETLEASE: Permission denied): runs remove mail files without the check; "
+      "run as the files' owner\n";
+  static const struct {
+    const char* what;
+    bool file;         // the directory asked holds a file
+    bool through_c;    // the directory asked is -C's
+    bool no_leases;    // strace refuses the lease as a file system without leases
+    bool as_nobody;    // run by an account that owns nothing there
+    int status;
+    std::string line;  // "" for the leases of this file system
+    std::string err;
+  } kCases[] = {
+      {"a file here", true, false, false, false, 0, "", ""},
+      {"a file in -C's directory", true, true, false, false, 0, "", ""},
+      {"no file to ask", false, false, false, false, 0,
+       "In-use check: not known, this directory has no regular file to ask\n", ""},
+      {"a file system without leases", true, false, true, false, 0, kNone, ""},
+      {"an account that neither owns the file nor has CAP_LEASE", true, false, false, true, 0,
+       kNotPermitted, ""},
+      {"-C to a directory that is not there", false, true, false, false, 1, "",
+       "tidewell: MISSING: cannot enter (No such file or directory)\n"},
+  };
+  for (const auto& c : kCases) {
+    if (c.no_leases && !OnPath("strace")) continue;
+    if (c.as_nobody && geteuid() != 0) continue;
+    ScratchDir dir;
+    const std::string asked = c.through_c ? dir.At("SUB") : dir.path();
+    if (c.through_c && c.status == 0) {
+      ASSERT_EQ(mkdir(asked.c_str(), 0755), 0) << c.what;
+    }
+    if (c.file) {
+      std::ofstream(asked + "/MAIL1.DAT") << "mail\n";
+    }
+    ScratchDir::RunOptions options;
+    options.arguments = {"--version"};
+    if (c.through_c) {
+      options.arguments = {"-C", c.status == 0 ? "SUB" : "MISSING", "--version"};
+    }
+    if (c.no_leases) {
+      options = UnderStrace("/dev/null", {"-e", "trace=fcntl", "-e",
+                                          "inject=fcntl:error=EINVAL"});
+      options.arguments = {"--version"};
+    }
+    if (c.as_nobody) {
+      ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0) << c.what;
+      options.wrapper = kAsNobody;
+    }
+    const auto before = dir.Names();
+    const RunResult run = dir.Run(options);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    if (c.status == 0) {
+      const std::string line = c.line.empty() ? InUseLineHere() : c.line;
+      EXPECT_NE(run.out.find("\n" + line + "Copyright"), std::string::npos)
+          << c.what << ": " << run.out;
+    } else {
+      EXPECT_EQ(run.out, "") << c.what;
+    }
+    EXPECT_EQ(dir.Names(), before) << c.what;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ bool KernelHasLandlock() {
 #endif
 }
 
-std::string ConfinementLineHere() {
+namespace {
+
+std::string ConfinementLine() {
 #if defined(SYS_landlock_create_ruleset)
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0);
   const int error = errno;
@@ -53,6 +55,31 @@ std::string ConfinementLineHere() {
   return "Confinement: none, this build has no Landlock\n";
 #endif
 }
+
+}  // namespace
+
+std::string InUseLineHere() {
+  // The scratch directories' file system, asked with a file of our own.
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tidewell-lease-XXXXXX").string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  const int reading = open(pattern.c_str(), O_RDONLY);
+  const int granted = fcntl(reading, F_SETLEASE, F_RDLCK);
+  const int error = errno;
+  close(reading);
+  unlink(pattern.c_str());
+  if (granted == 0) {
+    return "In-use check: leases, each mail file's lease tells whether another program has it "
+           "open\n";
+  }
+  return "In-use check: none, this file system grants no leases (NFS, FUSE...) (F_SETLEASE: " +
+         std::string(std::strerror(error)) +
+         "): a mail file another program has open is removed as any other\n";
+}
+
+std::string ConfinementLineHere() { return ConfinementLine() + InUseLineHere(); }
 
 ToolRun RunTool(const std::string& command) {
   ToolRun run;

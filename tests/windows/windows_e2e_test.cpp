@@ -83,6 +83,8 @@ TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
   EXPECT_EQ(version.out, "tidewell " TIDEWELL_VERSION
                          "\r\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
                          "Confinement: none, Windows has no such call\r\n"
+                         "In-use check: Windows's sharing, which refuses the delete of a file "
+                         "another program has open\r\n"
                          "Copyright (C) 2026 The tidewell developers\r\n"
                          "License: MIT <https://opensource.org/license/mit>\r\n");
 

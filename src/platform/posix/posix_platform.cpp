@@ -86,6 +86,64 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
+// The breaks of the leases the run holds, by descriptor, as the kernel
+// tells them: each lease asks for a real-time signal (F_SETSIG) that stays
+// blocked for the whole run, so that a break queues one signal whose si_fd
+// names the file, and nothing interrupts the run. A break that begins
+// before a lease is given back has queued its signal by then, so that one
+// look at the queue after F_UNLCK sees every open that met the lease,
+// which F_GETLEASE, asked before the release, cannot.
+class LeaseBreaks {
+ public:
+  LeaseBreaks() : signal_(SIGRTMIN) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_);
+    blocked_ = sigprocmask(SIG_BLOCK, &set, nullptr) == 0;
+  }
+  // Asks the lease of `fd`, taken after, to break with the signal; where
+  // it cannot (the signal not blocked, the call refused) its break is told
+  // by SIGIO, which the run ignores, and F_GETLEASE alone sees it.
+  void Ask(int fd) const {
+    if (blocked_) (void)Retried([&] { return fcntl(fd, F_SETSIG, signal_); });
+  }
+  // Whether a break of `fd`'s lease was signalled; its record is dropped,
+  // as the descriptor is about to be closed and its number used again.
+  bool Broke(int fd) {
+    Collect();
+    bool broke = false;
+    for (auto at = broken_.begin(); at != broken_.end();) {
+      if (*at == fd) {
+        broke = true;
+        at = broken_.erase(at);
+      } else {
+        ++at;
+      }
+    }
+    return broke;
+  }
+
+ private:
+  // Takes every queued signal, keeping the descriptors they name: one for
+  // another lease still held is asked about later.
+  void Collect() {
+    if (!blocked_) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_);
+    const struct timespec now {};
+    for (;;) {
+      siginfo_t info{};
+      if (Retried([&] { return sigtimedwait(&set, &info, &now); }) != signal_) return;
+      broken_.push_back(info.si_fd);
+    }
+  }
+
+  int signal_;
+  bool blocked_ = false;
+  std::vector<int> broken_;
+};
+
 // The run's directory is the current directory as it was opened at start:
 // every later look-up, removal and open is made relative to that handle, so
 // a path changed under the run cannot lead it elsewhere.
@@ -134,6 +192,7 @@ class PosixPlatform final : public Platform {
   Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::unique_ptr<SignalHold> HoldSignals() override;
+  InUseSupport InUseCheckHere() override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(directory_, name, create, file);
   }
@@ -174,6 +233,7 @@ class PosixPlatform final : public Platform {
   int64_t clock_second_ = -1;
   LocalDateTime clock_local_;
   LocalTimes local_times_;  // of the entries' time stamps
+  LeaseBreaks lease_breaks_;
 };
 
 // The kept DOS attributes from what reading user.DOSATTRIB gave: `length`
@@ -284,10 +344,10 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)) {
   // A program that opens a mail file while the run holds its lease for the
-  // delete breaks the lease, and the kernel says so with SIGIO, whose
-  // default is to end the process. The run lets the lease go as soon as
-  // the file is removed, so the signal has nothing to say; ignored first of
-  // all, before any call.
+  // delete breaks the lease, and the kernel says so with the signal the
+  // lease asked for (LeaseBreaks, blocked from the start), or with SIGIO,
+  // whose default is to end the process, where it could not ask: ignored
+  // first of all, before any call.
   std::signal(SIGIO, SIG_IGN);
   // Before anything is opened: a closed standard descriptor would otherwise
   // be handed to the directory or the log, and the screen text would go
@@ -426,20 +486,29 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
   return TakeDosAttrib(length, value, entry);
 }
 
-// The hold on one mail file, from its look-up to its removal: the
-// descriptor that carries the lease, when one was taken.
+// The hold on one mail file, from its look-up to its removal and, once
+// removed, until LetGo: the descriptor that carries the lease, when one was
+// taken.
 class PosixPlatform::Claim final : public RemovalClaim {
  public:
-  Claim(int directory, std::string name, int fd, bool leased, bool in_use, InUseCheck check)
-      : directory_(directory), name_(std::move(name)), fd_(fd), leased_(leased),
-        in_use_(in_use), check_(check) {}
+  Claim(int directory, LeaseBreaks& breaks, std::string name, int fd, bool leased, bool in_use,
+        InUseCheck check)
+      : directory_(directory), breaks_(breaks), name_(std::move(name)), fd_(fd),
+        leased_(leased), in_use_(in_use), check_(check) {}
   ~Claim() override { Release(); }
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
 
   bool InUse() const override { return in_use_; }
   InUseCheck Check() const override { return check_; }
-  bool OpenedDuringRemoval() const override { return opened_during_removal_; }
+  // While the removed file is watched, its lease is asked again.
+  bool OpenedDuringRemoval() const override {
+    if (!opened_during_removal_ && removed_ && fd_ >= 0) {
+      const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
+      opened_during_removal_ = lease != -1 && lease != F_WRLCK;
+    }
+    return opened_during_removal_;
+  }
 
   Status Remove() override {
     // An open that meets the lease waits for it, and the lease says so by
@@ -462,35 +531,58 @@ class PosixPlatform::Claim final : public RemovalClaim {
     // meanwhile waits, and is seen.
     const int removed = Retried([&] { return unlinkat(directory_, name_.c_str(), 0); });
     const int error = errno;
+    if (removed != 0) {
+      Release();
+      return Failed(error, FileOperation::kRemove);
+    }
+    removed_ = true;
     // A break that arrived during the unlink: that program gets the file
     // without its name once the lease is let go. Nothing can keep it now;
-    // it is told. A lease that cannot be asked has told nothing.
-    if (removed == 0 && leased_) {
+    // it is told, and waits no longer. A lease that cannot be asked has
+    // told nothing.
+    if (leased_) {
       const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
       opened_during_removal_ = lease != -1 && lease != F_WRLCK;
     }
-    Release();
-    if (removed != 0) return Failed(error, FileOperation::kRemove);
+    // Otherwise the lease is kept until LetGo: a program that found the
+    // name before the unlink and is only now opening the file reaches the
+    // lease a moment later, and must still break it.
+    if (opened_during_removal_ || !leased_) Release();
     return Status::Ok();
   }
 
- private:
-  void Release() {
+  void LetGo() override {
     if (fd_ < 0) return;
+    (void)OpenedDuringRemoval();
+    if (Release()) opened_during_removal_ = true;
+  }
+
+ private:
+  // True when the lease was seen breaking up to its release.
+  bool Release() {
+    if (fd_ < 0) return false;
+    bool broke = false;
     // Closing lets the lease go too; giving it back first wakes whoever
-    // waits for it at once. Neither can fail in a way that matters now.
-    if (leased_) Retried([&] { return fcntl(fd_, F_SETLEASE, F_UNLCK); });
+    // waits for it at once, and every break up to here has signalled.
+    // Neither can fail in a way that matters now.
+    if (leased_) {
+      Retried([&] { return fcntl(fd_, F_SETLEASE, F_UNLCK); });
+      broke = breaks_.Broke(fd_);
+    }
     close(fd_);
     fd_ = -1;
+    return broke;
   }
 
   int directory_;
+  LeaseBreaks& breaks_;
   std::string name_;
   int fd_;
   bool leased_;
   bool in_use_;
   InUseCheck check_;
-  bool opened_during_removal_ = false;
+  bool removed_ = false;
+  mutable bool opened_during_removal_ = false;
 };
 
 // The signals that end the run, blocked until the hold is destroyed; then
@@ -498,10 +590,9 @@ class PosixPlatform::Claim final : public RemovalClaim {
 class PosixPlatform::HeldSignals final : public SignalHold {
  public:
   HeldSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending, signal);
-    held_ = sigprocmask(SIG_BLOCK, &ending, &before_) == 0;
+    sigemptyset(&ending_);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending_, signal);
+    held_ = sigprocmask(SIG_BLOCK, &ending_, &before_) == 0;
   }
   ~HeldSignals() override {
     if (held_) sigprocmask(SIG_SETMASK, &before_, nullptr);
@@ -509,7 +600,18 @@ class PosixPlatform::HeldSignals final : public SignalHold {
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
+  bool Waiting() const override {
+    sigset_t pending;
+    if (!held_ || sigpending(&pending) != 0) return false;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+      // SIGPIPE is ignored: it never ends the run.
+      if (sigismember(&pending, signal) == 1) return true;
+    }
+    return false;
+  }
+
  private:
+  sigset_t ending_{};
   sigset_t before_{};
   bool held_ = false;
 };
@@ -563,6 +665,10 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
 Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                                       std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
+  // A run that removes and looks again before a delete (the cap's) holds
+  // the directory itself: a shared lock on the same descriptor would turn
+  // its exclusive one into a shared one, and the look's end would let it go.
+  if (holds_directory_) return LookAndHold(name, entry, claim);
   const bool locked = Retried([&] { return flock(directory_, LOCK_SH | LOCK_NB); }) == 0;
   if (!locked && errno == EWOULDBLOCK) return Failed(errno, FileOperation::kLookUp);
   std::unique_ptr<RemovalClaim> held;
@@ -635,7 +741,8 @@ Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseChe
                                     DirectoryEntry& entry,
                                     std::unique_ptr<RemovalClaim>& claim) {
   if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
-  claim = std::make_unique<Claim>(directory_, std::string(name), -1, false, in_use, check);
+  claim = std::make_unique<Claim>(directory_, lease_breaks_, std::string(name), -1, false,
+                                  in_use, check);
   return Status::Ok();
 }
 
@@ -645,12 +752,14 @@ Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct st
   bool leased = false;
   bool in_use = false;
   InUseCheck check = InUseCheck::kChecked;
+  lease_breaks_.Ask(fd);
   if (Status status = TakeLease(fd, leased, in_use, check); !status.ok()) {
     close(fd);
     return status;
   }
   // Whatever fails from here leaves the file to the claim's release.
-  auto held = std::make_unique<Claim>(directory_, path, fd, leased, in_use, check);
+  auto held =
+      std::make_unique<Claim>(directory_, lease_breaks_, path, fd, leased, in_use, check);
   // Looked at once the lease is held: nobody can write the file from here
   // to its unlink, so its time stamp now is the one its age is judged by.
   struct stat st {};
@@ -670,6 +779,78 @@ Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct st
   if (Status status = TakeDosAttrib(length, value, entry); !status.ok()) return status;
   claim = std::move(held);
   return Status::Ok();
+}
+
+// A read lease on a read-only descriptor of one regular file of the
+// directory, taken and given back at once, asks the file system and the
+// account what a run's write lease would meet: the same rules grant both
+// (a file system with leases, a run that owns the file or has CAP_LEASE).
+// Nothing is written; a writer that opens the file meanwhile waits a
+// moment, as it would for a run. Files are asked in the directory's order
+// until one can be opened; a file of another program's open for writing
+// refuses the lease with EAGAIN, which still says that leases work here.
+InUseSupport PosixPlatform::InUseCheckHere() {
+  InUseSupport support;
+  support.asked = false;
+  support.how = "not known, this directory has no regular file to ask";
+  std::vector<std::string> names;
+  if (!ReadDirectory([&](std::string_view name) { names.emplace_back(name); }).ok()) {
+    return support;
+  }
+  for (const std::string& name : names) {
+    struct stat named {};
+    if (Retried([&] {
+          return fstatat(directory_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+        }) != 0 ||
+        !S_ISREG(named.st_mode)) {
+      continue;
+    }
+    const int fd = Retried([&] {
+      return openat(directory_, name.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0) {
+      if (errno == EACCES || errno == EPERM) {
+        support.asked = true;
+        support.check = InUseCheck::kNotPermitted;
+        support.how = "not permitted for this account, which may not read the files "
+                      "here; runs remove mail files without the check; run as the files' owner";
+      }
+      continue;
+    }
+    struct stat st {};
+    const bool same = Retried([&] { return fstat(fd, &st); }) == 0 && S_ISREG(st.st_mode) &&
+                      st.st_dev == named.st_dev && st.st_ino == named.st_ino;
+    if (!same) {
+      close(fd);
+      continue;
+    }
+    const int granted = Retried([&] { return fcntl(fd, F_SETLEASE, F_RDLCK); });
+    const int error = errno;
+    if (granted == 0) Retried([&] { return fcntl(fd, F_SETLEASE, F_UNLCK); });
+    close(fd);
+    support.asked = true;
+    const std::string words = std::string(" (F_SETLEASE: ") + std::strerror(error) + ")";
+    if (granted == 0 || error == EAGAIN) {
+      support.check = InUseCheck::kChecked;
+      support.how = "leases, each mail file's lease tells whether another program has it open";
+    } else if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+      support.check = InUseCheck::kNoLeases;
+      support.how = "none, this file system grants no leases (NFS, FUSE...)" + words +
+                    ": a mail file another program has open is removed as any other";
+    } else if (error == EACCES || error == EPERM) {
+      support.check = InUseCheck::kNotPermitted;
+      support.how = "not permitted for this account, which neither owns the files nor has "
+                    "CAP_LEASE" +
+                    words +
+                    ": runs remove mail files without the check; run as the files' owner";
+    } else {
+      support.check = InUseCheck::kNoLeases;
+      support.how = "not known" + words;
+    }
+    return support;
+  }
+  return support;
 }
 
 std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {

@@ -136,6 +136,12 @@ class WindowsPlatform final : public Platform {
   ConfinementSupport ConfinementHere() override {
     return {false, "Windows has no such call"};
   }
+  // Windows's own sharing tells it on every file system, as the delete's
+  // open and DeleteFile meet it.
+  InUseSupport InUseCheckHere() override {
+    return {true, InUseCheck::kChecked,
+            "Windows's sharing, which refuses the delete of a file another program has open"};
+  }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                            std::unique_ptr<RemovalClaim>& claim) override;
 
