@@ -213,8 +213,8 @@ FAULTS = [
 
     # The POSIX platform.
     F("posix: claim's open follows a link", "platform/posix/posix_platform.cpp",
-      "O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);",
-      "O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);"),
+      "openat(directory_, path.c_str(),\n                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);",
+      "openat(directory_, path.c_str(),\n                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);"),
     F("posix: -C into a search-only directory refused", "platform/posix/posix_platform.cpp",
       "  if (entered < 0 && errno == EACCES) {\n    entered = Retried(",
       "  if (false) {\n    entered = Retried("),
