@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "expected_texts.h"
+#include "expected_log.h"
 
 #include "driver/run_driver.h"
 #include "fake_platform.h"
@@ -17,10 +17,8 @@ namespace {
 
 using Call = FakePlatform::Call;
 
-constexpr std::string_view kOpened =
-    "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-    "* Maximum Days Before Deletion : 30 (default)\r\n";
-constexpr std::string_view kOldLine = "- Killed : MAIL1.DAT    01-01-2026  355 Days Old\r\n";
+const std::string kOpened = expected::FakeBlockStart("30 (default)");
+const std::string kOldLine = expected::KilledLine("MAIL1.DAT", "01-01-2026", 355);
 
 TEST(FailureSites, EachStopNamesItsPlace) {
   static const struct {
@@ -196,11 +194,9 @@ TEST(FailureSites, TheSizeIsAskedOnceForAWholeRun) {
   EXPECT_EQ(RunDriver(platform), 0);
   EXPECT_EQ(platform.errors, "");
   EXPECT_EQ(platform.Content("TideWell.Log"),
-            "old\r\n" + std::string(kOpened) + std::string(kOldLine) +
-                "- Killed : MAIL2.DAT    01-01-2026  355 Days Old\r\n"
-                "+ Total 2/2 deleted this run\r\n"
-                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
-                expected::kSeparatorLine);
+            "old\r\n" + expected::FakeBlock(
+                            "30 (default)",
+                            kOldLine + expected::KilledLine("MAIL2.DAT", "01-01-2026", 355), 2, 2));
 }
 
 // The fake stands for either platform: on Windows a name matches in any
@@ -243,7 +239,7 @@ TEST(OneReading, TheLogsNameAndTheListingComeFromOneReading) {
     // A second reading would fail and stop the run.
     platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kGeneralFailure);
     EXPECT_EQ(RunDriver(platform), 0) << c.log;
-    EXPECT_NE(platform.Content(c.written).find("+ Total 1/2 deleted this run"), std::string::npos)
+    EXPECT_NE(platform.Content(c.written).find(expected::TotalLine(1, 2)), std::string::npos)
         << c.log;
     EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.log;
   }

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_driver.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace tidewell {
 namespace {
 
-const std::string kHeader =
-    "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-    "* Maximum Days Before Deletion : 30 (default)\r\n";
+const std::string kHeader = expected::FakeBlockStart("30 (default)");
+
 TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
   FakePlatform platform;
   platform.arguments = {"-kn"};
@@ -23,7 +23,8 @@ TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
   EXPECT_EQ(platform.errors, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
   EXPECT_NE(platform.console.find("Would delete MAIL1.DAT, 90 days old\r\nFinis\r\n"),
             std::string::npos);
-  EXPECT_NE(platform.console.find("  | + Total 1/2 deleted this run\r\n"), std::string::npos);
+  EXPECT_NE(platform.console.find(expected::PreviewLines(expected::TotalLine(1, 2))),
+            std::string::npos);
   EXPECT_TRUE(platform.removed.empty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expected_log.h"
 #include "expected_texts.h"
 
 #include "driver/run_driver.h"
@@ -15,12 +16,7 @@ TEST(RunDriver, AnEmptyDirectoryGivesTheSixScreenLines) {
   FakePlatform platform;
   EXPECT_EQ(RunDriver(platform), 0);
   EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n");
-  EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n"
-            "+ Total 0/0 deleted this run\r\n"
-            "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
-                expected::kSeparatorLine);
+  EXPECT_EQ(platform.Content("TideWell.Log"), expected::FakeBlock("30 (default)", "", 0, 0));
   EXPECT_EQ(platform.open_handles, 0);
 }
 
@@ -47,9 +43,8 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
     platform.arguments = {c.tail};
     EXPECT_EQ(RunDriver(platform), 0) << c.tail;
     const std::string log = platform.Content("TideWell.Log");
-    EXPECT_NE(log.find("* Maximum Days Before Deletion : " + std::string(c.line) + "\r\n"),
-              std::string::npos)
-        << c.tail << "\n" << log;
+    EXPECT_NE(log.find(expected::RetentionLine(c.line)), std::string::npos) << c.tail << "\n"
+                                                                            << log;
   }
 }
 
@@ -85,9 +80,7 @@ TEST(RunDriver, ANarrowConsoleCannotPlaceTheCount) {
   EXPECT_EQ(RunDriver(platform), 1);
   EXPECT_NE(platform.console.find("Illegal function call"), std::string::npos);
   // The log keeps its header and retention lines, and nothing after them.
-  EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n");
+  EXPECT_EQ(platform.Content("TideWell.Log"), expected::FakeBlockStart("30 (default)"));
 }
 
 TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
@@ -262,13 +255,10 @@ TEST(RunDriverOptions, ADryRunSaysSoAndShowsTheBlockAndChangesNothing) {
                   "Analyzing Mail Files : 3 \r\n"
                   "Would delete MAIL1.DAT, 11613 days old\r\n"
                   "Finis\r\n"
-                  "The log would get:\r\n"
-                  "  | * TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
-                  "  | - Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
-                  "  | + Total 1/3 deleted this run\r\n"
-                  "  | * TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
-                  "  | \xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n"
+                  "The log would get:\r\n" +
+                  expected::PreviewLines(expected::FakeBlock(
+                      "7 (from commandline)", expected::KilledLine("MAIL1.DAT", "03-07-95", 11613),
+                      1, 3)) +
                   "Dry run: nothing was deleted and nothing was logged.\r\n")
         << arguments[0];
     EXPECT_TRUE(platform.removed.empty());
@@ -334,10 +324,9 @@ TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
                 "Analyzing Mail Files : 2 \r\n"
                 "Would delete MAIL1.DAT, 11613 days old\r\n"
                 "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n"
-                "The log would get:\r\n"
-                "  | * TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-                "  | * Maximum Days Before Deletion : 30 (default)\r\n"
-                "  | - Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
+                "The log would get:\r\n" +
+                expected::PreviewLines(expected::FakeBlockStart("30 (default)") +
+                                       expected::KilledLine("MAIL1.DAT", "03-07-95", 11613)) +
                 "Dry run: nothing was deleted and nothing was logged.\r\n");
   EXPECT_EQ(platform.errors,
             "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");

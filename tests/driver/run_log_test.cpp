@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "expected_texts.h"
+#include "expected_log.h"
 
 #include "driver/run_log.h"
 #include "driver/run_state.h"
@@ -177,14 +177,11 @@ TEST(RunLogLines, EveryLineInItsForm) {
   WriteSeparatorLine(state);
   CloseRunLog(state);
   EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 09-09-1995 @ 14:03:27\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n"
-            "- Killed : MAIL12.DAT   03-07-95  186 Days Old\r\n"
-            "- Killed : MAIL1234.DAT 03-07-95  0 Days Old\r\n"
-            "- Killed : MAIL.DAT     11-22-2026  30 Days Old\r\n"
-            "+ Total 1/4 deleted this run\r\n"
-            "* TideWell Endtime : 09-09-1995 @ 14:03:28\r\n" +
-                kSeparator);
+            expected::LogBlock("09-09-1995 @ 14:03:27", "30 (default)",
+                               expected::KilledLine("MAIL12.DAT", "03-07-95", 186) +
+                                   expected::KilledLine("MAIL1234.DAT", "03-07-95", 0) +
+                                   expected::KilledLine("MAIL.DAT", "11-22-2026", 30),
+                               expected::TotalLine(1, 4), "09-09-1995 @ 14:03:28"));
 }
 
 TEST(RunLogLines, RetentionFromTheCommandTail) {
@@ -197,8 +194,7 @@ TEST(RunLogLines, RetentionFromTheCommandTail) {
     WriteRetentionLine(state);
     CloseRunLog(state);
     EXPECT_EQ(platform.Content("TideWell.Log"),
-              "* Maximum Days Before Deletion : " + std::to_string(days) +
-                  " (from commandline)\r\n");
+              expected::RetentionLine(std::to_string(days) + " (from commandline)"));
   }
 }
 
