@@ -1,3 +1,6 @@
+// The run's log over the fake platform: where its block starts (after an
+// end-of-file mark, a torn line), which file is the log, the refusals of its
+// open, the form of each of its lines, and its close.
 #include <gtest/gtest.h>
 
 #include "expected_log.h"
