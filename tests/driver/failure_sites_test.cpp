@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_log.h"
+#include "expected_texts.h"
 
 #include "driver/run_driver.h"
 #include "fake_platform.h"
@@ -20,6 +21,13 @@ using Call = FakePlatform::Call;
 const std::string kOpened = expected::FakeBlockStart("30 (default)");
 const std::string kOldLine = expected::KilledLine("MAIL1.DAT", "01-01-2026", 355);
 
+// How far a run got before its stop, where the table shows the whole screen.
+enum class Reached {
+  kFurther,    // past the progress label: the screen's end is the report
+  kTheLog,     // the banner, a blank line and the report: the log's open stopped it
+  kNoFileYet,  // the same, and the log was neither opened nor made
+};
+
 TEST(FailureSites, EachStopNamesItsPlace) {
   static const struct {
     const char* what;
@@ -27,17 +35,23 @@ TEST(FailureSites, EachStopNamesItsPlace) {
     const char* report;  // the line after "in module TIDEWELL at address"
     const char* err;     // standard error
     std::string log;     // what the log holds afterwards
+    Reached reached = Reached::kFurther;
   } kCases[] = {
       {"a number with a suffix its type cannot hold",
        [](FakePlatform& p) { p.arguments = {"40000%"}; }, "Type mismatch ... 1A04:0112",
        "tidewell: command line \"40000%\": the number does not fit the type that its \"%\" "
-       "asks for (Type mismatch)\n", ""},
+       "asks for (Type mismatch)\n", "", Reached::kNoFileYet},
+      {"a fraction with a suffix", [](FakePlatform& p) { p.arguments = {"1.5%"}; },
+       "Type mismatch ... 1A04:0112",
+       "tidewell: command line \"1.5%\": the number does not fit the type that its \"%\" "
+       "asks for (Type mismatch)\n", "", Reached::kNoFileYet},
       {"a number too large for a double", [](FakePlatform& p) { p.arguments = {"1E999"}; },
        "Overflow ... 1A04:0136", "tidewell: command line \"1E999\": number too large (Overflow)\n",
-       ""},
+       "", Reached::kNoFileYet},
       {"a retention past 32 bits", [](FakePlatform& p) { p.arguments = {"3000000000"}; },
        "Overflow ... 1A04:0208",
-       "tidewell: command line \"3000000000\": retention out of range (Overflow)\n", ""},
+       "tidewell: command line \"3000000000\": retention out of range (Overflow)\n", "",
+       Reached::kNoFileYet},
       {"a screen too narrow for the count", [](FakePlatform& p) { p.width = 20; },
        "Illegal function call ... 1A0C:0044",
        "tidewell: screen: column 23 is outside the screen's 20 columns (Illegal function "
@@ -60,6 +74,11 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
        "denied)\n",
        ""},
+      {"a read-only log",
+       [](FakePlatform& p) { p.directory["TideWell.Log"].entry.owner_writable = false; },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: read-only, cannot append (Path/File access error)\n", "",
+       Reached::kTheLog},
       {"a log with other names",
        [](FakePlatform& p) { p.directory["TideWell.Log"].entry.links = 2; },
        "Path/File access error ... 2B10:0030",
@@ -132,6 +151,13 @@ TEST(FailureSites, EachStopNamesItsPlace) {
     std::string screen = platform.console;
     for (size_t at; (at = screen.find("\r\n")) != std::string::npos;) screen.erase(at, 2);
     EXPECT_EQ(screen.substr(screen.size() - report.size()), report) << c.what;
+    if (c.reached != Reached::kFurther) {
+      EXPECT_EQ(platform.console, expected::kBanner + "\r\n" + report + "\r\n") << c.what;
+    }
+    if (c.reached == Reached::kNoFileYet) {
+      EXPECT_EQ(platform.calls[Call::kOpenFile], 0) << c.what;
+      EXPECT_EQ(platform.directory.size(), 2u) << c.what;
+    }
     EXPECT_EQ(platform.errors, c.err) << c.what;
     if (!c.log.empty()) {
       EXPECT_EQ(platform.Content("TideWell.Log"), c.log) << c.what;

@@ -29,6 +29,7 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
       {"0", "30 (default)"},
       {"-7", "30 (default)"},
       {"abc", "30 (default)"},
+      {"14", "14 (from commandline)"},
       {"45", "45 (from commandline)"},
       {"45 days", "45 (from commandline)"},
       {"1.5", "2 (from commandline)"},
@@ -42,45 +43,8 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
     FakePlatform platform;
     platform.arguments = {c.tail};
     EXPECT_EQ(RunDriver(platform), 0) << c.tail;
-    const std::string log = platform.Content("TideWell.Log");
-    EXPECT_NE(log.find(expected::RetentionLine(c.line)), std::string::npos) << c.tail << "\n"
-                                                                            << log;
+    EXPECT_EQ(platform.Content("TideWell.Log"), expected::FakeBlock(c.line, "", 0, 0)) << c.tail;
   }
-}
-
-TEST(RunDriver, ABadCommandTailStopsAfterTheBannerWithoutTouchingTheLog) {
-  static const struct {
-    const char* tail;
-    const char* report;
-  } kCases[] = {
-      {"3000000000", "Overflow in module TIDEWELL at address 1A04:0208"},
-      {"1E999", "Overflow in module TIDEWELL at address 1A04:0136"},
-      {"1.5%", "Type mismatch in module TIDEWELL at address 1A04:0112"},
-  };
-  for (const auto& c : kCases) {
-    FakePlatform platform;
-    platform.arguments = {c.tail};
-    EXPECT_EQ(RunDriver(platform), 1) << c.tail;
-    EXPECT_EQ(platform.console, kBanner + "\r\n" + c.report + "\r\n") << c.tail;
-    EXPECT_TRUE(platform.directory.empty()) << c.tail;
-  }
-}
-
-TEST(RunDriver, ALogThatCannotBeOpenedStopsBeforeTheProgressLabel) {
-  FakePlatform platform;
-  platform.AddFile("TideWell.Log", 2026, 1, 1).entry.owner_writable = false;
-  EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.console,
-            kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n");
-}
-
-TEST(RunDriver, ANarrowConsoleCannotPlaceTheCount) {
-  FakePlatform platform;
-  platform.width = 20;
-  EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_NE(platform.console.find("Illegal function call"), std::string::npos);
-  // The log keeps its header and retention lines, and nothing after them.
-  EXPECT_EQ(platform.Content("TideWell.Log"), expected::FakeBlockStart("30 (default)"));
 }
 
 TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {

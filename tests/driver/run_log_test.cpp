@@ -1,6 +1,8 @@
 // The run's log over the fake platform: where its block starts (after an
 // end-of-file mark, a torn line), which file is the log, the refusals of its
-// open, the form of each of its lines, and its close.
+// open, the form of each of its lines, and its close. A close that fails is one
+// of the stops in failure_sites_test.cpp; the retention line from the command
+// tail, in run_driver_test.cpp's table.
 #include <gtest/gtest.h>
 
 #include "expected_log.h"
@@ -187,20 +189,6 @@ TEST(RunLogLines, EveryLineInItsForm) {
                                expected::TotalLine(1, 4), "09-09-1995 @ 14:03:28"));
 }
 
-TEST(RunLogLines, RetentionFromTheCommandTail) {
-  for (int32_t days : {14, 0}) {
-    FakePlatform platform;
-    RunState state;
-    state.RetentionDays = days;
-    state.RetentionFromCommandTail = true;
-    OpenRunLog(platform, state);
-    WriteRetentionLine(state);
-    CloseRunLog(state);
-    EXPECT_EQ(platform.Content("TideWell.Log"),
-              expected::RetentionLine(std::to_string(days) + " (from commandline)"));
-  }
-}
-
 // Only a count shows this: a sync changes no byte of the fake's log, and
 // one after each line would make a run slow without changing what it writes.
 TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
@@ -213,20 +201,6 @@ TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
   EXPECT_EQ(platform.syncs, 0);
   CloseRunLog(state);
   EXPECT_EQ(platform.syncs, 1);
-}
-
-TEST(CloseRunLog, AFailedCloseIsReported) {
-  FakePlatform platform;
-  platform.Fail(FakePlatform::Call::kCloseFile, 1, DosError::kDiskFull);
-  RunState state;
-  OpenRunLog(platform, state);
-  try {
-    CloseRunLog(state);
-    ADD_FAILURE();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.failure, kDiskFull);
-  }
-  EXPECT_FALSE(state.log.is_open());
 }
 
 }  // namespace
