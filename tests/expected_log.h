@@ -42,9 +42,11 @@ inline std::string KilledLineStart(std::string_view name, std::string_view shown
 }
 
 /// The deletion line: the name and blanks, then the date as the listing
-/// shows it and the age in days.
+/// shows it and the age in days, in BASIC's form of a number: its sign or a
+/// blank before it.
 inline std::string KilledLine(std::string_view name, std::string_view date, int days) {
-  return KilledLineStart(name) + std::string(date) + "  " + std::to_string(days) + " Days Old\r\n";
+  return KilledLineStart(name) + std::string(date) + (days < 0 ? " " : "  ") +
+         std::to_string(days) + " Days Old\r\n";
 }
 
 /// The summary line with its counts as written, "1/12", or such as a test
