@@ -116,6 +116,12 @@ def is_old(i):
     return i % 2 == 0
 
 
+def killed_line(name, date, days):
+    """The log's deletion line as tidewell writes it, without its line end:
+    the name and blanks fill 13 columns, then the date and the age."""
+    return "- Killed : %-13s%s  %d Days Old" % (name, date, days)
+
+
 def earlier_log():
     """A log as a few weeks of nightly runs would have left it: CR LF lines
     that end whole, so that the run appends without repairing anything."""
@@ -124,7 +130,7 @@ def earlier_log():
         lines.append("* TideWell Runtime : 11-%02d-2026 @ 03:00:01" % (night + 1))
         lines.append("* Maximum Days Before Deletion : 30 (from commandline)")
         for k in range(10):
-            lines.append("- Killed : MAIL%04d.DAT   10-01-2026  31 Days Old" % (night * 10 + k))
+            lines.append(killed_line("MAIL%04d.DAT" % (night * 10 + k), "10-01-2026", 31))
         lines.append("+ Total 10/40 deleted this run")
         lines.append("* TideWell Endtime : 11-%02d-2026 @ 03:00:01" % (night + 1))
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
@@ -534,7 +540,7 @@ def history_log(path, size):
                      "* Maximum Days Before Deletion : 30 (default)\r\n" % date).encode()
             for i in range(night % 7):
                 name = "MAIL%d.DAT" % ((night * 7 + i) % 100000)
-                block += ("- Killed : %-13s%s  %d Days Old\r\n" % (name[:12], date, 30 + i)).encode()
+                block += (killed_line(name[:12], date, 30 + i) + "\r\n").encode()
             if night % 50 != 49:
                 block += ("+ Total %d/%d deleted this run\r\n"
                           "* TideWell Endtime : %s @ 03:00:02\r\n" % (

@@ -14,10 +14,6 @@ inline const std::string kBanner =
     "K.Mirt 09 Sep 1995 \r\n"
     "\r\n";
 
-// The log's separator line with its line end, in code page 437.
-inline const std::string kSeparatorLine =
-    "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n";
-
 // What --version prints after the package version and the banner's title.
 inline const std::string kCopyrightLines =
     "Copyright (C) 2026 The tidewell developers\n"

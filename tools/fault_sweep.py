@@ -57,6 +57,18 @@ FIXTURE_DIR = "mail"
 SEPARATOR = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
 
 
+def deletion_line(name: str, date: str, days: int) -> bytes:
+    """The log's deletion line as the program writes it, without its CR LF:
+    the name and blanks fill 13 columns, then the date and the age."""
+    return b"- Killed : %-13s%s  %d Days Old" % (name.encode(), date.encode(), days)
+
+
+# The deletion line read back, of any age the DOS program wrote: the name and
+# the date. Beside deletion_line, so that the form changes in one place.
+DELETION_FORM = re.compile(
+    rb"- Killed : (\S{1,12}) +(\d\d-\d\d-\d\d(?:\d\d)?) [ -]\d+ Days Old")
+
+
 def local_noon(days_ago: int) -> float:
     day = datetime.date.today() - datetime.timedelta(days=days_ago)
     return datetime.datetime.combine(day, datetime.time(12)).timestamp()
@@ -70,7 +82,7 @@ def earlier_block() -> bytes:
     lines = [
         b"* TideWell Runtime : " + date.encode() + b" @ 03:00:01",
         b"* Maximum Days Before Deletion : 30 (from commandline)",
-        b"- Killed : MAIL7.DAT    " + filed.strftime("%m-%d-%Y").encode() + b"  40 Days Old",
+        deletion_line("MAIL7.DAT", filed.strftime("%m-%d-%Y"), 40),
         b"+ Total 1/4 deleted this run",
         b"* TideWell Endtime : " + date.encode() + b" @ 03:00:02",
         SEPARATOR,
@@ -99,7 +111,7 @@ VARIANTS = (
     # An end-of-file mark after the last line, which the run cuts off.
     Variant("eof-mark", LOG_NAME, b"\x1a"),
     # A line torn by an older crash, which the run ends before its block.
-    Variant("torn-line", LOG_NAME, b"- Killed : MAIL8"),
+    Variant("torn-line", LOG_NAME, deletion_line("MAIL8.DAT", "", 0)[:16]),
 )
 
 
@@ -163,8 +175,7 @@ FORMS = {
     "header": re.compile(rb"\* TideWell Runtime : " + CLOCK),
     "retention": re.compile(
         rb"\* Maximum Days Before Deletion :[ -]\d+ \((?:from commandline|default)\)"),
-    "deletion": re.compile(
-        rb"- Killed : (\S{1,12}) +(\d\d-\d\d-\d\d(?:\d\d)?) [ -]\d+ Days Old"),
+    "deletion": DELETION_FORM,
     "summary": re.compile(rb"\+ Total (\d+)/(\d+) deleted this run"),
     "end": re.compile(rb"\* TideWell Endtime : " + CLOCK),
     "separator": re.compile(re.escape(SEPARATOR)),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_driver.h"
+#include "expected_log.h"
 #include "fake_platform.h"
 
 namespace tidewell {
@@ -88,8 +89,7 @@ TEST(DeleteCapDecision, AFileRefusedAtTheLookGoesAtTheDeleteOnlyWithinTheCap) {
     std::vector<std::string> removed = {"MAIL1.DAT", "MAIL2.DAT"};
     if (room) removed.push_back("MAIL3.DAT");
     EXPECT_EQ(platform.removed, removed) << room;
-    EXPECT_NE(platform.Content("TideWell.Log")
-                  .find(room ? "+ Total 3/3 deleted this run" : "+ Total 2/3 deleted this run"),
+    EXPECT_NE(platform.Content("TideWell.Log").find(expected::TotalLine(room ? 3 : 2, 3)),
               std::string::npos)
         << room << platform.Content("TideWell.Log");
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_log.h"
 #include "expected_texts.h"
 
 #include "driver/run_driver.h"
@@ -17,10 +18,15 @@ namespace {
 
 using Call = FakePlatform::Call;
 
-constexpr std::string_view kOpened =
-    "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-    "* Maximum Days Before Deletion : 30 (default)\r\n";
-constexpr std::string_view kOldLine = "- Killed : MAIL1.DAT    01-01-2026  355 Days Old\r\n";
+const std::string kOpened = expected::FakeBlockStart("30 (default)");
+const std::string kOldLine = expected::KilledLine("MAIL1.DAT", "01-01-2026", 355);
+
+// How far a run got before its stop, where the table shows the whole screen.
+enum class Reached {
+  kFurther,    // past the progress label: the screen's end is the report
+  kTheLog,     // the banner, a blank line and the report: the log's open stopped it
+  kNoFileYet,  // the same, and the log was neither opened nor made
+};
 
 TEST(FailureSites, EachStopNamesItsPlace) {
   static const struct {
@@ -29,17 +35,23 @@ TEST(FailureSites, EachStopNamesItsPlace) {
     const char* report;  // the line after "in module TIDEWELL at address"
     const char* err;     // standard error
     std::string log;     // what the log holds afterwards
+    Reached reached = Reached::kFurther;
   } kCases[] = {
       {"a number with a suffix its type cannot hold",
        [](FakePlatform& p) { p.arguments = {"40000%"}; }, "Type mismatch ... 1A04:0112",
        "tidewell: command line \"40000%\": the number does not fit the type that its \"%\" "
-       "asks for (Type mismatch)\n", ""},
+       "asks for (Type mismatch)\n", "", Reached::kNoFileYet},
+      {"a fraction with a suffix", [](FakePlatform& p) { p.arguments = {"1.5%"}; },
+       "Type mismatch ... 1A04:0112",
+       "tidewell: command line \"1.5%\": the number does not fit the type that its \"%\" "
+       "asks for (Type mismatch)\n", "", Reached::kNoFileYet},
       {"a number too large for a double", [](FakePlatform& p) { p.arguments = {"1E999"}; },
        "Overflow ... 1A04:0136", "tidewell: command line \"1E999\": number too large (Overflow)\n",
-       ""},
+       "", Reached::kNoFileYet},
       {"a retention past 32 bits", [](FakePlatform& p) { p.arguments = {"3000000000"}; },
        "Overflow ... 1A04:0208",
-       "tidewell: command line \"3000000000\": retention out of range (Overflow)\n", ""},
+       "tidewell: command line \"3000000000\": retention out of range (Overflow)\n", "",
+       Reached::kNoFileYet},
       {"a screen too narrow for the count", [](FakePlatform& p) { p.width = 20; },
        "Illegal function call ... 1A0C:0044",
        "tidewell: screen: column 23 is outside the screen's 20 columns (Illegal function "
@@ -62,6 +74,11 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
        "denied)\n",
        ""},
+      {"a read-only log",
+       [](FakePlatform& p) { p.directory["TideWell.Log"].entry.owner_writable = false; },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: read-only, cannot append (Path/File access error)\n", "",
+       Reached::kTheLog},
       {"a log with other names",
        [](FakePlatform& p) { p.directory["TideWell.Log"].entry.links = 2; },
        "Path/File access error ... 2B10:0030",
@@ -134,6 +151,13 @@ TEST(FailureSites, EachStopNamesItsPlace) {
     std::string screen = platform.console;
     for (size_t at; (at = screen.find("\r\n")) != std::string::npos;) screen.erase(at, 2);
     EXPECT_EQ(screen.substr(screen.size() - report.size()), report) << c.what;
+    if (c.reached != Reached::kFurther) {
+      EXPECT_EQ(platform.console, expected::kBanner + "\r\n" + report + "\r\n") << c.what;
+    }
+    if (c.reached == Reached::kNoFileYet) {
+      EXPECT_EQ(platform.calls[Call::kOpenFile], 0) << c.what;
+      EXPECT_EQ(platform.directory.size(), 2u) << c.what;
+    }
     EXPECT_EQ(platform.errors, c.err) << c.what;
     if (!c.log.empty()) {
       EXPECT_EQ(platform.Content("TideWell.Log"), c.log) << c.what;
@@ -196,11 +220,9 @@ TEST(FailureSites, TheSizeIsAskedOnceForAWholeRun) {
   EXPECT_EQ(RunDriver(platform), 0);
   EXPECT_EQ(platform.errors, "");
   EXPECT_EQ(platform.Content("TideWell.Log"),
-            "old\r\n" + std::string(kOpened) + std::string(kOldLine) +
-                "- Killed : MAIL2.DAT    01-01-2026  355 Days Old\r\n"
-                "+ Total 2/2 deleted this run\r\n"
-                "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
-                expected::kSeparatorLine);
+            "old\r\n" + expected::FakeBlock(
+                            "30 (default)",
+                            kOldLine + expected::KilledLine("MAIL2.DAT", "01-01-2026", 355), 2, 2));
 }
 
 // The fake stands for either platform: on Windows a name matches in any
@@ -243,7 +265,7 @@ TEST(OneReading, TheLogsNameAndTheListingComeFromOneReading) {
     // A second reading would fail and stop the run.
     platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kGeneralFailure);
     EXPECT_EQ(RunDriver(platform), 0) << c.log;
-    EXPECT_NE(platform.Content(c.written).find("+ Total 1/2 deleted this run"), std::string::npos)
+    EXPECT_NE(platform.Content(c.written).find(expected::TotalLine(1, 2)), std::string::npos)
         << c.log;
     EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << c.log;
   }

@@ -1,19 +1,18 @@
 // --keep-going beyond the file in the way (refused_delete_test.cpp): a
 // preview tells what the run would leave, and the log's own failures stop the
-// run all the same. And -C: every directory entered before anything is shown
-// or touched.
+// run all the same.
 #include <gtest/gtest.h>
 
 #include "driver/run_driver.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace tidewell {
 namespace {
 
-const std::string kHeader =
-    "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-    "* Maximum Days Before Deletion : 30 (default)\r\n";
+const std::string kHeader = expected::FakeBlockStart("30 (default)");
+
 TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
   FakePlatform platform;
   platform.arguments = {"-kn"};
@@ -23,7 +22,8 @@ TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
   EXPECT_EQ(platform.errors, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
   EXPECT_NE(platform.console.find("Would delete MAIL1.DAT, 90 days old\r\nFinis\r\n"),
             std::string::npos);
-  EXPECT_NE(platform.console.find("  | + Total 1/2 deleted this run\r\n"), std::string::npos);
+  EXPECT_NE(platform.console.find(expected::PreviewLines(expected::TotalLine(1, 2))),
+            std::string::npos);
   EXPECT_TRUE(platform.removed.empty());
 }
 
@@ -71,31 +71,6 @@ TEST(KeepGoing, TheLogComesFirstAFailureOfItStopsTheRun) {
                                   "Disk full in module TIDEWELL at address 2B10:0150\r\n");
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});
   EXPECT_EQ(platform.Content("TideWell.Log"), kHeader);
-}
-
-TEST(RunDirectory, EveryDirectoryIsEnteredBeforeAnythingElse) {
-  FakePlatform platform;
-  platform.arguments = {"-C", "/srv", "7", "--directory=brix/mail"};
-  platform.AddFile("MAIL1.DAT", 2026, 9, 23);
-  EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_EQ(platform.entered, (std::vector<std::string>{"/srv", "brix/mail"}));
-  EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"});
-}
-
-TEST(RunDirectory, ADirectoryThatCannotBeEnteredLeavesEverythingAsItWas) {
-  FakePlatform platform;
-  platform.arguments = {"-C", "/srv", "-C", "nope", "-C", "later"};
-  platform.enter_errors["nope"] = DosError::kPathNotFound;
-  platform.AddFile("MAIL1.DAT", 2026, 9, 23);
-  // Not even the key wait of a person at the console.
-  platform.stdout_redirected = false;
-  platform.stdin_redirected = false;
-  EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.errors, "tidewell: nope: cannot enter (No such file or directory)\n");
-  EXPECT_EQ(platform.console, "");
-  EXPECT_EQ(platform.keys_waited, 0);
-  EXPECT_EQ(platform.entered, std::vector<std::string>{"/srv"});
-  EXPECT_EQ(platform.directory.size(), 1u);
 }
 
 }  // namespace

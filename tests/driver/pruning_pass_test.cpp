@@ -4,6 +4,7 @@
 
 #include "driver/pruning_pass.h"
 #include "driver/run_log.h"
+#include "expected_log.h"
 #include "fake_platform.h"
 #include "listing/mail_listing.h"
 #include "text/fatal_stop.h"
@@ -58,9 +59,8 @@ TEST_F(PruningTest, AtLeastAsOldAsTheRetentionGoes) {
   ASSERT_EQ(Prune(30), 0);
   EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL30.DAT", "MAIL31.DAT"}));
   EXPECT_EQ(state_.DeletedCount, 2);
-  EXPECT_EQ(Log(),
-            "- Killed : MAIL30.DAT   11-22-2026  30 Days Old\r\n"
-            "- Killed : MAIL31.DAT   11-21-2026  31 Days Old\r\n");
+  EXPECT_EQ(Log(), expected::KilledLine("MAIL30.DAT", "11-22-2026", 30) +
+                       expected::KilledLine("MAIL31.DAT", "11-21-2026", 31));
 }
 
 TEST_F(PruningTest, RetentionZeroTakesTodayButNeverTheFuture) {
@@ -80,9 +80,8 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   state_.RetentionDays = 0;
   OpenRunLog(platform_, state_);
   PruneMailFiles(platform_, state_);
-  EXPECT_EQ(Log(),
-            "- Killed : MAIL7.DAT    00-00-80  0 Days Old\r\n"
-            "- Killed : MAIL8.DAT    02-30-95  0 Days Old\r\n");
+  EXPECT_EQ(Log(), expected::KilledLine("MAIL7.DAT", "00-00-80", 0) +
+                       expected::KilledLine("MAIL8.DAT", "02-30-95", 0));
 }
 
 TEST_F(PruningTest, AgesFromTheLastCenturyAndTheClockReadPerEntry) {
@@ -90,9 +89,8 @@ TEST_F(PruningTest, AgesFromTheLastCenturyAndTheClockReadPerEntry) {
   platform_.AddFile("MAIL13.DAT", 1999, 12, 31);
   ASSERT_EQ(Prune(30), 0);
   // 7 March 1995 to 22 December 2026, and 31 December 1999 to it.
-  EXPECT_EQ(Log(),
-            "- Killed : MAIL12.DAT   03-07-95  11613 Days Old\r\n"
-            "- Killed : MAIL13.DAT   12-31-99  9853 Days Old\r\n");
+  EXPECT_EQ(Log(), expected::KilledLine("MAIL12.DAT", "03-07-95", 11613) +
+                       expected::KilledLine("MAIL13.DAT", "12-31-99", 9853));
   EXPECT_EQ(platform_.now_calls, 2);
 }
 
@@ -160,10 +158,9 @@ TEST_F(PruningTest, DeletionNamesKeepTheListedCase) {
   ASSERT_EQ(Prune(30), 0);
   EXPECT_EQ(platform_.removed,
             (std::vector<std::string>{"MAIL.DAT", "MAIL1234.DAT", "mail8.dat"}));
-  EXPECT_EQ(Log(),
-            "- Killed : MAIL.DAT     11-12-2026  40 Days Old\r\n"
-            "- Killed : MAIL1234.DAT 11-12-2026  40 Days Old\r\n"
-            "- Killed : mail8.dat    11-12-2026  40 Days Old\r\n");
+  EXPECT_EQ(Log(), expected::KilledLine("MAIL.DAT", "11-12-2026", 40) +
+                       expected::KilledLine("MAIL1234.DAT", "11-12-2026", 40) +
+                       expected::KilledLine("mail8.dat", "11-12-2026", 40));
 }
 
 TEST_F(PruningTest, AFileRemovedWithoutItsLineIsToldOnStandardError) {

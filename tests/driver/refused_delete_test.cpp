@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/run_driver.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 #include "fake_platform.h"
 
@@ -18,16 +19,10 @@ namespace {
 
 using Call = FakePlatform::Call;
 
-const std::string kHeader =
-    "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-    "* Maximum Days Before Deletion : 30 (default)\r\n";
-const std::string kTrailer =
-    "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" + expected::kSeparatorLine;
+const std::string kHeader = expected::FakeBlockStart("30 (default)");
 // MAIL1 goes before MAIL2, the one in the way; MAIL3 comes after it.
-const std::string kKilled1 =
-    "- Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n";
-const std::string kKilled3 =
-    "- Killed : MAIL3.DAT    09-23-2026  90 Days Old\r\n";
+const std::string kKilled1 = expected::KilledLine("MAIL1.DAT", "03-07-95", 11613);
+const std::string kKilled3 = expected::KilledLine("MAIL3.DAT", "09-23-2026", 90);
 
 // The look of each file at the listing comes first, then the look of MAIL1's
 // claim: MAIL2's claim makes the fifth.
@@ -158,8 +153,7 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
               platform.console,
               expected::kBanner + "Analyzing Mail Files : 3 \r\nFinis\r\n")
               << what;
-          EXPECT_EQ(log, "old\r\n" + kHeader + kKilled1 + kKilled3 +
-                             "+ Total 2/3 deleted this run\r\n" + kTrailer)
+          EXPECT_EQ(log, "old\r\n" + expected::FakeBlock("30 (default)", kKilled1 + kKilled3, 2, 3))
               << what;
           EXPECT_EQ(platform.removed,
                     (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"}))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expected_log.h"
 #include "expected_texts.h"
 
 #include "driver/run_driver.h"
@@ -15,12 +16,7 @@ TEST(RunDriver, AnEmptyDirectoryGivesTheSixScreenLines) {
   FakePlatform platform;
   EXPECT_EQ(RunDriver(platform), 0);
   EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n");
-  EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n"
-            "+ Total 0/0 deleted this run\r\n"
-            "* TideWell Endtime : 12-22-2026 @ 09:30:00\r\n" +
-                expected::kSeparatorLine);
+  EXPECT_EQ(platform.Content("TideWell.Log"), expected::FakeBlock("30 (default)", "", 0, 0));
   EXPECT_EQ(platform.open_handles, 0);
 }
 
@@ -33,6 +29,7 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
       {"0", "30 (default)"},
       {"-7", "30 (default)"},
       {"abc", "30 (default)"},
+      {"14", "14 (from commandline)"},
       {"45", "45 (from commandline)"},
       {"45 days", "45 (from commandline)"},
       {"1.5", "2 (from commandline)"},
@@ -46,48 +43,8 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
     FakePlatform platform;
     platform.arguments = {c.tail};
     EXPECT_EQ(RunDriver(platform), 0) << c.tail;
-    const std::string log = platform.Content("TideWell.Log");
-    EXPECT_NE(log.find("* Maximum Days Before Deletion : " + std::string(c.line) + "\r\n"),
-              std::string::npos)
-        << c.tail << "\n" << log;
+    EXPECT_EQ(platform.Content("TideWell.Log"), expected::FakeBlock(c.line, "", 0, 0)) << c.tail;
   }
-}
-
-TEST(RunDriver, ABadCommandTailStopsAfterTheBannerWithoutTouchingTheLog) {
-  static const struct {
-    const char* tail;
-    const char* report;
-  } kCases[] = {
-      {"3000000000", "Overflow in module TIDEWELL at address 1A04:0208"},
-      {"1E999", "Overflow in module TIDEWELL at address 1A04:0136"},
-      {"1.5%", "Type mismatch in module TIDEWELL at address 1A04:0112"},
-  };
-  for (const auto& c : kCases) {
-    FakePlatform platform;
-    platform.arguments = {c.tail};
-    EXPECT_EQ(RunDriver(platform), 1) << c.tail;
-    EXPECT_EQ(platform.console, kBanner + "\r\n" + c.report + "\r\n") << c.tail;
-    EXPECT_TRUE(platform.directory.empty()) << c.tail;
-  }
-}
-
-TEST(RunDriver, ALogThatCannotBeOpenedStopsBeforeTheProgressLabel) {
-  FakePlatform platform;
-  platform.AddFile("TideWell.Log", 2026, 1, 1).entry.owner_writable = false;
-  EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.console,
-            kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n");
-}
-
-TEST(RunDriver, ANarrowConsoleCannotPlaceTheCount) {
-  FakePlatform platform;
-  platform.width = 20;
-  EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_NE(platform.console.find("Illegal function call"), std::string::npos);
-  // The log keeps its header and retention lines, and nothing after them.
-  EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n");
 }
 
 TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
@@ -263,13 +220,10 @@ TEST(RunDriverOptions, ADryRunSaysSoAndShowsTheBlockAndChangesNothing) {
                   "Analyzing Mail Files : 3 \r\n"
                   "Would delete MAIL1.DAT, 11613 days old\r\n"
                   "Finis\r\n"
-                  "The log would get:\r\n"
-                  "  | * TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
-                  "  | - Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
-                  "  | + Total 1/3 deleted this run\r\n"
-                  "  | * TideWell Endtime : 12-22-2026 @ 09:30:00\r\n"
-                  "  | \xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\n"
+                  "The log would get:\r\n" +
+                  expected::PreviewLines(expected::FakeBlock(
+                      "7 (from commandline)", expected::KilledLine("MAIL1.DAT", "03-07-95", 11613),
+                      1, 3)) +
                   "Dry run: nothing was deleted and nothing was logged.\r\n")
         << arguments[0];
     EXPECT_TRUE(platform.removed.empty());
@@ -335,10 +289,9 @@ TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
                 "Analyzing Mail Files : 2 \r\n"
                 "Would delete MAIL1.DAT, 11613 days old\r\n"
                 "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n"
-                "The log would get:\r\n"
-                "  | * TideWell Runtime : 12-22-2026 @ 09:30:00\r\n"
-                "  | * Maximum Days Before Deletion : 30 (default)\r\n"
-                "  | - Killed : MAIL1.DAT    03-07-95  11613 Days Old\r\n"
+                "The log would get:\r\n" +
+                expected::PreviewLines(expected::FakeBlockStart("30 (default)") +
+                                       expected::KilledLine("MAIL1.DAT", "03-07-95", 11613)) +
                 "Dry run: nothing was deleted and nothing was logged.\r\n");
   EXPECT_EQ(platform.errors,
             "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");

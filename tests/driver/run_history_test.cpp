@@ -8,7 +8,7 @@
 
 #include "driver/run_driver.h"
 #include "driver/run_history.h"
-#include "expected_texts.h"
+#include "expected_log.h"
 #include "fake_platform.h"
 
 namespace tidewell {
@@ -16,20 +16,20 @@ namespace {
 
 const std::string kTitle = "Started               Days From        Deleted  Found  Ended\n";
 const std::string& kSeparator = expected::kSeparatorLine;  // with its CR LF
-
-std::string Header(const std::string& clock) { return "* TideWell Runtime : " + clock + "\r\n"; }
-std::string EndLine(const std::string& clock) { return "* TideWell Endtime : " + clock + "\r\n"; }
+using expected::EndLine;
+using expected::HeaderLine;
+using expected::RetentionLine;
+using expected::TotalLine;
 
 // A whole block of the run started at 03:00:01 of `date`.
 std::string Block(const std::string& date, const std::string& retention,
                   const std::string& deletions, const std::string& total) {
-  return Header(date + " @ 03:00:01") + "* Maximum Days Before Deletion :" + retention +
-         "\r\n" + deletions + "+ Total " + total + " deleted this run\r\n" +
-         EndLine(date + " @ 03:00:02") + kSeparator;
+  return expected::LogBlock(date + " @ 03:00:01", retention, deletions, TotalLine(total),
+                            date + " @ 03:00:02");
 }
 
-const std::string kKilled = "- Killed : MAIL12.DAT   11-20-2026  32 Days Old\r\n";
-const std::string kKilledDos = "- Killed : MAIL3.DAT    03-07-95  186 Days Old\r\n";
+const std::string kKilled = expected::KilledLine("MAIL12.DAT", "11-20-2026", 32);
+const std::string kKilledDos = expected::KilledLine("MAIL3.DAT", "03-07-95", 186);
 
 std::string Read(const std::string& log, size_t piece, int64_t keep = 0) {
   RunHistoryReader reader(keep);
@@ -39,15 +39,14 @@ std::string Read(const std::string& log, size_t piece, int64_t keep = 0) {
 }
 
 TEST(RunHistory, EveryFormOfTheLog) {
-  const std::string first = Block("12-22-2026", " 14 (from commandline)", kKilled, "1/12");
-  const std::string second = Block("12-23-2026", " 30 (default)", "", "0/11");
+  const std::string first = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
+  const std::string second = Block("12-23-2026", "30 (default)", "", "0/11");
   const std::string first_row =
       "12-22-2026 03:00:01     14 commandline       1     12  12-22-2026 03:00:02\n";
   const std::string second_row =
       "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n";
-  const std::string stopped_block = Header("12-24-2026 @ 03:00:01") +
-                                    "* Maximum Days Before Deletion : 30 (default)\r\n" +
-                                    kKilled + kKilled;
+  const std::string late_header = HeaderLine("12-24-2026 @ 03:00:01");
+  const std::string stopped_block = late_header + RetentionLine("30 (default)") + kKilled + kKilled;
   static const struct Case {
     const char* what;
     std::string log;
@@ -55,55 +54,53 @@ TEST(RunHistory, EveryFormOfTheLog) {
   } kCases[] = {
       {"this program's blocks", first + second, kTitle + first_row + second_row},
       {"the DOS program's, with its end-of-file mark",
-       Block("09-09-1995", " 30 (default)", kKilledDos, "1/4") + "\x1A",
+       Block("09-09-1995", "30 (default)", kKilledDos, "1/4") + "\x1A",
        kTitle + "09-09-1995 03:00:01     30 default           1      4  09-09-1995 03:00:02\n"},
       {"a DOS block written over a mark, old bytes left behind it",
-       first + "\x1A" + "* TideWell Endtime : 01-0",
+       first + "\x1A" + EndLine("01-01-1996 @ 03:00:02").substr(0, 25),
        kTitle + first_row + "  (1 line skipped: not in a run's block)\n"},
       {"a stopped run, then one that completed", stopped_block + second,
        kTitle + "12-24-2026 03:00:01     30 default           2      ?  stopped\n" + second_row},
-      {"a stopped run after its summary", Header("12-24-2026 @ 03:00:01") +
-           "* Maximum Days Before Deletion : 30 (default)\r\n+ Total 0/3 deleted this run\r\n" +
+      {"a stopped run after its summary",
+       HeaderLine("12-24-2026 @ 03:00:01") + RetentionLine("30 (default)") + TotalLine(0, 3) +
            second,
        kTitle + "12-24-2026 03:00:01     30 default           0      3  stopped\n" + second_row},
       {"the last block still growing", second + stopped_block,
        kTitle + second_row +
            "12-24-2026 03:00:01     30 default           2      ?  running or stopped\n"},
-      {"a header alone", Header("12-24-2026 @ 03:00:01"),
+      {"a header alone", HeaderLine("12-24-2026 @ 03:00:01"),
        kTitle + "12-24-2026 03:00:01      ?                   0      ?  running or stopped\n"},
-      {"a torn last line", second + "* TideWell Runtime : 12-2",
+      {"a torn last line", second + HeaderLine("12-24-2026 @ 03:00:01").substr(0, 25),
        kTitle + second_row + "  (1 line skipped: not in a run's block)\n"},
-      {"a whole last line without its line end", second + "* TideWell Runtime : 12-24-2026 @ 03:00:01",
+      {"a whole last line without its line end",
+       second + late_header.substr(0, late_header.size() - 2),
        kTitle + second_row +
            "12-24-2026 03:00:01      ?                   0      ?  running or stopped\n"},
       {"cut by copytruncate in the middle of a block",
-       kKilled + "+ Total 1/12 deleted this run\r\n" + EndLine("12-22-2026 @ 03:00:02") +
-           kSeparator + second,
+       kKilled + TotalLine(1, 12) + EndLine("12-22-2026 @ 03:00:02") + kSeparator + second,
        kTitle + "  (4 lines skipped: not in a run's block)\n" + second_row},
       {"cut by copytruncate in the middle of a line", "ys Old\r\n" + second,
        kTitle + "  (1 line skipped: not in a run's block)\n" + second_row},
       {"foreign lines between and in blocks",
-       "rotated by hand\r\n" + first + "\r\n" + Header("12-23-2026 @ 03:00:01") +
-           "* Maximum Days Before Deletion : 30 (default)\r\n" + "- Killed by an editor\r\n" +
-           "+ Total 0/11 deleted this run\r\n" + EndLine("12-23-2026 @ 03:00:02") + kSeparator,
+       "rotated by hand\r\n" + first + "\r\n" + HeaderLine("12-23-2026 @ 03:00:01") +
+           RetentionLine("30 (default)") + "- Killed by an editor\r\n" + TotalLine(0, 11) +
+           EndLine("12-23-2026 @ 03:00:02") + kSeparator,
        kTitle + "  (1 line skipped: not in a run's block)\n" + first_row +
            "  (2 lines skipped: not in a run's block)\n" + second_row},
       {"lines ended by LF alone, the separator in UTF-8 (iconv -f CP437)",
-       "* TideWell Runtime : 12-23-2026 @ 03:00:01\n"
-       "* Maximum Days Before Deletion : 30 (default)\n"
-       "+ Total 0/11 deleted this run\n"
-       "* TideWell Endtime : 12-23-2026 @ 03:00:02\n"
-       "\xE2\x94\x80[\xE2\x96\xA0]\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
-       "\xE2\x94\x80\xE2\x94\x80\n",
+       expected::UnixLineEnds(HeaderLine("12-23-2026 @ 03:00:01") + RetentionLine("30 (default)") +
+                              TotalLine(0, 11) + EndLine("12-23-2026 @ 03:00:02")) +
+           expected::kSeparatorUtf8 + "\n",
        kTitle + second_row},
       {"code page 437 bytes in foreign lines", "\xC4\xC4\xFE \x9B[2J \xE0\r\n" + second,
        kTitle + "  (1 line skipped: not in a run's block)\n" + second_row},
       {"a line longer than any of a run's", std::string(100000, 'x') + "\r\n" + second,
        kTitle + "  (1 line skipped: not in a run's block)\n" + second_row},
       {"a retention of ten digits and a block of wrong numbers",
-       Block("12-22-2026", " 2147483647 (from commandline)", "", "0/0") +
-           Block("12-23-2026", " 3O (default)", "", "0/x"),
-       kTitle + "12-22-2026 03:00:01  2147483647 commandline       0      0  12-22-2026 03:00:02\n" +
+       Block("12-22-2026", "2147483647 (from commandline)", "", "0/0") +
+           Block("12-23-2026", "3O (default)", "", "0/x"),
+       kTitle +
+           "12-22-2026 03:00:01  2147483647 commandline       0      0  12-22-2026 03:00:02\n" +
            "  (2 lines skipped: not in a run's block)\n" +
            "12-23-2026 03:00:01      ?                   0      ?  12-23-2026 03:00:02\n"},
       {"an empty log", "", kTitle + "  (no run is logged)\n"},
@@ -123,7 +120,7 @@ TEST(RunHistory, EveryFormOfTheLog) {
 TEST(RunHistory, TheLastRunsKeptAlone) {
   std::string log;
   for (int day = 10; day < 20; ++day) {
-    log += "junk\r\n" + Block("12-" + std::to_string(day) + "-2026", " 30 (default)", "", "0/1");
+    log += "junk\r\n" + Block("12-" + std::to_string(day) + "-2026", "30 (default)", "", "0/1");
   }
   log += "trailing\r\n";
   RunHistoryReader reader(2);
@@ -152,7 +149,7 @@ struct HistoryRun {
 
 TEST(RunHistory, ReadsTheLogInPiecesConfinedAndChangesNothing) {
   HistoryRun run({"--history", "-C", "mail"});
-  const std::string log = Block("12-23-2026", " 30 (default)", "", "0/11");
+  const std::string log = Block("12-23-2026", "30 (default)", "", "0/11");
   run.platform.AddFile("TideWell.Log", 2026, 12, 23).content = log;
   run.platform.AddFile("MAIL1.DAT", 2020, 1, 1);
   run.platform.read_piece = 5;
@@ -172,7 +169,7 @@ TEST(RunHistory, ReadsTheLogInPiecesConfinedAndChangesNothing) {
 TEST(RunHistory, ALogOfAnotherCase) {
   HistoryRun run({"--history"});
   run.platform.AddFile("TIDEWELL.LOG", 2026, 12, 23).content =
-      Block("12-23-2026", " 30 (default)", "", "0/11");
+      Block("12-23-2026", "30 (default)", "", "0/11");
   EXPECT_EQ(run.Go().status, 0);
   EXPECT_EQ(run.platform.console,
             kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
@@ -227,7 +224,7 @@ TEST(RunHistory, ALogThatCannotBeRead) {
     HistoryRun run({"--history"});
     FakePlatform::File& log = run.platform.AddFile("TideWell.Log", 2026, 12, 23, c.kind);
     log.entry.links = c.links;
-    log.content = Block("12-23-2026", " 30 (default)", "", "0/11");
+    log.content = Block("12-23-2026", "30 (default)", "", "0/11");
     // The look at a refused log's name is the first: failing a later one
     // changes nothing.
     run.platform.Fail(c.call, c.call == FakePlatform::Call::kLookUp ? 2 : 1,

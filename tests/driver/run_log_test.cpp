@@ -1,6 +1,11 @@
+// The run's log over the fake platform: where its block starts (after an
+// end-of-file mark, a torn line), which file is the log, the refusals of its
+// open, the form of each of its lines, and its close. A close that fails is one
+// of the stops in failure_sites_test.cpp; the retention line from the command
+// tail, in run_driver_test.cpp's table.
 #include <gtest/gtest.h>
 
-#include "expected_texts.h"
+#include "expected_log.h"
 
 #include "driver/run_log.h"
 #include "driver/run_state.h"
@@ -177,29 +182,11 @@ TEST(RunLogLines, EveryLineInItsForm) {
   WriteSeparatorLine(state);
   CloseRunLog(state);
   EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* TideWell Runtime : 09-09-1995 @ 14:03:27\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n"
-            "- Killed : MAIL12.DAT   03-07-95  186 Days Old\r\n"
-            "- Killed : MAIL1234.DAT 03-07-95  0 Days Old\r\n"
-            "- Killed : MAIL.DAT     11-22-2026  30 Days Old\r\n"
-            "+ Total 1/4 deleted this run\r\n"
-            "* TideWell Endtime : 09-09-1995 @ 14:03:28\r\n" +
-                kSeparator);
-}
-
-TEST(RunLogLines, RetentionFromTheCommandTail) {
-  for (int32_t days : {14, 0}) {
-    FakePlatform platform;
-    RunState state;
-    state.RetentionDays = days;
-    state.RetentionFromCommandTail = true;
-    OpenRunLog(platform, state);
-    WriteRetentionLine(state);
-    CloseRunLog(state);
-    EXPECT_EQ(platform.Content("TideWell.Log"),
-              "* Maximum Days Before Deletion : " + std::to_string(days) +
-                  " (from commandline)\r\n");
-  }
+            expected::LogBlock("09-09-1995 @ 14:03:27", "30 (default)",
+                               expected::KilledLine("MAIL12.DAT", "03-07-95", 186) +
+                                   expected::KilledLine("MAIL1234.DAT", "03-07-95", 0) +
+                                   expected::KilledLine("MAIL.DAT", "11-22-2026", 30),
+                               expected::TotalLine(1, 4), "09-09-1995 @ 14:03:28"));
 }
 
 // Only a count shows this: a sync changes no byte of the fake's log, and
@@ -214,20 +201,6 @@ TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
   EXPECT_EQ(platform.syncs, 0);
   CloseRunLog(state);
   EXPECT_EQ(platform.syncs, 1);
-}
-
-TEST(CloseRunLog, AFailedCloseIsReported) {
-  FakePlatform platform;
-  platform.Fail(FakePlatform::Call::kCloseFile, 1, DosError::kDiskFull);
-  RunState state;
-  OpenRunLog(platform, state);
-  try {
-    CloseRunLog(state);
-    ADD_FAILURE();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.failure, kDiskFull);
-  }
-  EXPECT_FALSE(state.log.is_open());
 }
 
 }  // namespace

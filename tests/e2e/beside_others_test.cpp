@@ -151,8 +151,7 @@ TEST(BesideOthers, AMailFileWrittenSinceTheListingIsJudgedAsItIsNow) {
     EXPECT_FALSE(dir.Exists("MAIL2.DAT")) << c.what;
     const std::string killed = c.goes ? Killed("MAIL1.DAT", c.days_ago) : "";
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              Block("30 (default)", killed + Killed("MAIL2.DAT", 100),
-                    c.goes ? "+ Total 2/2 deleted this run" : "+ Total 1/2 deleted this run"))
+              Block("30 (default)", killed + Killed("MAIL2.DAT", 100), c.goes ? 2 : 1, 2))
         << c.what;
   }
 }
@@ -221,7 +220,7 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
     EXPECT_EQ(dir.Exists("MAIL1.DAT"), c.kept) << c.what;
     if (!c.kept) {
       EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-                Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/1 deleted this run"))
+                Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 1))
           << c.what;
     }
   }
@@ -266,8 +265,7 @@ TEST(BesideOthers, APreviewNeverChangesTheNightlyRun) {
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_FALSE(dir.Exists("MAIL2.DAT")) << c.what;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100),
-                    "+ Total 2/2 deleted this run"))
+              Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100), 2, 2))
         << c.what;
     // The preview: MAIL1.DAT shown; then, as the two meet, MAIL2.DAT shown
     // (the preview looked before the run took the directory), gone, or the
@@ -374,17 +372,14 @@ TEST(BesideOthers, ASignalNeverSeparatesARemovalFromItsLine) {
     const std::string log = MaskClock(dir.Read("TideWell.Log"));
     if (signal_number == SIGPIPE) {
       EXPECT_EQ(result.status, 0) << what;
-      EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100),
-                           "+ Total 2/2 deleted this run"))
+      EXPECT_EQ(log,
+                Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100), 2, 2))
           << what;
       continue;
     }
     EXPECT_EQ(result.status, -1) << what;  // ended by the signal
     EXPECT_TRUE(dir.Exists("MAIL2.DAT")) << what;
-    EXPECT_EQ(log, "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 "
-                   "(default)\r\n" +
-                       Killed("MAIL1.DAT", 100))
-        << what;
+    EXPECT_EQ(log, BlockStart("30 (default)") + Killed("MAIL1.DAT", 100)) << what;
   }
 }
 

@@ -220,7 +220,7 @@ TEST(Confinement, ARunTheKernelCannotHoldIsTheRunItWas) {
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_TRUE(dir.Exists("MAIL2.DAT")) << c.what;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"))
+              Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2))
         << c.what;
   }
 }

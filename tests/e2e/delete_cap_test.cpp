@@ -12,6 +12,7 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 
 namespace tidewell::testing {
@@ -79,16 +80,11 @@ TEST(DeleteCap, OverTheCapNothingGoesAtOrUnderItTheRunIsTheRunWithoutIt) {
         std::vector<std::string> names = kAllMail;
         if (!dry) names.push_back("TideWell.Log");
         EXPECT_EQ(dir.Names(), names) << what;
-        const std::string block = Block(retention, "", "+ Total 0/6 deleted this run");
+        const std::string block = Block(retention, "", 0, 6);
         if (dry) {
-          std::string preview;
-          for (size_t start = 0, end; (end = block.find("\r\n", start)) != std::string::npos;
-               start = end + 2) {
-            preview += "  | " + block.substr(start, end + 2 - start);
-          }
           EXPECT_EQ(MaskClock(run.out),
                     "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" +
-                        Screen(6) + "The log would get:\r\n" + preview +
+                        Screen(6) + "The log would get:\r\n" + expected::PreviewLines(block) +
                         "Dry run: nothing was deleted and nothing was logged.\r\n")
               << what;
         } else {
@@ -117,7 +113,7 @@ TEST(DeleteCap, OverTheCapNothingGoesAtOrUnderItTheRunIsTheRunWithoutIt) {
           << what;
       // And that run did delete: the case is one under the cap, not one
       // where nothing was old.
-      EXPECT_NE(MaskClock(dry ? run.out : dir.Read("TideWell.Log")).find("- Killed : MAIL1.DAT"),
+      EXPECT_NE(MaskClock(dry ? run.out : dir.Read("TideWell.Log")).find(Killed("MAIL1.DAT", 100)),
                 std::string::npos)
           << what;
     }
@@ -165,11 +161,11 @@ TEST(DeleteCap, TheNightTheClockJumpedWithTheShippedCap) {
                 "tidewell: 6 of 6 mail files would be deleted, more than --max-delete=25% allows "
                 "(2); nothing deleted\n");
       EXPECT_EQ(dir.Names(), Joined(names, {"TideWell.Log"}));
-      EXPECT_EQ(log, Block("14 (from commandline)", "", "+ Total 0/6 deleted this run"));
+      EXPECT_EQ(log, Block("14 (from commandline)", "", 0, 6));
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});
-      EXPECT_NE(log.find("+ Total 6/6 deleted this run"), std::string::npos) << log;
+      EXPECT_NE(log.find(expected::TotalLine(6, 6)), std::string::npos) << log;
     }
   }
 }

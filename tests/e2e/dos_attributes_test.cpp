@@ -180,15 +180,14 @@ void RunCasesOf(Producer producer) {
 
     const RunResult run = dir.Run();
     const std::string log = MaskClock(dir.Read("TideWell.Log"));
-    const std::string opened =
-        "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n";
+    const std::string opened = BlockStart("30 (default)");
     switch (c.outcome) {
       case Outcome::kDeleted:
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.out, Screen(2)) << c.what;
         EXPECT_EQ(run.err, "") << c.what;
-        EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL9.DAT", 100),
-                             "+ Total 2/2 deleted this run"))
+        EXPECT_EQ(log,
+                  Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL9.DAT", 100), 2, 2))
             << c.what;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"}) << c.what;
         break;
@@ -196,9 +195,7 @@ void RunCasesOf(Producer producer) {
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.out, Screen(2)) << c.what;
         EXPECT_EQ(run.err, "") << c.what;
-        EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100),
-                             "+ Total 1/2 deleted this run"))
-            << c.what;
+        EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2)) << c.what;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL9.DAT", "TideWell.Log"}))
             << c.what;
         break;
@@ -323,8 +320,7 @@ TEST(DosAttributes, AnOldFileWhoseAttributesTheRunMayNotRead) {
   EXPECT_EQ(run.err,
             "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n");
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
 }
 
 }  // namespace

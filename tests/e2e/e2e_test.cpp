@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_log.h"
 #include "expected_texts.h"
 
 #include "e2e/expected_runs.h"
@@ -25,8 +26,7 @@ TEST(EndToEnd, AnEmptyDirectory) {
   const RunResult run = dir.Run();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Screen(0));
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", "", "+ Total 0/0 deleted this run"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), Block("30 (default)", "", 0, 0));
   // The clock lines carry today's date.
   const std::string today = ListedDate(NoonDaysAgo(0));
   EXPECT_EQ(dir.Read("TideWell.Log").substr(21, 10), today);
@@ -81,8 +81,7 @@ TEST(EndToEnd, RetentionBoundariesAndWhatIsNeverTouched) {
       }
     }
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              Block(c.retention, deletions,
-                    "+ Total " + std::to_string(c.gone.size()) + "/8 deleted this run"))
+              Block(c.retention, deletions, static_cast<int>(c.gone.size()), 8))
         << c.retention;
     const std::vector<std::string> names = dir.Names();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), left) << c.retention;
@@ -112,13 +111,12 @@ TEST(EndToEnd, LastCenturyFilesNameWidthsAndLinks) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Screen(5));
   const int age_1995 = static_cast<int>((NoonDaysAgo(0) - in_1995 + 43200) / 86400);
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)",
-                  "- Killed : MAIL.DAT     " + ListedDate(NoonDaysAgo(60)) + "  60 Days Old\r\n" +
-                      "- Killed : MAIL12.DAT   03-07-95  " + std::to_string(age_1995) +
-                      " Days Old\r\n" + Killed("MAIL1234.DAT", 60) + Killed("MAIL5.DAT", 60) +
-                      Killed("mail8.dat", 60),
-                  "+ Total 5/5 deleted this run"));
+  EXPECT_EQ(
+      MaskClock(dir.Read("TideWell.Log")),
+      Block("30 (default)",
+            Killed("MAIL.DAT", 60) + expected::KilledLine("MAIL12.DAT", "03-07-95", age_1995) +
+                Killed("MAIL1234.DAT", 60) + Killed("MAIL5.DAT", 60) + Killed("mail8.dat", 60),
+            5, 5));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});
   EXPECT_EQ(elsewhere.Read("TARGET"), "keep");
 }
@@ -130,8 +128,7 @@ TEST(EndToEnd, AnExistingLogKeepsEveryByteAndGetsTheNextBlock) {
   ASSERT_EQ(dir.Run().status, 0);
   ASSERT_EQ(dir.Run({"14"}).status, 0);
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            earlier + Block("30 (default)", "", "+ Total 0/0 deleted this run") +
-                Block("14 (from commandline)", "", "+ Total 0/0 deleted this run"));
+            earlier + Block("30 (default)", "", 0, 0) + Block("14 (from commandline)", "", 0, 0));
 }
 
 TEST(EndToEnd, ADosLogInCapitalsIsAppendedTo) {
@@ -139,8 +136,7 @@ TEST(EndToEnd, ADosLogInCapitalsIsAppendedTo) {
   dir.Write("TIDEWELL.LOG", "old\r\n\x1A");
   ASSERT_EQ(dir.Run().status, 0);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"TIDEWELL.LOG"});
-  EXPECT_EQ(MaskClock(dir.Read("TIDEWELL.LOG")),
-            "old\r\n" + Block("30 (default)", "", "+ Total 0/0 deleted this run"));
+  EXPECT_EQ(MaskClock(dir.Read("TIDEWELL.LOG")), "old\r\n" + Block("30 (default)", "", 0, 0));
 }
 
 TEST(EndToEnd, LogsThatCannotBeWritten) {
@@ -208,9 +204,7 @@ TEST(EndToEnd, FilesTheDeleteCannotTakeStopTheRun) {
     EXPECT_TRUE(dir.Exists("MAIL9.DAT")) << c.what;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              "* TideWell Runtime : <clock>\r\n"
-              "* Maximum Days Before Deletion : 30 (default)\r\n" +
-                  Killed("MAIL1.DAT", 100))
+              BlockStart("30 (default)") + Killed("MAIL1.DAT", 100))
         << c.what;
   }
 }
@@ -230,8 +224,7 @@ TEST(EndToEnd, FourHundredMailFilesAreAllListedAndPruned) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Screen(400));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});
-  EXPECT_NE(dir.Read("TideWell.Log").find("+ Total 400/400 deleted this run\r\n"),
-            std::string::npos);
+  EXPECT_NE(dir.Read("TideWell.Log").find(expected::TotalLine(400, 400)), std::string::npos);
 }
 
 // GNU find counts whole days from the start of today; with every file at

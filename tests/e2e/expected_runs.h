@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 
 namespace tidewell::testing {
@@ -25,20 +26,25 @@ inline std::string MaskClock(const std::string& log) {
   return std::regex_replace(log, kClock, "$1<clock>\r\n");
 }
 
-/// One whole block, clock masked.
-inline std::string Block(const std::string& retention, const std::string& deletions,
-                         const std::string& summary) {
-  return "* TideWell Runtime : <clock>\r\n"
-         "* Maximum Days Before Deletion : " +
-         retention + "\r\n" + deletions + summary +
-         "\r\n* TideWell Endtime : <clock>\r\n" + expected::kSeparatorLine;
+/// What MaskClock leaves of a clock line's date and time.
+inline const std::string kMaskedClock = "<clock>";
+
+/// The header and retention lines of a run, clock masked.
+inline std::string BlockStart(const std::string& retention) {
+  return expected::BlockStart(kMaskedClock, retention);
+}
+
+/// One whole block of a run that deleted `deleted` of `found` files, clock
+/// masked.
+inline std::string Block(const std::string& retention, const std::string& deletions, int deleted,
+                         int found) {
+  return expected::LogBlock(kMaskedClock, retention, deletions, expected::TotalLine(deleted, found),
+                            kMaskedClock);
 }
 
 /// The deletion line of a file dated at noon `days_ago` days ago.
 inline std::string Killed(const std::string& name, int days_ago) {
-  return "- Killed : " + name + std::string(13 - name.size(), ' ') +
-         ListedDate(NoonDaysAgo(days_ago)) + "  " + std::to_string(days_ago) +
-         " Days Old\r\n";
+  return expected::KilledLine(name, ListedDate(NoonDaysAgo(days_ago)), days_ago);
 }
 
 }  // namespace tidewell::testing

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_log.h"
 #include "expected_texts.h"
 
 #include "e2e/expected_runs.h"
@@ -99,10 +100,8 @@ TEST(Faults, AMailFileDeletedBySomeoneElseMidRun) {
                             " 2 \r\n"
                             "\r\nFile not found in module TIDEWELL at address 2C20:0058\r\n");
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
-  const std::vector<std::string> lines = Lines(dir.Read("TideWell.Log"));
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "* Maximum Days Before Deletion : 30 (default)");
-  EXPECT_EQ(lines[2].substr(0, 24), "- Killed : MAIL1.DAT    ");
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+            BlockStart("30 (default)") + Killed("MAIL1.DAT", 100));
 }
 
 // A preview beside a real run that deletes: the file it listed is gone when
@@ -129,7 +128,8 @@ TEST(Faults, ADryRunGoesOnPastAFileTakenMeanwhile) {
                       "Would delete MAIL3.DAT, 100 days old\r\nFinis\r\n"),
             std::string::npos)
       << rest;
-  EXPECT_NE(rest.find("  | + Total 2/3 deleted this run\r\n"), std::string::npos) << rest;
+  EXPECT_NE(rest.find(expected::PreviewLines(expected::TotalLine(2, 3))), std::string::npos)
+      << rest;
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
   EXPECT_TRUE(dir.Exists("MAIL3.DAT"));
   EXPECT_FALSE(dir.Exists("TideWell.Log"));
@@ -173,8 +173,10 @@ TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {
     const std::vector<std::string> lines = Lines(log);
     std::set<std::string> logged;
     for (size_t i = 2; i < lines.size(); ++i) {
-      if (lines[i].rfind("- Killed : ", 0) != 0) break;
-      const std::string name = lines[i].substr(11, lines[i].find(' ', 11) - 11);
+      const std::string& lead = expected::kKilledLabel;
+      if (lines[i].rfind(lead, 0) != 0) break;
+      const std::string name =
+          lines[i].substr(lead.size(), lines[i].find(' ', lead.size()) - lead.size());
       EXPECT_EQ(gone.count(name), 1u) << "logged but still there: " << name;
       logged.insert(name);
     }
@@ -250,10 +252,10 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL9.DAT", "TideWell.Log"})) << call;
     EXPECT_EQ(elsewhere.Read("target"), "kept") << call;
     const std::string log = MaskClock(dir.Read("TideWell.Log"));
-    EXPECT_EQ(log, Block("30 (default)",
-                         Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100) +
-                             Killed("MAIL3.DAT", 100),
-                         "+ Total 3/4 deleted this run"))
+    EXPECT_EQ(
+        log,
+        Block("30 (default)",
+              Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100) + Killed("MAIL3.DAT", 100), 3, 4))
         << call;
   }
 }

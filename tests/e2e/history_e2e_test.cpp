@@ -12,33 +12,30 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 
 namespace tidewell::testing {
 namespace {
 
 const std::string kTitle = "Started               Days From        Deleted  Found  Ended\n";
-const std::string& kSeparator = expected::kSeparatorLine;
 
+// A whole block of the run started at 03:00:01 of `date`.
 std::string LogBlock(const std::string& date, const std::string& retention,
                      const std::string& deletions, const std::string& total) {
-  return "* TideWell Runtime : " + date + " @ 03:00:01\r\n* Maximum Days Before Deletion :" +
-         retention + "\r\n" + deletions + "+ Total " + total + " deleted this run\r\n" +
-         "* TideWell Endtime : " + date + " @ 03:00:02\r\n" + kSeparator;
+  return expected::LogBlock(date + " @ 03:00:01", retention, deletions, expected::TotalLine(total),
+                            date + " @ 03:00:02");
 }
 
-const std::string kFirst =
-    LogBlock("12-22-2026", " 14 (from commandline)",
-             "- Killed : MAIL12.DAT   11-20-2026  32 Days Old\r\n", "1/12");
+const std::string kFirst = LogBlock("12-22-2026", "14 (from commandline)",
+                                    expected::KilledLine("MAIL12.DAT", "11-20-2026", 32), "1/12");
 const std::string kFirstRow =
     "12-22-2026 03:00:01     14 commandline       1     12  12-22-2026 03:00:02\n";
-const std::string kSecond = LogBlock("12-23-2026", " 30 (default)", "", "0/11");
+const std::string kSecond = LogBlock("12-23-2026", "30 (default)", "", "0/11");
 const std::string kSecondRow =
     "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n";
-const std::string kStopped =
-    "* TideWell Runtime : 12-24-2026 @ 03:00:01\r\n"
-    "* Maximum Days Before Deletion : 30 (default)\r\n"
-    "- Killed : MAIL1.DAT    11-20-2026  34 Days Old\r\n";
+const std::string kStopped = expected::BlockStart("12-24-2026 @ 03:00:01", "30 (default)") +
+                             expected::KilledLine("MAIL1.DAT", "11-20-2026", 34);
 
 TEST(History, EveryFormOfTheLogByteForByte) {
   static const struct Case {
@@ -51,27 +48,38 @@ TEST(History, EveryFormOfTheLogByteForByte) {
       {"the last of them", {"--history=1"}, kFirst + kSecond, kTitle + kSecondRow},
       {"the DOS program's, its end-of-file mark and old bytes behind it",
        {"--history"},
-       LogBlock("09-09-1995", " 30 (default)",
-                "- Killed : MAIL12.DAT   03-07-95  186 Days Old\r\n", "1/4") +
+       LogBlock("09-09-1995", "30 (default)", expected::KilledLine("MAIL12.DAT", "03-07-95", 186),
+                "1/4") +
            "\x1A" + "ed this run\r\n\x1A",
        kTitle + "09-09-1995 03:00:01     30 default           1      4  09-09-1995 03:00:02\n" +
            "  (1 line skipped: not in a run's block)\n"},
-      {"a stopped run", {"--history"}, kFirst + kStopped + kSecond,
+      {"a stopped run",
+       {"--history"},
+       kFirst + kStopped + kSecond,
        kTitle + kFirstRow + "12-24-2026 03:00:01     30 default           1      ?  stopped\n" +
            kSecondRow},
-      {"the last run running or stopped", {"--history"}, kSecond + kStopped,
+      {"the last run running or stopped",
+       {"--history"},
+       kSecond + kStopped,
        kTitle + kSecondRow +
            "12-24-2026 03:00:01     30 default           1      ?  running or stopped\n"},
-      {"a torn tail", {"--history"}, kSecond + "* TideWell Runtime : 12-2",
+      {"a torn tail",
+       {"--history"},
+       kSecond + expected::HeaderLine("12-24-2026 @ 03:00:01").substr(0, 25),
        kTitle + kSecondRow + "  (1 line skipped: not in a run's block)\n"},
-      {"a log cut by copytruncate", {"--history"}, kFirst.substr(100) + kSecond,
+      {"a log cut by copytruncate",
+       {"--history"},
+       kFirst.substr(100) + kSecond,
        kTitle + "  (4 lines skipped: not in a run's block)\n" + kSecondRow},
-      {"foreign lines, code page 437 among them", {"--history"},
+      {"foreign lines, code page 437 among them",
+       {"--history"},
        "\xC4\xC4 notes \x9B[2J\r\n" + kFirst + "\r\n" + kSecond,
        kTitle + "  (1 line skipped: not in a run's block)\n" + kFirstRow +
            "  (1 line skipped: not in a run's block)\n" + kSecondRow},
       {"an empty log", {"--history"}, "", kTitle + "  (no run is logged)\n"},
-      {"-n and -k beside it, and -C", {"-nk", "--history", "-C", "."}, kSecond,
+      {"-n and -k beside it, and -C",
+       {"-nk", "--history", "-C", "."},
+       kSecond,
        kTitle + kSecondRow},
   };
   for (const Case& c : kCases) {
@@ -171,8 +179,7 @@ TEST(Verbose, EachDeletedFileOnTheScreenAsItsLogLineReads) {
     EXPECT_EQ(run.out, verbose ? expected::kBanner + "Analyzing Mail Files : 3 \r\n" +
                                      deletions + "Finis\r\n"
                                : Screen(3));
-    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              Block("30 (default)", deletions, "+ Total 2/3 deleted this run"));
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), Block("30 (default)", deletions, 2, 3));
   }
 }
 

@@ -198,7 +198,7 @@ TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
   EXPECT_EQ(run.out, Screen(2));
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"));
+            Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2));
 }
 
 // --version asks the run's directory (-C's, entered first) whether a run

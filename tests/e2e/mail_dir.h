@@ -49,8 +49,7 @@ struct MailDir {
   void ExpectPruned(const std::string& what, const std::string& retention) const {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"})) << what;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              "earlier\r\n" + Block(retention, Killed("MAIL1.DAT", 100),
-                                    "+ Total 1/2 deleted this run"))
+              "earlier\r\n" + Block(retention, Killed("MAIL1.DAT", 100), 1, 2))
         << what;
   }
   /// Runs the words here and expects them to do nothing but say so.

@@ -19,6 +19,7 @@
 #include "e2e/harness_run.h"
 #include "e2e/mail_dir.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 #include "version.h"
 
@@ -26,7 +27,6 @@ namespace tidewell::testing {
 namespace {
 
 const std::string& kBanner = expected::kBanner;
-const std::string& kSeparator = expected::kSeparatorLine;
 // A log that ends at its end-of-file mark: a command that must not touch the
 // log leaves the mark where it is.
 const std::string kLogWithItsMark = "earlier\r\n\x1A";
@@ -56,16 +56,17 @@ TEST(CommandLineTraps, EightBitControlsOutsideAUtf8Locale) {
     const char* locale;
     const char* error_line;
     const char* would_delete;
-    const char* preview_line;
+    std::string preview_line;
   } kCases[] = {
       {"C", "tidewell: MAIL\\233.DAT: read-only, not removed (Path/File access error)\n",
        "Would delete MAIL\\233.DAT, 100 days old\r\n",
-       "  | - Killed : MAIL\\233.DAT    "},
+       expected::PreviewLines(expected::KilledLineStart("MAIL\x9B.DAT", "MAIL\\233.DAT"))},
       {"POSIX", "tidewell: MAIL\\233.DAT: read-only, not removed (Path/File access error)\n",
        "Would delete MAIL\\233.DAT, 100 days old\r\n",
-       "  | - Killed : MAIL\\233.DAT    "},
+       expected::PreviewLines(expected::KilledLineStart("MAIL\x9B.DAT", "MAIL\\233.DAT"))},
       {"C.UTF-8", "tidewell: MAIL\xC2\xA2.DAT: read-only, not removed (Path/File access error)\n",
-       "Would delete MAIL\xC2\xA2.DAT, 100 days old\n", "  | - Killed : MAIL\xC2\xA2.DAT    "},
+       "Would delete MAIL\xC2\xA2.DAT, 100 days old\n",
+       expected::PreviewLines(expected::KilledLineStart("MAIL\x9B.DAT", "MAIL\xC2\xA2.DAT"))},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
@@ -218,8 +219,7 @@ TEST(DirectoryOption, RunsThereAsIfStartedThere) {
     } else {
       EXPECT_EQ(run.out, Screen(2)) << what;
       EXPECT_EQ(MaskClock(ReadWholeFile(target + "/TideWell.Log")),
-                "earlier\r\n" + Block(c.retention, Killed("MAIL1.DAT", 100),
-                                      "+ Total 1/2 deleted this run"))
+                "earlier\r\n" + Block(c.retention, Killed("MAIL1.DAT", 100), 1, 2))
           << what;
       EXPECT_NE(access((target + "/MAIL1.DAT").c_str(), F_OK), 0) << what;
     }
@@ -271,11 +271,11 @@ TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
       EXPECT_EQ(run.out, Screen(5)) << what;
       EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAIL5.DAT", "TideWell.Log"}))
           << what;
-      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-                Block(retention,
-                      Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100) +
-                          Killed("MAIL4.DAT", 100),
-                      "+ Total 3/5 deleted this run"))
+      EXPECT_EQ(
+          MaskClock(dir.Read("TideWell.Log")),
+          Block(retention,
+                Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100) + Killed("MAIL4.DAT", 100), 3,
+                5))
           << what;
     } else {
       // As it always has: the run stops at the first such file.
@@ -287,9 +287,7 @@ TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
                                                        "MAIL5.DAT", "TideWell.Log"}))
           << what;
       EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-                "* TideWell Runtime : <clock>\r\n"
-                "* Maximum Days Before Deletion : 30 (default)\r\n" +
-                    Killed("MAIL1.DAT", 100))
+                BlockStart("30 (default)") + Killed("MAIL1.DAT", 100))
           << what;
     }
   }
@@ -338,8 +336,7 @@ TEST(OptionFormsEndToEnd, AbbreviationsAreTheOptionsTheyStartAndUnitsAreNotRead)
     const RunResult run = here.dir.Run(c.words);
     EXPECT_EQ(run.status, 0) << what;
     if (c.dry_run) {
-      EXPECT_NE(run.out.find("  | * Maximum Days Before Deletion : " + std::string(c.retention) +
-                             "\r\n"),
+      EXPECT_NE(run.out.find(expected::PreviewLines(expected::RetentionLine(c.retention))),
                 std::string::npos)
           << what;
       here.ExpectUntouched(what);
@@ -373,20 +370,15 @@ TEST(OptionFormsEndToEnd, ADryRunWhereverItsOptionStandsChangesNothing) {
     MailDir fixture(kLogWithItsMark);
     const RunResult run = fixture.dir.Run(arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(MaskClock(run.out),
-              "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
-                  "Analyzing Mail Files : 2 \r\n"
-                  "Would delete MAIL1.DAT, 100 days old\r\n"
-                  "Finis\r\n"
-                  "The log would get:\r\n"
-                  "  | * TideWell Runtime : <clock>\r\n"
-                  "  | * Maximum Days Before Deletion : 7 (from commandline)\r\n"
-                  "  | " +
-                  Killed("MAIL1.DAT", 100) +
-                  "  | + Total 1/2 deleted this run\r\n"
-                  "  | * TideWell Endtime : <clock>\r\n"
-                  "  | " +
-                  kSeparator + "Dry run: nothing was deleted and nothing was logged.\r\n")
+    EXPECT_EQ(
+        MaskClock(run.out),
+        "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+            "Analyzing Mail Files : 2 \r\n"
+            "Would delete MAIL1.DAT, 100 days old\r\n"
+            "Finis\r\n"
+            "The log would get:\r\n" +
+            expected::PreviewLines(Block("7 (from commandline)", Killed("MAIL1.DAT", 100), 1, 2)) +
+            "Dry run: nothing was deleted and nothing was logged.\r\n")
         << arguments[0];
     fixture.ExpectUntouched("");
   }
@@ -405,7 +397,8 @@ TEST(Utf8Screen, LinesEndWithLineFeeds) {
   EXPECT_EQ(dry.out.find('\r'), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("\nWould delete MAIL1.DAT, 100 days old\nFinis\n"), std::string::npos)
       << dry.out;
-  EXPECT_NE(dry.out.find("\n  | \xE2\x94\x80[\xE2\x96\xA0]\xE2\x94\x80"), std::string::npos)
+  EXPECT_NE(dry.out.find("\n" + expected::PreviewLines(expected::kSeparatorUtf8 + "\n")),
+            std::string::npos)
       << dry.out;
   // The log is code page 437 with CR LF all the same.
   options.arguments = {};

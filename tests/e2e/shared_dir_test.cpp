@@ -19,6 +19,7 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 
 namespace tidewell::testing {
@@ -140,9 +141,7 @@ TEST(SharedDirectory, OfTwoRunsAtOnceTheSecondStopsAtTheOpen) {
   };
   // Up to 30 seconds, for a loaded machine.
   for (int i = 0; i < 30000 && lines_in_log() < 2; ++i) usleep(1000);
-  ASSERT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            "* TideWell Runtime : <clock>\r\n"
-            "* Maximum Days Before Deletion : 30 (default)\r\n");
+  ASSERT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
 
   const RunResult second = dir.Run();
   EXPECT_EQ(second.status, 1);
@@ -153,8 +152,7 @@ TEST(SharedDirectory, OfTwoRunsAtOnceTheSecondStopsAtTheOpen) {
   EXPECT_EQ(finished.status, 0);
   EXPECT_EQ(finished.out, Screen(2));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100),
-                  "+ Total 2/2 deleted this run"));
+            Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100), 2, 2));
 }
 
 TEST(SharedDirectory, ALineTheDiskTakesOnlyPartOfIsCutBackOff) {
@@ -164,9 +162,8 @@ TEST(SharedDirectory, ALineTheDiskTakesOnlyPartOfIsCutBackOff) {
   dir.Write("TideWell.Log", earlier);
   // Room for the header and the retention line and five bytes more: the
   // deletion line goes in part, then the file-size limit stops it.
-  const size_t header = std::string("* TideWell Runtime : 12-22-2026 @ 03:00:00\r\n").size();
-  const size_t retention =
-      std::string("* Maximum Days Before Deletion : 30 (default)\r\n").size();
+  const size_t header = expected::HeaderLine("12-22-2026 @ 03:00:00").size();
+  const size_t retention = expected::RetentionLine("30 (default)").size();
   ScratchDir::RunOptions options;
   options.file_size_limit = static_cast<long>(earlier.size() + header + retention + 5);
 
@@ -174,24 +171,20 @@ TEST(SharedDirectory, ALineTheDiskTakesOnlyPartOfIsCutBackOff) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 1 \r\n"
                                "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            earlier + "* TideWell Runtime : <clock>\r\n"
-                      "* Maximum Days Before Deletion : 30 (default)\r\n");
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), earlier + BlockStart("30 (default)"));
 
   // The next run's block starts on a line of its own.
   ASSERT_EQ(dir.Run().status, 0);
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            earlier + "* TideWell Runtime : <clock>\r\n"
-                      "* Maximum Days Before Deletion : 30 (default)\r\n" +
-                Block("30 (default)", "", "+ Total 0/0 deleted this run"));
+            earlier + BlockStart("30 (default)") + Block("30 (default)", "", 0, 0));
 }
 
 TEST(SharedDirectory, ALogTornByAnEarlierCrashGetsItsLineEnded) {
   ScratchDir dir;
-  dir.Write("TideWell.Log", "earlier\r\n- Kil");
+  const std::string torn = "earlier\r\n" + expected::kKilledLabel.substr(0, 5);
+  dir.Write("TideWell.Log", torn);
   ASSERT_EQ(dir.Run().status, 0);
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            "earlier\r\n- Kil\r\n" + Block("30 (default)", "", "+ Total 0/0 deleted this run"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), torn + "\r\n" + Block("30 (default)", "", 0, 0));
 }
 
 TEST(SharedDirectory, ClosedStandardDescriptorsNeverBecomeTheLog) {
@@ -204,7 +197,7 @@ TEST(SharedDirectory, ClosedStandardDescriptorsNeverBecomeTheLog) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/1 deleted this run"));
+            Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 1));
 }
 
 TEST(SharedDirectory, FilesDatedAfterTodayStayAtEveryDate) {
@@ -221,8 +214,7 @@ TEST(SharedDirectory, FilesDatedAfterTodayStayAtEveryDate) {
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"MAIL2069.DAT", "MAIL2200.DAT", "TideWell.Log"}));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("0 (from commandline)", Killed("MAIL1.DAT", 1),
-                  "+ Total 1/3 deleted this run"));
+            Block("0 (from commandline)", Killed("MAIL1.DAT", 1), 1, 3));
 }
 
 }  // namespace

@@ -22,13 +22,6 @@ namespace {
 const std::string& kBanner = expected::kBanner;
 constexpr const char* kUncheckedLine = expected::kUncheckedLine;
 
-// The block's first two lines, as every stop after the log's open leaves
-// them, clock masked.
-std::string OpenedBlock(const std::string& retention) {
-  return "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : " + retention +
-         "\r\n";
-}
-
 // strace's own remarks on its standard error are not the run's.
 std::string RunsOwnErrors(const std::string& err) {
   std::string kept;
@@ -144,8 +137,7 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       EXPECT_EQ(run.status, *c.err == '\0' ? 0 : 1) << c.what;
       EXPECT_EQ(run.out, Screen(2)) << c.what;
       EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
-      EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"))
-          << c.what;
+      EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2)) << c.what;
     } else {
       EXPECT_EQ(run.status, 1) << c.what;
       const std::string last = std::string(c.report) + "\r\n";
@@ -154,7 +146,7 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
       // Stopped after the log's open: its first two lines and nothing more.
       if (c.log_first) {
-        EXPECT_EQ(log, OpenedBlock("30 (default)")) << c.what;
+        EXPECT_EQ(log, BlockStart("30 (default)")) << c.what;
       }
     }
     EXPECT_EQ(RunsOwnErrors(run.err), c.err) << c.what;
@@ -180,7 +172,7 @@ TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
          std::string("inject=write:error=") + c.error + ":when=3"}));
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.error;
-    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), OpenedBlock("30 (default)")) << c.error;
+    EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)")) << c.error;
     EXPECT_EQ(RunsOwnErrors(run.err),
               std::string("tidewell: MAIL1.DAT: removed, but its line could not be written to "
                           "the log\n") +
@@ -213,7 +205,7 @@ TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {
                                "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
   EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), OpenedBlock("30 (default)"));
+  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
 }
 
 // A hard link planted under the log's name would lead a root run's lines

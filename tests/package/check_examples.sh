@@ -10,6 +10,7 @@
 # deletes none, says so and exits with status 1.
 # Usage: check_examples.sh EXAMPLES-DIRECTORY TIDEWELL README MANUAL-SOURCE
 set -eu
+. "$(dirname "$0")/log_lines.sh"
 examples=$1
 program=$2
 readme=$3
@@ -82,7 +83,7 @@ test "$(cat "$scratch/err")" = \
 left=$(cd "$mail" && ls | tr '\n' ' ')
 test "$left" = "$(printf 'MAIL%s.DAT ' 1 $(seq 6 20) | tr ' ' '\n' | sort | tr '\n' ' ')TideWell.Log " ||
   fail "left in the directory: $left"
-grep -q "^+ Total 4/20 deleted this run" "$mail/TideWell.Log" ||
+grep -q "^$(total_line 4 20)" "$mail/TideWell.Log" ||
   fail "the log has no total of 4/20: $(cat "$mail/TideWell.Log")"
 echo "the cron line and the service: the mail's owner, -k, and the run goes on: ok"
 
@@ -100,6 +101,6 @@ test ! -s "$scratch/out" || fail "the capped run printed: $(cat "$scratch/out")"
 grep -qx "tidewell: 15 of 16 mail files would be deleted, more than --max-delete=$cron_cap allows ([0-9]*); nothing deleted" \
   "$scratch/err" || fail "the capped run's standard error: $(cat "$scratch/err")"
 test "$(cd "$mail" && ls)" = "$before" || fail "the capped run deleted: $(cd "$mail" && ls)"
-test "$(grep -c '^+ Total 0/16 deleted this run' "$mail/TideWell.Log")" -eq 1 ||
+test "$(grep -c "^$(total_line 0 16)" "$mail/TideWell.Log")" -eq 1 ||
   fail "the log has no total of 0/16: $(cat "$mail/TideWell.Log")"
 echo "the cron line on a store that is all old by the clock: nothing deleted, status 1: ok"

@@ -7,6 +7,7 @@
 # installed.
 # Usage: check_logrotate.sh EXAMPLE TIDEWELL
 set -eu
+. "$(dirname "$0")/log_lines.sh"
 example=$1
 program=$2
 if ! command -v logrotate >/dev/null 2>&1; then
@@ -39,8 +40,10 @@ rotate() {
 }
 # The block of one run: from its header to the separator, CR LF throughout.
 one_block() {
-  head -c 19 "$1" | grep -q '^\* TideWell Runtime ' || fail "$1 does not start with a block"
-  test "$(tail -c 13 "$1" | od -An -tx1 | tr -d ' \n')" = "c45bfe5dc4c4c4c4c4c4c40d0a" ||
+  test "$(head -c ${#header_line_start} "$1")" = "$header_line_start" ||
+    fail "$1 does not start with a block"
+  test "$(tail -c $((${#separator_line_hex} / 2)) "$1" | od -An -tx1 | tr -d ' \n')" = \
+    "$separator_line_hex" ||
     fail "$1 does not end with the separator line and CR LF"
 }
 
@@ -49,7 +52,7 @@ mail_file MAIL2.DAT 3
 run
 cp "$mail/TideWell.Log" "$scratch/first"
 one_block "$scratch/first"
-grep -q "^- Killed : MAIL1.DAT " "$scratch/first" || fail "the first run deleted nothing"
+grep -q "^$(killed_line_start MAIL1.DAT)" "$scratch/first" || fail "the first run deleted nothing"
 
 rotate
 cmp "$mail/TideWell.Log.1" "$scratch/first" || fail "the first rotation changed the log"
@@ -58,7 +61,7 @@ mail_file MAIL3.DAT 20
 run
 cp "$mail/TideWell.Log" "$scratch/second"
 one_block "$scratch/second"
-grep -q "^- Killed : MAIL3.DAT " "$scratch/second" || fail "the second run deleted nothing"
+grep -q "^$(killed_line_start MAIL3.DAT)" "$scratch/second" || fail "the second run deleted nothing"
 
 rotate
 cmp "$mail/TideWell.Log.1" "$scratch/second" || fail "the second rotation changed the log"

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "windows/windows_process.h"
 
@@ -113,7 +114,7 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   EXPECT_EQ(normal.out, "");
   EXPECT_FALSE(dir.Exists("MAIL/MAIL1.DAT"));
   EXPECT_TRUE(dir.Exists("MAIL/MAIL2.DAT"));
-  EXPECT_NE(dir.Read("MAIL/TideWell.Log").find("- Killed : MAIL1.DAT "), std::string::npos);
+  EXPECT_NE(dir.Read("MAIL/TideWell.Log").find(Killed("MAIL1.DAT", 100)), std::string::npos);
   EXPECT_EQ(dir.Read("errors.txt"), "");
 
   // A run that leaves a file: no key wait, its line appended to the errors

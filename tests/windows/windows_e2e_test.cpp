@@ -11,6 +11,7 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 #include "platform/windows/windows_calls.h"
 #include "version.h"
@@ -46,7 +47,7 @@ TEST(WindowsEndToEnd, ANormalRunByteForByte) {
             "earlier\r\n" + Block("30 (default)",
                                   Killed("MAIL1.DAT", 100) + Killed("MAIL1234.DAT", 30) +
                                       Killed("mail8.dat", 60),
-                                  "+ Total 3/4 deleted this run"));
+                                  3, 4));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAILBOXES.DAT", "NOTES.TXT",
                                                    "TideWell.Log"}));
 }
@@ -69,7 +70,7 @@ TEST(WindowsEndToEnd, AMissingLogIsCreatedAndTheOptionsAreAsOnLinux) {
 
   ASSERT_EQ(dir.Run({"7"}).status, 0);
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("7 (from commandline)", Killed("MAIL1.DAT", 10), "+ Total 1/1 deleted this run"));
+            Block("7 (from commandline)", Killed("MAIL1.DAT", 10), 1, 1));
 }
 
 TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
@@ -210,14 +211,9 @@ TEST(WindowsEndToEnd, AMailFileOpenInAnotherProgramIsRefused) {
 TEST(WindowsEndToEnd, TheHistoryReadsALogThatARunHolds) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
-  const std::string log =
-      "* TideWell Runtime : 12-23-2026 @ 03:00:01\r\n"
-      "* Maximum Days Before Deletion : 30 (default)\r\n"
-      "+ Total 0/11 deleted this run\r\n"
-      "* TideWell Endtime : 12-23-2026 @ 03:00:02\r\n" +
-      expected::kSeparatorLine +
-      "* TideWell Runtime : 12-24-2026 @ 03:00:01\r\n"
-      "* Maximum Days Before Deletion : 14 (from commandline)\r\n";
+  const std::string log = expected::LogBlock("12-23-2026 @ 03:00:01", "30 (default)", "",
+                                             expected::TotalLine(0, 11), "12-23-2026 @ 03:00:02") +
+                          expected::BlockStart("12-24-2026 @ 03:00:01", "14 (from commandline)");
   dir.Write("TideWell.Log", log);
   const HANDLE held = CreateFileA(dir.At("TideWell.Log").c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -94,16 +94,14 @@ TEST(WindowsCommandLine, DirectoryOption) {
     if (c.relative) {
       EXPECT_FALSE(here.dir.Exists("SUB/MAIL1.DAT")) << what;
       EXPECT_EQ(MaskClock(here.dir.Read("SUB/TideWell.Log")),
-                Block("14 (from commandline)", Killed("MAIL1.DAT", 100),
-                      "+ Total 1/1 deleted this run"))
+                Block("14 (from commandline)", Killed("MAIL1.DAT", 100), 1, 1))
           << what;
       there.ExpectUntouched(what);
     } else {
       EXPECT_EQ(there.dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}))
           << what;
       EXPECT_EQ(MaskClock(there.dir.Read("TideWell.Log")),
-                "earlier\r\n" + Block("14 (from commandline)", Killed("MAIL1.DAT", 100),
-                                      "+ Total 1/2 deleted this run"))
+                "earlier\r\n" + Block("14 (from commandline)", Killed("MAIL1.DAT", 100), 1, 2))
           << what;
     }
   }
@@ -162,8 +160,7 @@ TEST(WindowsCommandLine, KeepGoingPastAReadOnlyFile) {
   EXPECT_EQ(run.out, Screen(3));
   EXPECT_EQ(run.err, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\r\n");
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100),
-                  "+ Total 2/3 deleted this run"));
+            Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100), 2, 3));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}));
 }
 

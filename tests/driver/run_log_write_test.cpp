@@ -1,3 +1,6 @@
+// RunLog::Write over the fake platform: a line goes out whole in one write,
+// a refused write stops the run with its failure, and a line the disk takes
+// only in part is cut back off.
 #include <gtest/gtest.h>
 
 #include "driver/run_log.h"

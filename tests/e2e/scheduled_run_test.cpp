@@ -9,6 +9,7 @@
 #include "e2e/expected_runs.h"
 #include "e2e/harness_run.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 #include "version.h"
 
@@ -169,8 +170,7 @@ TEST(Scheduled, ADirectoryThatMayBeSearchedButNotListedIsEntered) {
                          "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
   EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("mail/MAIL1.DAT"));
-  EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")),
-            "* TideWell Runtime : <clock>\r\n* Maximum Days Before Deletion : 30 (default)\r\n");
+  EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")), BlockStart("30 (default)"));
 }
 
 // Started with standard error closed, the run gives it /dev/null before it
@@ -191,7 +191,7 @@ TEST(Scheduled, WithStandardErrorClosedNothingMeantForItReachesTheLog) {
   EXPECT_TRUE(dir.Exists("mail/MAIL1.DAT"));
   EXPECT_FALSE(dir.Exists("mail/MAIL2.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")),
-            Block("30 (default)", Killed("MAIL2.DAT", 100), "+ Total 1/2 deleted this run"));
+            Block("30 (default)", Killed("MAIL2.DAT", 100), 1, 2));
 }
 
 // A signal that lands in the log's close (NFS, FUSE) leaves the descriptor
@@ -221,7 +221,7 @@ TEST(Scheduled, AnInterruptedCloseIsNoFailure) {
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", Killed("MAIL1.DAT", 100), "+ Total 1/2 deleted this run"));
+            Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2));
 }
 
 // Whatever stands under a mail file's or the log's name may have been put
