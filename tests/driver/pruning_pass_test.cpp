@@ -249,9 +249,8 @@ TEST_F(PruningTest, AnOpenerOfARemovedFileAfterItsUnlinkIsToldLate) {
         << c.what;
     EXPECT_EQ(platform_.claims_at_let_go, (std::vector<int>{1, 2})) << c.what;
     EXPECT_EQ(platform_.claims_held, 0) << c.what;
-    EXPECT_EQ(Log(),
-              "- Killed : MAIL1.DAT    11-12-2026  40 Days Old\r\n"
-              "- Killed : MAIL2.DAT    11-12-2026  40 Days Old\r\n")
+    EXPECT_EQ(Log(), expected::KilledLine("MAIL1.DAT", "11-12-2026", 40) +
+                         expected::KilledLine("MAIL2.DAT", "11-12-2026", 40))
         << c.what;
   }
 }
