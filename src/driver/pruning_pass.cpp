@@ -174,7 +174,7 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
 }  // namespace
 
 void PruneMailFiles(Platform& platform, RunState& state) {
-  const int16_t entry_count = state.FoundCount;
+  const int32_t entry_count = state.FoundCount;
   Today today;
   for (int i = 1; i <= entry_count; ++i) {
     const ListingEntry& entry = state.MailListing[i];
