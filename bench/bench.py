@@ -33,12 +33,25 @@ Cases (--cases picks some, --list shows them with their goals):
                (--sizes, on a tmpfs; shares the two cases above)
   capitals     a log named Tidewell.log, and no log at all (a first run),
                against one named TideWell.Log, tidewell against itself
-  memory       peak resident memory with 100,000 mail files (+ 100,000 others)
+  memory       peak resident memory with 100,000 and 1,000,000 mail files (+ as
+               many others; --memory-files), beside find's; at the largest,
+               tidewell's time per file over its time per file at --large
   ext4         synced ext4 (sync before each run), 30,000 + 30,000:
                tidewell / find and tidewell / tmpreaper (and / floor)
   history      tidewell --history over a log of 100 MB (in build/release/bench
                or --ext4-dir, in the page cache): its time beside wc -l's on
                the same file, and its peak memory with and without =10
+  cold         a cold disk, as at 3 a.m.: ext4 and xfs images (--cold-fs) of
+               30,000 and 100,000 + as many others (--cold-sizes), each run on
+               a fresh copy of the image on a loop device with direct I/O
+               (losetup --direct-io=on), freshly mounted, so that every block
+               the run reads comes from the disk: tidewell / floor, tidewell
+               / find beside floor / find, and the floor in other shapes
+               (every look first and the removals after, or each old file
+               looked at and removed in turn) and orders (directory, name,
+               inode), to show which the kernel serves fastest. The files are
+               made in a shuffled order, as in a directory whose files came
+               and went, so that name order and inode order differ. Root only.
 
 Every case with find shows tidewell / floor beside tidewell / find; the
 capitals case runs the floor on the TideWell.Log copy.
@@ -57,13 +70,15 @@ CPU times come from the rusage of the reaped process, peak memory from
 sample.
 
 Usage: python3 bench/bench.py [--quick] [--cases a,b] [--runs N] [--large N]
-       [--small N] [--sizes 1000,10000,30000] [--memory-files N]
+       [--small N] [--sizes 1000,10000,30000] [--memory-files N,M]
+       [--cold-sizes N,M] [--cold-fs ext4,xfs]
        [--tmpfs-dir DIR] [--ext4-dir DIR] [--binary PATH] [--json FILE]
        [--settle SECONDS] [--cpu N] [--floor lease|look] [--list]
 """
 import argparse
 import json
 import os
+import random
 import shutil
 import signal
 import statistics
@@ -77,10 +92,9 @@ BUILD = os.path.join(TOP, "build", "release")
 WORK = os.path.join(BUILD, "bench")
 DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 RETENTION = 30
-TABLE_LIMIT = 32767  # the most mail files one run lists
 TIME = "/usr/bin/time"
 
-CASES = ["tmpfs-large", "tmpfs-small", "growth", "capitals", "memory", "ext4"]
+CASES = ["tmpfs-large", "tmpfs-small", "growth", "capitals", "memory", "ext4", "cold"]
 
 # name: (what, goal text, test of the measured value)
 GOALS = {
@@ -92,6 +106,10 @@ GOALS = {
     "capitals": ("Tidewell.log / TideWell.Log", "<= 1.03", lambda v: v <= 1.03),
     "first-run": ("no log / TideWell.Log", "none", None),
     "memory": ("tidewell peak RSS", "<= 8 MiB", lambda v: v <= 8 * 1024),
+    "memory-1m": ("tidewell peak RSS, below find's", "<= 24 MiB", lambda v: v <= 24 * 1024),
+    "per-file-1m": ("per-file time, 1,000,000 / --large", "<= 1.2", lambda v: v <= 1.2),
+    "cold-floor": ("tidewell / floor", "<= 1.05", lambda v: v <= 1.05),
+    "cold-find": ("tidewell / find", "<= floor / find", None),
     "ext4-find": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
     "ext4-tmpreaper": ("tidewell / tmpreaper", "<= 0.75", lambda v: v <= 0.75),
 }
@@ -136,16 +154,21 @@ def earlier_log():
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
-def make_template(path, n, log_name):
+def make_template(path, n, log_name, shuffled=False):
     """n mail files, every other one past the retention, n others, and the
-    log (first, so that it stands in the same place in every variant)."""
+    log (first, so that it stands in the same place in every variant).
+    Shuffled, the files are made in an order of their own (always the same),
+    so that neither the directory's order nor the inodes' follow the names."""
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
     if log_name:
         with open(os.path.join(path, log_name), "wb") as log:
             log.write(earlier_log())
     old_other = noon_days_ago(90)
-    for i in range(n):
+    order = list(range(n))
+    if shuffled:
+        random.Random(35).shuffle(order)
+    for i in order:
         age = 31 + i % 30 if is_old(i) else 1 + i % 29
         for name, when in (("MAIL%s.DAT" % base36(i), noon_days_ago(age)),
                            ("NOTE%s.TXT" % base36(i), old_other)):
@@ -234,20 +257,6 @@ def pruned_as_expected(n):
     return check
 
 
-def pruned_within_limit(n):
-    """After a tidewell run past the table's limit: only what it listed goes."""
-    def check(path, names):
-        mail = sum(1 for x in names if x.startswith("MAIL"))
-        notes = sum(1 for x in names if x.startswith("NOTE"))
-        deleted = n - mail
-        most = min(TABLE_LIMIT, (n + 1) // 2)
-        if notes != n or not 0 < deleted <= most:
-            return "deleted %d mail files (expected 1 to %d) and left %d others" % (
-                deleted, most, notes)
-        return None
-    return check
-
-
 class Bench:
     def __init__(self, args, tidewell, floor, reaper, tmpfs_dir, ext4_dir):
         self.args = args
@@ -261,8 +270,7 @@ class Bench:
     def tools(self, n, with_reaper=False):
         expect = pruned_as_expected(n)
         tools = [
-            Tool("tidewell", [self.tidewell, str(RETENTION)],
-                 expect=pruned_within_limit(n) if n > TABLE_LIMIT else expect),
+            Tool("tidewell", [self.tidewell, str(RETENTION)], expect=expect),
             Tool("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
                           "-mtime", "+%d" % (RETENTION - 1), "-delete"], expect=expect),
             Tool("floor", [self.floor, str(RETENTION), self.args.floor], expect=expect),
@@ -479,20 +487,35 @@ def run_cases(bench, cases, report):
     bench.drop_templates("tmpfs", args.large)
 
     if "memory" in cases:
-        n = args.memory_files
-        runs = args.runs or 3
-        measured = bench.measure("memory", "tmpfs", n, bench.tools(n), runs, peak_rounds=runs)
-        record("memory", "tmpfs", n, measured, "tidewell lists %d" % min(n, TABLE_LIMIT))
-        peaks = measured[1]
-        if peaks["tidewell"]:
-            goal("memory", max(peaks["tidewell"]), None,
-                 "%d + %d, most of %d runs; find: %d KiB, floor: %d KiB" % (
-                     n, n, runs, max(peaks["find"]), max(peaks["floor"])))
-        else:
-            goals.append({"goal": "memory", "what": "tidewell peak RSS", "value": None,
-                          "spread": None, "target": "<= 8 MiB", "verdict": "not run",
-                          "note": "%s is missing (apt-get install -y time)" % TIME})
-        bench.drop_templates("tmpfs", n)
+        sizes_m = sorted({int(x) for x in str(args.memory_files).split(",")})
+        for n in sizes_m:
+            runs = args.runs or 3
+            measured = bench.measure("memory", "tmpfs", n, bench.tools(n), runs,
+                                     peak_rounds=runs)
+            record("memory", "tmpfs", n, measured, "every mail file listed")
+            samples, peaks = measured
+            if not peaks["tidewell"]:
+                goals.append({"goal": "memory", "what": "tidewell peak RSS", "value": None,
+                              "spread": None, "target": "<= 8 MiB", "verdict": "not run",
+                              "note": "%s is missing (apt-get install -y time)" % TIME})
+                break
+            peak, find_peak = max(peaks["tidewell"]), max(peaks["find"])
+            note = "%d + %d, most of %d runs; find: %d KiB, floor: %d KiB" % (
+                n, n, runs, find_peak, max(peaks["floor"]))
+            if n >= 1000000:
+                goal("memory-1m", peak, None, note)
+                if peak >= find_peak and goals[-1]["verdict"] == "meets":
+                    goals[-1]["verdict"] = "MISSES"
+                    goals[-1]["note"] += " (not below find's)"
+                if args.large in per_file:
+                    mine = summary(samples["tidewell"])["wall_ms"] / n
+                    goal("per-file-1m", mine / per_file[args.large]["tidewell"], None,
+                         "%d -> %d; find's own: %.2f" % (
+                             args.large, n, summary(samples["find"])["wall_ms"] / n /
+                             per_file[args.large]["find"]))
+            else:
+                goal("memory", peak, None, note)
+            bench.drop_templates("tmpfs", n)
 
     if "ext4" in cases:
         n = args.large
@@ -513,6 +536,114 @@ def run_cases(bench, cases, report):
                           "value": None, "spread": None, "target": "<= 0.75",
                           "verdict": "not run", "note": "tmpreaper is not installed"})
         bench.drop_templates("ext4", n)
+
+    if "cold" in cases:
+        for kind in [x.strip() for x in args.cold_fs.split(",") if x.strip()]:
+            for n in sorted({int(x) for x in args.cold_sizes.split(",")}):
+                measured = measure_cold(bench, kind, n, args.runs or (2 if args.quick else 5))
+                record("cold", kind, n, measured, "fresh copy, fresh mount, direct I/O")
+                samples = measured[0]
+                setting = "%s %d + %d, cold" % (kind, n, n)
+                floor = paired(samples, "tidewell", "floor")
+                goal("cold-floor", floor["median"], (floor["q1"], floor["q3"]), setting)
+                goals[-1]["goal"] = "cold-%s-%d" % (kind, n)
+                mine = paired(samples, "tidewell", "find")
+                floors = paired(samples, "floor", "find")
+                goal("cold-find", mine["median"], (mine["q1"], mine["q3"]),
+                     "%s; floor / find %.3f" % (setting, floors["median"]))
+                goals[-1]["goal"] = "cold-%s-%d-find" % (kind, n)
+                if not args.quick:
+                    goals[-1]["verdict"] = ("meets" if mine["median"] <= floors["median"]
+                                            else "MISSES")
+                for shape in COLD_SHAPES[1:]:
+                    free_goal("cold-%s-%d-shape" % (kind, n), "floor %s / floor" % shape,
+                              paired(samples, "floor " + shape, "floor"), setting)
+
+
+# The floor's shapes and orders in the cold case (floor.c's third and fourth
+# words); the first is tidewell's own: every look first, in name order.
+COLD_SHAPES = ["all name", "each name", "all dir", "each dir", "all inode", "each inode"]
+
+
+def cold_tools(bench, n):
+    expect = pruned_as_expected(n)
+    tools = [Tool("tidewell", [bench.tidewell, str(RETENTION)], expect=expect),
+             Tool("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
+                           "-mtime", "+%d" % (RETENTION - 1), "-delete"], expect=expect)]
+    for shape in COLD_SHAPES:
+        name = "floor" if shape == COLD_SHAPES[0] else "floor " + shape
+        tools.append(Tool(name, [bench.floor, str(RETENTION), bench.args.floor] + shape.split(),
+                          expect=expect))
+    return tools
+
+
+def run_quietly(argv):
+    result = subprocess.run(argv, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("%s failed: %s" % (" ".join(argv), result.stderr.strip()))
+    return result.stdout.strip()
+
+
+def cold_image(bench, kind, n):
+    """An image of a `kind` file system holding the template (shuffled) in
+    its directory "mail", made once and written out."""
+    image = os.path.join(bench.dirs["cold"], "%s-%d.img" % (kind, n))
+    if os.path.exists(image):
+        return image
+    with open(image, "wb") as out:
+        out.truncate(max(512, n // 250) * 1024 * 1024)  # xfs takes 300 MiB at least
+    if kind == "ext4":
+        # Room for the inodes: by default one per 16 KiB would run out.
+        run_quietly(["mkfs.ext4", "-q", "-F", "-N", str(2 * n + 1000), image])
+    else:
+        run_quietly(["mkfs." + kind, "-q", "-f", image])
+    point = os.path.join(bench.dirs["cold"], "mnt")
+    os.makedirs(point, exist_ok=True)
+    run_quietly(["mount", "-o", "loop", image, point])
+    try:
+        make_template(os.path.join(point, "mail"), n, "TideWell.Log", shuffled=True)
+    finally:
+        run_quietly(["umount", point])
+    os.sync()
+    return image
+
+
+def measure_cold(bench, kind, n, runs):
+    """Rounds as Bench.measure makes them, each run on a fresh copy of the
+    image, set up on its own loop device with direct I/O and freshly mounted:
+    nothing of it is in any cache when the clock starts."""
+    tools = cold_tools(bench, n)
+    image = cold_image(bench, kind, n)
+    work = os.path.join(bench.dirs["cold"], "run.img")
+    point = os.path.join(bench.dirs["cold"], "mnt")
+    samples = {t.name: [] for t in tools}
+    print("  %-12s %-5s %7d files, %2d rounds: %s" % (
+        "cold", kind, n, runs, ", ".join(t.name for t in tools)), flush=True)
+    for r in range(-1, runs):
+        shift = max(r, 0) % len(tools)
+        for tool in tools[shift:] + tools[:shift]:
+            run_quietly(["cp", "--sparse=always", image, work])
+            with open(work, "rb+") as copy:
+                os.fsync(copy.fileno())
+            device = run_quietly(["losetup", "--direct-io=on", "-f", "--show", work])
+            try:
+                run_quietly(["mount", device, point])
+                try:
+                    if bench.args.settle > 0:
+                        time.sleep(bench.args.settle)
+                    mail = os.path.join(point, "mail")
+                    sample = timed_run(tool, mail, bench.args.cpu)
+                    problem = tool.expect(mail, os.listdir(mail))
+                    if problem:
+                        sys.exit("%s %s in %s" % (tool.name, problem, mail))
+                finally:
+                    run_quietly(["umount", point])
+            finally:
+                run_quietly(["losetup", "-d", device])
+            os.unlink(work)
+            if r >= 0:
+                samples[tool.name].append(sample)
+    return samples, {t.name: [] for t in tools}
 
 
 # --history over a log of about 100 MB, as a directory that has been pruned
@@ -692,7 +823,9 @@ class Tmpfs:
             return self
         os.makedirs(WORK, exist_ok=True)
         point = tempfile.mkdtemp(prefix="tmpfs-", dir=WORK)
-        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1g,mode=0755",
+        # No cap on the inodes: the memory case holds two copies of a
+        # directory of a million mail files and a million others.
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1g,nr_inodes=0,mode=0755",
                                  "tidewell-bench", point], capture_output=True, text=True)
         if result.returncode != 0:
             os.rmdir(point)
@@ -727,7 +860,12 @@ def main():
     parser.add_argument("--large", type=int, help="mail files of the large cases (30000)")
     parser.add_argument("--small", type=int, help="mail files of the small case (1000)")
     parser.add_argument("--sizes", help="sizes for the growth case (1000,10000,30000)")
-    parser.add_argument("--memory-files", type=int, help="mail files of the memory case (100000)")
+    parser.add_argument("--memory-files",
+                        help="mail files of the memory case, comma-separated (100000,1000000)")
+    parser.add_argument("--cold-sizes", default="30000,100000",
+                        help="mail files of the cold case, comma-separated (30000,100000)")
+    parser.add_argument("--cold-fs", default="ext4,xfs",
+                        help="file systems of the cold case (ext4,xfs)")
     parser.add_argument("--settle", type=float, default=0.2,
                         help="seconds of pause between making a copy and timing a run (0.2)")
     parser.add_argument("--cpu", type=int,
@@ -751,10 +889,10 @@ def main():
         parser.error("unknown case %s; the cases are %s" % (", ".join(unknown), ", ".join(CASES)))
     if args.quick:
         # Past the table's limit still, so that the memory case keeps its point.
-        defaults = {"large": 3000, "small": 300, "sizes": "300,3000", "memory_files": 34000}
+        defaults = {"large": 3000, "small": 300, "sizes": "300,3000", "memory_files": "34000"}
     else:
         defaults = {"large": 30000, "small": 1000, "sizes": "1000,10000,30000",
-                    "memory_files": 100000}
+                    "memory_files": "100000,1000000"}
     for key, value in defaults.items():
         if getattr(args, key) is None:
             setattr(args, key, value)
@@ -783,11 +921,21 @@ def main():
             print("refusing the tmpfs cases: on a disk their figures would not be the "
                   "ones their goals speak of (--cases ext4 runs the rest)", file=sys.stderr)
             return 2
+        cold_dir = None
+        if "cold" in cases:
+            if os.geteuid() != 0:
+                print("cold: not root, so no loop device can be set up; the case is left out",
+                      file=sys.stderr)
+                cases.remove("cold")
+            else:
+                os.makedirs(WORK, exist_ok=True)
+                cold_dir = tempfile.mkdtemp(prefix="cold-", dir=WORK)
         if "ext4" in cases:
             os.makedirs(ext4_dir, exist_ok=True)
             ext4_dir = tempfile.mkdtemp(prefix="ext4-", dir=ext4_dir)
             print("ext4: %s (%s)" % (ext4_dir, fs_type(ext4_dir)))
         bench = Bench(args, tidewell, floor, reaper, tmpfs.path, ext4_dir)
+        bench.dirs["cold"] = cold_dir
         try:
             run_cases(bench, cases, report)
             if "history" in cases:
@@ -797,6 +945,8 @@ def main():
                 shutil.rmtree(path, ignore_errors=True)
             if "ext4" in cases:
                 shutil.rmtree(ext4_dir, ignore_errors=True)
+            if cold_dir:
+                shutil.rmtree(cold_dir, ignore_errors=True)
     print_report(report)
     if args.json:
         with open(args.json, "w") as out:

@@ -4,7 +4,7 @@
  * program takes is the kernel's, and no change to tidewell can take it
  * away.
  *
- *   floor DAYS [lease|look]
+ *   floor DAYS [lease|look] [all|each] [dir|name|inode]
  *
  * In the current directory it removes every regular file whose name
  * matches MAIL*.DAT (in any case) and whose modification day lies at least
@@ -16,6 +16,14 @@
  * "lease" (the default) is the delete that holds the file open under an
  * in-use lease while it is judged and removed; "look" is the delete before
  * the lease, which looks (fstatat, lgetxattr) and removes.
+ *
+ * The run's shape, for the benchmark's cold case: "all" (the default) looks
+ * at every matching entry first and removes the old ones after, as tidewell
+ * does; "each" looks at an entry and, when it is old, removes it before the
+ * next look. The order of the looks and removals: "dir" (the default), as
+ * the directory hands the names out; "name", in byte order of the names, as
+ * tidewell lists them; "inode", by inode number. The calls are the same in
+ * every shape and order.
  *
  * bench.py builds it (cc -O2, static like tidewell where the C library
  * allows) and times it beside tidewell and find. The calls are in
@@ -82,13 +90,36 @@ static void PruneOne(int directory, int log, const char *name, int lease) {
   if (removed) WriteLine(log, name);
 }
 
+struct Name {
+  char name[16];
+  ino_t inode;
+};
+
+static int ByName(const void *a, const void *b) {
+  return strcmp(((const struct Name *)a)->name, ((const struct Name *)b)->name);
+}
+
+static int ByInode(const void *a, const void *b) {
+  const ino_t x = ((const struct Name *)a)->inode, y = ((const struct Name *)b)->inode;
+  return x < y ? -1 : x > y;
+}
+
+static int Is(int argc, char **argv, int at, const char *word, int otherwise) {
+  return argc > at ? strcmp(argv[at], word) == 0 : otherwise;
+}
+
 int main(int argc, char **argv) {
-  if (argc < 2 || argc > 3 || (argc == 3 && strcmp(argv[2], "lease") != 0 &&
-                                strcmp(argv[2], "look") != 0)) {
-    fprintf(stderr, "usage: floor DAYS [lease|look]\n");
+  if (argc < 2 || argc > 5 ||
+      (argc > 2 && !Is(argc, argv, 2, "lease", 0) && !Is(argc, argv, 2, "look", 0)) ||
+      (argc > 3 && !Is(argc, argv, 3, "all", 0) && !Is(argc, argv, 3, "each", 0)) ||
+      (argc > 4 && !Is(argc, argv, 4, "dir", 0) && !Is(argc, argv, 4, "name", 0) &&
+       !Is(argc, argv, 4, "inode", 0))) {
+    fprintf(stderr, "usage: floor DAYS [lease|look] [all|each] [dir|name|inode]\n");
     return 2;
   }
-  const int lease = argc < 3 || strcmp(argv[2], "lease") == 0;
+  const int lease = Is(argc, argv, 2, "lease", 1);
+  const int each = Is(argc, argv, 3, "each", 0);
+  const int by_name = Is(argc, argv, 4, "name", 0), by_inode = Is(argc, argv, 4, "inode", 0);
   const long days = strtol(argv[1], NULL, 10);
   /* Files from before local midnight DAYS - 1 days ago are DAYS days old. */
   const time_t now = time(NULL);
@@ -123,22 +154,33 @@ int main(int argc, char **argv) {
     perror("floor");
     return 1;
   }
-  /* The old names, gathered first: tidewell, too, reads the whole directory
-   * before it removes anything. */
+  /* The matching names, gathered first: tidewell, too, reads the whole
+   * directory before it looks at anything. */
   size_t count = 0, room = 1024;
-  char (*old)[16] = malloc(room * sizeof *old);
+  struct Name *names = malloc(room * sizeof *names);
   for (struct dirent *d; (d = readdir(listing)) != NULL;) {
     if (!MatchesMailMask(d->d_name)) continue;
-    struct stat st;
-    /* kept call: the look at every matching entry */
-    if (fstatat(directory, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (st.st_mtime >= cutoff) continue;
-    if (count == room) old = realloc(old, (room *= 2) * sizeof *old);
-    strcpy(old[count++], d->d_name);
+    if (count == room) names = realloc(names, (room *= 2) * sizeof *names);
+    strcpy(names[count].name, d->d_name);
+    names[count++].inode = d->d_ino;
   }
   closedir(listing);
-  for (size_t i = 0; i < count; ++i) PruneOne(directory, log, old[i], lease);
-  free(old);
+  if (by_name) qsort(names, count, sizeof *names, ByName);
+  if (by_inode) qsort(names, count, sizeof *names, ByInode);
+  size_t old = 0;
+  for (size_t i = 0; i < count; ++i) {
+    struct stat st;
+    /* kept call: the look at every matching entry */
+    if (fstatat(directory, names[i].name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (st.st_mtime >= cutoff) continue;
+    if (each) {
+      PruneOne(directory, log, names[i].name, lease);
+    } else {
+      names[old++] = names[i];
+    }
+  }
+  for (size_t i = 0; i < old; ++i) PruneOne(directory, log, names[i].name, lease);
+  free(names);
   /* kept calls: the block's last three lines */
   static const char kTotal[] = "+ Total 1/2 deleted this run\r\n";
   static const char kEnd[] = "* TideWell Endtime : 01-01-2026 @ 03:00:00\r\n";

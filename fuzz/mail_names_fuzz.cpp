@@ -26,18 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
 
-  ListingTable listing(kInitialListingSlots);
-  int16_t found = 0;
+  ListingTable listing;
+  int32_t found = 0;
   ListMailFiles(platform, listing, found, "MAIL*.DAT");
 
-  int16_t expected = 0;
+  int32_t expected = 0;
   for (const auto& [name, file] : platform.directory) {
     if (IsDosShortName(name) && MatchesDosMask("MAIL*.DAT", name)) ++expected;
   }
-  if (found != expected) std::abort();
+  if (found != expected || listing.size() != static_cast<size_t>(found)) std::abort();
 
   for (int i = 1; i <= found; ++i) {
-    const ListingEntry& entry = listing[i];
+    const ListingEntry entry = listing[static_cast<size_t>(i)];
     const std::string name = DeletionName(std::string_view(entry).substr(0, 12));
     if (platform.directory.count(name) == 0) std::abort();
     if (!IsDosShortName(name)) std::abort();

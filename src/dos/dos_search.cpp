@@ -56,54 +56,83 @@ void FillFindRecord(const DirectoryEntry& entry, FindRecord& record) {
   record.bytes[FindRecord::kAttributeOffset] = DosAttribute(entry);
   PutWord(record, FindRecord::kTimeOffset, DosTimeWord(entry.modified));
   PutWord(record, FindRecord::kDateOffset, DosDateWord(entry.modified));
-  const uint32_t size = entry.kind == EntryKind::kDirectory
-                            ? 0
-                            : static_cast<uint32_t>(entry.size);
+  const uint32_t size = entry.kind == EntryKind::kDirectory ? 0 : static_cast<uint32_t>(entry.size);
   PutWord(record, FindRecord::kSizeOffset, static_cast<uint16_t>(size));
   PutWord(record, FindRecord::kSizeOffset + 2, static_cast<uint16_t>(size >> 16));
   // Short names are at most 12 characters, so the zero byte always fits.
   const size_t length = std::min(entry.name.size(), FindRecord::kNameLength - 1);
-  std::copy_n(entry.name.begin(), length,
-              record.bytes.begin() + FindRecord::kNameOffset);
+  std::copy_n(entry.name.begin(), length, record.bytes.begin() + FindRecord::kNameOffset);
   record.bytes[FindRecord::kNameOffset + length] = 0;
 }
 
-void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
-                       NameReading& reading, const NameVisitor& also) {
+FoundEntry::FoundEntry(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, std::min(dot, kBaseColumns));
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1, 3);
+  base.copy(reinterpret_cast<char*>(name_.data()), base.size());
+  if (!extension.empty()) {
+    std::fill(name_.begin() + static_cast<ptrdiff_t>(base.size()), name_.begin() + kBaseColumns,
+              '.');
+    extension.copy(reinterpret_cast<char*>(name_.data()) + kBaseColumns, extension.size());
+  }
+}
+
+size_t FoundEntry::PutName(char* out) const {
+  size_t length = 0;
+  for (size_t i = 0; i < kBaseColumns && name_[i] != 0 && name_[i] != '.'; ++i) {
+    out[length++] = static_cast<char>(name_[i]);
+  }
+  if (name_[kBaseColumns] == 0) return length;
+  out[length++] = '.';
+  for (size_t i = kBaseColumns; i < kPackedName && name_[i] != 0; ++i) {
+    out[length++] = static_cast<char>(name_[i]);
+  }
+  return length;
+}
+
+std::string FoundEntry::name() const {
+  char text[kMostNameBytes];
+  return std::string(text, PutName(text));
+}
+
+void FoundEntry::SetFields(const DirectoryEntry& entry) {
+  FindRecord filled;
+  FillFindRecord(entry, filled);
+  std::copy_n(filled.bytes.begin() + FindRecord::kAttributeOffset, fields_.size(), fields_.begin());
+}
+
+void FoundEntry::FillRecord(FindRecord& record) const {
+  std::copy(fields_.begin(), fields_.end(), record.bytes.begin() + FindRecord::kAttributeOffset);
+  // The name and its zero byte; what lies behind it stays as it was.
+  char* const name = reinterpret_cast<char*>(record.bytes.data()) + FindRecord::kNameOffset;
+  name[PutName(name)] = 0;
+}
+
+FoundEntry FoundEntry::OfRecord(const FindRecord& record) {
+  const char* const name =
+      reinterpret_cast<const char*>(record.bytes.data()) + FindRecord::kNameOffset;
+  const char* const end = std::find(name, name + FindRecord::kNameLength, '\0');
+  FoundEntry entry(std::string_view(name, static_cast<size_t>(end - name)));
+  std::copy_n(record.bytes.begin() + FindRecord::kAttributeOffset, entry.fields_.size(),
+              entry.fields_.begin());
+  return entry;
+}
+
+void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& reading,
+                       const NameVisitor& also) {
   reading = NameReading{};
   reading.done = true;
-  if (limit == 0) return;
   const DosMask compiled = MakeDosMask(mask);
-  std::vector<ShortName>& kept = reading.names;
-  // Up to the limit every match is kept as it comes. Past it, the kept
-  // names become a heap with the greatest on top, and a name only takes
-  // the place of a greater one.
-  bool heap = false;
+  std::vector<FoundEntry>& kept = reading.names;
   const Status status = platform.ReadDirectory([&](std::string_view name) {
     if (also) also(name);
     if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
-    ++reading.total;
-    if (kept.size() < limit) {
-      kept.emplace_back(name);
-      return;
-    }
-    if (!heap) {
-      std::make_heap(kept.begin(), kept.end());
-      heap = true;
-    }
-    if (name < kept.front().view()) {
-      std::pop_heap(kept.begin(), kept.end());
-      kept.back().Assign(name);
-      std::push_heap(kept.begin(), kept.end());
-    }
+    kept.emplace_back(name);
   });
   reading.error = status.code();
   reading.error_text = status.words();
-  if (heap) {
-    std::sort_heap(kept.begin(), kept.end());
-  } else {
-    std::sort(kept.begin(), kept.end());
-  }
+  std::sort(kept.begin(), kept.end());
 }
 
 namespace {
@@ -118,19 +147,6 @@ uint16_t FailSearch(SearchState& search, DosError error, std::string_view entry,
   return static_cast<uint16_t>(DosError::kPathNotFound);
 }
 
-// Keeps the fields of the record and the name of a found entry.
-void KeepFound(const DirectoryEntry& entry, SearchState& search) {
-  FindRecord filled;
-  FillFindRecord(entry, filled);
-  FoundEntry& found = search.found.emplace_back();
-  std::copy_n(filled.bytes.begin() + FindRecord::kAttributeOffset, found.fields.size(),
-              found.fields.begin());
-  std::copy_n(filled.bytes.begin() + FindRecord::kNameOffset, found.name.size(),
-              found.name.begin());
-  found.name_length =
-      static_cast<uint8_t>(std::min(entry.name.size(), FindRecord::kNameLength - 1));
-}
-
 }  // namespace
 
 uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest& request,
@@ -138,31 +154,32 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   search = SearchState{};
   NameReading own;
   NameReading& names = request.reading != nullptr ? *request.reading : own;
-  if (!names.done) ReadMatchingNames(platform, request.mask, request.limit, names);
+  if (!names.done) ReadMatchingNames(platform, request.mask, names);
   if (names.error != DosError::kNone) return FailSearch(search, names.error, {}, names.error_text);
-  search.unkept = names.total - names.names.size();
 
   // Read-only and archive entries are always found; hidden, system and
   // directory entries only when the mask asks for them.
-  constexpr uint8_t kSelective =
-      kAttributeHidden | kAttributeSystem | kAttributeDirectory;
-  search.found.reserve(names.names.size());
-  for (const ShortName& kept : names.names) {
-    const std::string_view name = kept.view();
+  constexpr uint8_t kSelective = kAttributeHidden | kAttributeSystem | kAttributeDirectory;
+  // The found entries are the read names, filled in where they stand and
+  // closed up over those not found: one table of the matches, never two.
+  search.found = std::move(names.names);
+  names.names = {};
+  std::vector<FoundEntry>& found = search.found;
+  size_t kept = 0;
+  char name[FoundEntry::kMostNameBytes];
+  for (size_t i = 0; i < found.size(); ++i) {
+    const std::string_view shown(name, found[i].PutName(name));
     DirectoryEntry entry;
-    const Status status = platform.LookUp(name, entry);
+    const Status status = platform.LookUp(shown, entry);
     // Gone since the reading: not there to be found.
     if (IsNotThere(status.code())) continue;
-    if (!status.ok()) return FailSearch(search, status.code(), name, status.words());
+    if (!status.ok()) return FailSearch(search, status.code(), shown, status.words());
     if ((DosAttribute(entry) & kSelective & ~request.attributes) != 0) continue;
-    KeepFound(entry, search);
+    found[i].SetFields(entry);
+    found[kept++] = found[i];
   }
-  // The names came sorted, as strings; as zero-padded fields they compare
-  // the same way, byte by byte. Once looked at, they are not needed again.
-  std::vector<ShortName>().swap(names.names);
-  if (search.found.empty()) {
-    return static_cast<uint16_t>(DosError::kFileNotFound);
-  }
+  found.resize(kept);
+  if (found.empty()) return static_cast<uint16_t>(DosError::kFileNotFound);
   return FindNext(search, record);
 }
 
@@ -170,15 +187,15 @@ uint16_t FindNext(SearchState& search, FindRecord& record) {
   if (search.next >= search.found.size()) {
     return static_cast<uint16_t>(DosError::kNoMoreFiles);
   }
-  const FoundEntry& found = search.found[search.next++];
-  std::copy(found.fields.begin(), found.fields.end(),
-            record.bytes.begin() + FindRecord::kAttributeOffset);
-  // The name and its zero byte; what lies behind it stays as it was.
-  std::copy_n(found.name.begin(), found.name_length + 1,
-              record.bytes.begin() + FindRecord::kNameOffset);
+  search.found[search.next++].FillRecord(record);
   return 0;
 }
 
 size_t FoundTotal(const SearchState& search) { return search.found.size(); }
+
+std::vector<FoundEntry> TakeFound(SearchState& search) {
+  search.next = 0;
+  return std::exchange(search.found, {});
+}
 
 }  // namespace tidewell

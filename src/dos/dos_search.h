@@ -1,14 +1,13 @@
 // The DOS find first / find next pair over the run's directory. The whole
-// directory is read once: of the names a DOS search could see and that match
-// the mask, the first ones in byte order, up to a limit, are kept, looked
-// at, filtered by attribute and sorted, and find next hands them out one by
-// one. What find next needs lives in the SearchState, outside the record, so
-// a caller may clear the record between calls.
+// directory is read once: the names a DOS search could see and that match
+// the mask are kept, sorted, looked at and filtered by attribute, and find
+// next hands them out one by one. What find next needs lives in the
+// SearchState, outside the record, so a caller may clear the record between
+// calls.
 #ifndef TIDEWELL_DOS_DOS_SEARCH_H_
 #define TIDEWELL_DOS_DOS_SEARCH_H_
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,65 +38,78 @@ enum Attribute : uint8_t {
   kAttributeArchive = 0x20,
 };
 
-/// What find next writes into the record for one match: the bytes from the
-/// attribute to the name's zero byte, kept compact so that a directory of
-/// tens of thousands of mail files costs little memory.
-struct FoundEntry {
-  std::array<uint8_t, FindRecord::kNameOffset - FindRecord::kAttributeOffset> fields{};
-  std::array<uint8_t, FindRecord::kNameLength> name{};  // zero-padded
-  uint8_t name_length = 0;
-};
-
-/// A DOS short name (at most 12 bytes) kept in place, zero-padded: a reading
-/// of tens of thousands of names takes no allocation for them, and sorts
-/// them in byte order by two whole-word compares each (a zero byte comes
-/// before every byte a name holds, so a shorter name sorts first, as the
-/// strings would).
-class ShortName {
+/// One match as find next writes it into the record, kept in 20 bytes, so
+/// that a directory of a million mail files is listed in little memory: the
+/// name packed in the 8 and 3 columns of a DOS directory entry, the
+/// attribute, and the time word, date word and size as the record holds
+/// them. The search keeps these, and the listing takes them on as its table.
+class FoundEntry {
  public:
-  static constexpr size_t kMostBytes = 12;
-  /// `name` has at most kMostBytes bytes and no zero byte.
-  explicit ShortName(std::string_view name) { Assign(name); }
-  void Assign(std::string_view name) {
-    bytes_.fill(0);
-    length_ = static_cast<uint8_t>(name.copy(bytes_.data(), kMostBytes));
-  }
-  std::string_view view() const { return {bytes_.data(), length_}; }
-  friend bool operator<(const ShortName& a, const ShortName& b) {
-    const uint64_t a_high = a.Word(0);
-    const uint64_t b_high = b.Word(0);
-    return a_high != b_high ? a_high < b_high : a.Word(8) < b.Word(8);
+  /// The longest short name, "12345678.123".
+  static constexpr size_t kMostNameBytes = 12;
+
+  FoundEntry() = default;
+  /// A DOS short name (IsDosShortName) with its other fields zero.
+  explicit FoundEntry(std::string_view name);
+
+  /// The name, unpacked into `out` (room for kMostNameBytes); returns its
+  /// length.
+  size_t PutName(char* out) const;
+  std::string name() const;
+  uint8_t attribute() const { return fields_[0]; }
+  uint16_t time_word() const { return Word(1); }
+  uint16_t date_word() const { return Word(3); }
+  /// The low 32 bits of the size, as the record's field holds them.
+  uint32_t size() const { return Word(5) | (static_cast<uint32_t>(Word(7)) << 16); }
+
+  /// The attribute, words and size of the entry looked at; the name stays.
+  void SetFields(const DirectoryEntry& entry);
+  /// Writes the record's fields from the attribute to the name's zero byte;
+  /// what lies behind the zero byte stays as it was.
+  void FillRecord(FindRecord& record) const;
+  /// The entry of what a record holds: its name up to the zero byte.
+  static FoundEntry OfRecord(const FindRecord& record);
+
+  /// In the order of the names as strings, byte by byte (see the packing).
+  friend bool operator<(const FoundEntry& a, const FoundEntry& b) {
+    return std::memcmp(a.name_.data(), b.name_.data(), kPackedName) < 0;
   }
 
  private:
-  // Eight of the bytes as a number whose order is theirs.
-  uint64_t Word(size_t at) const {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes_.data() + at, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    return word;
+  static constexpr size_t kBaseColumns = 8;
+  static constexpr size_t kPackedName = 11;
+  uint16_t Word(size_t at) const {
+    return static_cast<uint16_t>(fields_[at] | (fields_[at + 1] << 8));
   }
-  std::array<char, 16> bytes_{};
-  uint8_t length_ = 0;
+  // The base name in 8 bytes, then the extension in 3, zero-padded. A base
+  // shorter than 8 is padded with dots when an extension follows and with
+  // zero bytes when none does: where one name's base ends inside another's,
+  // the pad meets the other's byte where the name's dot (or its end) would,
+  // so the packed names compare as the names themselves.
+  std::array<uint8_t, kPackedName> name_{};
+  // Attribute, time word, date word, size: the record's bytes 21 to 29.
+  std::array<uint8_t, FindRecord::kNameOffset - FindRecord::kAttributeOffset> fields_{};
 };
 
-/// One reading of the directory for a mask: the names a search keeps and how
-/// many matched in all. Made by find first, or before it by a caller that
-/// reads the directory for a name of its own too, so that one run reads the
-/// directory once.
+static_assert(sizeof(FoundEntry) == 20, "a found entry is kept in 20 bytes");
+
+/// One reading of the directory for a mask: the names a search keeps and
+/// whether the reading went through. Made by find first, or before it by a
+/// caller that reads the directory for a name of its own too, so that one
+/// run reads the directory once.
 struct NameReading {
   bool done = false;
   DosError error = DosError::kNone;
   std::string error_text;  // the system's words for the error
-  std::vector<ShortName> names;  // the first `limit` matches in byte order
-  size_t total = 0;  // every match
+  /// Every match, in byte order of the names; find first fills in their
+  /// other fields where they stand.
+  std::vector<FoundEntry> names;
 };
 
-/// Reads the directory once and keeps, of the DOS short names that match
-/// `mask`, the first `limit` in byte order; memory stays bounded by the
-/// limit however many match. Every name is also handed to `also`, when set.
-void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
-                       NameReading& reading, const NameVisitor& also = {});
+/// Reads the directory once and keeps every DOS short name that matches
+/// `mask`, 20 bytes each. Every name is also handed to `also`, when set.
+void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& reading,
+                       const NameVisitor& also = {});
 
 struct SearchState {
   std::vector<FoundEntry> found;  // in byte order of the names
@@ -107,7 +119,6 @@ struct SearchState {
   DosError failure = DosError::kNone;
   std::string failed_entry;
   std::string failure_text;
-  size_t unkept = 0;  // matches past the limit, never looked at
 };
 
 /// The DOS attribute of an entry as lstat saw it.
@@ -124,32 +135,35 @@ uint16_t DosDateWord(const LocalDateTime& when);
 void FillFindRecord(const DirectoryEntry& entry, FindRecord& record);
 
 /// What find first looks for: the names that match `mask`, of the entries
-/// whose attributes `attributes` lets through, the first `limit` of them in
-/// byte order. `reading`, when given, is the directory's reading for the same
-/// mask: used when done, made here otherwise.
+/// whose attributes `attributes` lets through, in byte order. `reading`,
+/// when given, is the directory's reading for the same mask: used (and its
+/// names taken) when done, made here otherwise.
 struct SearchRequest {
   std::string_view mask;
   uint16_t attributes = 0;
-  size_t limit = SIZE_MAX;
   NameReading* reading = nullptr;
 };
 
 /// The AX value of the call: 0 on success, else 2 (nothing matched), 3 (the
 /// directory cannot be read, with the platform's error in the search state)
 /// or 18 (no more files).
-/// Only the kept names are looked at; one that is gone by then is not
-/// found, one that cannot be looked at is the search's failure. The entries
-/// are looked at with Platform::LookUp, whose attributes on POSIX are the
-/// mode's alone (user.DOSATTRIB is read by the delete's claim): a mask that
-/// lets hidden and system entries through, as the listing's does, finds the
-/// same entries whatever is kept beside the mode, and the record's attribute
-/// holds what the mode and the kind of entry say.
+/// Every matching name is looked at; one that is gone by then is not found, one
+/// that cannot be looked at is the search's failure. The entries are looked at
+/// with Platform::LookUp, whose attributes on POSIX are the mode's alone
+/// (user.DOSATTRIB is read by the delete's claim): a mask that lets hidden and
+/// system entries through, as the listing's does, finds the same entries
+/// whatever is kept beside the mode, and the record's attribute holds what the
+/// mode and the kind of entry say.
 uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest& request,
                    FindRecord& record);
 uint16_t FindNext(SearchState& search, FindRecord& record);
 
-/// How many entries the search found and kept, so a caller can make room.
+/// How many entries the search found.
 size_t FoundTotal(const SearchState& search);
+
+/// The entries the search found, in its order, for a caller that keeps
+/// them whole instead of a record at a time: find next finds no more.
+std::vector<FoundEntry> TakeFound(SearchState& search);
 
 }  // namespace tidewell
 

@@ -344,7 +344,7 @@ class UncheckedRemovalsNote {
 // index and its age; `visit` returns false to end the walk.
 template <typename Visit>
 void ForEachOldFile(Platform& platform, RunState& state, Visit visit) {
-  const int16_t entry_count = state.FoundCount;
+  const int32_t entry_count = state.FoundCount;
   Today today;
   for (int i = 1; i <= entry_count; ++i) {
     const std::string_view date_text = ListedDateText(state.MailListing[i]);
@@ -413,11 +413,11 @@ std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int
 // rounded up to a whole file, so that a directory of a few files may still
 // lose its oldest one; what the cap is for, every file of a store going at
 // once, it refuses all the same.
-int64_t DeleteCapFiles(const DeleteCap& cap, int16_t found) {
+int64_t DeleteCapFiles(const DeleteCap& cap, int32_t found) {
   return cap.percent ? (cap.value * found + 99) / 100 : cap.value;
 }
 
-std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int16_t found,
+std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int32_t found,
                               int64_t allowed) {
   std::string line = "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
                      " mail files would be deleted, more than --max-delete=" +

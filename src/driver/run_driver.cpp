@@ -89,15 +89,9 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   WriteRetentionLine(state);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
-  const size_t unlisted =
-      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
+  ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
   PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
-  Say(platform, state, {int32_t{state.FoundCount}});
-  if (unlisted > 0) {
-    platform.ErrorWrite("tidewell: " + std::to_string(unlisted) +
-                        " more mail files than one run can list; they are left "
-                        "for the next run\n");
-  }
+  Say(platform, state, {state.FoundCount});
 
   PruneMailFiles(platform, state);
 

@@ -220,8 +220,8 @@ namespace {
 
 // The columns of a line: the start's date and time, the retention and where
 // it came from, the deleted and the found count, and how the run ended.
-// The widest of each (a retention of ten digits, "32767") keeps a line
-// within 80 columns.
+// A retention of ten digits beside a million files found still keeps a
+// line within 80 columns.
 constexpr size_t kClockWidth = 19;
 constexpr size_t kDaysWidth = 5;
 constexpr size_t kFromWidth = 11;

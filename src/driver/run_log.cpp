@@ -59,12 +59,9 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 // reading is the run's one reading of its directory, for the listing too.
 std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
   std::string found;
-  ReadMatchingNames(platform, kMailMask, static_cast<size_t>(kMostListingEntries), reading,
-                    [&found](std::string_view name) {
-                      if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) {
-                        found = std::string(name);
-                      }
-                    });
+  ReadMatchingNames(platform, kMailMask, reading, [&found](std::string_view name) {
+    if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) found = std::string(name);
+  });
   // Without the whole reading the log's name is not known, and a log made
   // under its own name beside one in other capitals would split the record.
   if (reading.error != DosError::kNone) {

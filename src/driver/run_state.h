@@ -19,8 +19,10 @@ namespace tidewell {
 inline constexpr int32_t kDefaultRetentionDays = 30;
 
 struct RunState {
-  ListingTable MailListing = ListingTable(kInitialListingSlots);
-  int16_t FoundCount = 0;
+  // Every mail file of the directory, however many: FoundCount is their
+  // true number (a 16-bit count would wrap past 32767).
+  ListingTable MailListing;
+  int32_t FoundCount = 0;
   int32_t RetentionDays = kDefaultRetentionDays;
   bool RetentionFromCommandTail = false;
   int32_t DeletedCount = 0;

@@ -13,11 +13,6 @@ namespace {
 // directory and archive. A matching subdirectory is listed like a file.
 constexpr uint16_t kListingAttributes = 0x3E;
 
-uint16_t Word(const FindRecord& record, size_t offset) {
-  return static_cast<uint16_t>(record.bytes[offset] |
-                               (record.bytes[offset + 1] << 8));
-}
-
 // Writes the date text at `out` and returns its length: 8 or 10.
 size_t PutDateText(char* out, uint16_t date_word) {
   const int year_field = date_word >> 9;
@@ -38,17 +33,19 @@ size_t PutDateText(char* out, uint16_t date_word) {
 }  // namespace
 
 ListingEntry BuildListingEntry(const FindRecord& record) {
-  // The name is the whole 13-byte field, zero byte and what follows it.
-  const std::string_view name(
-      reinterpret_cast<const char*>(record.bytes.data()) + FindRecord::kNameOffset,
-      FindRecord::kNameLength);
+  return BuildListingEntry(FoundEntry::OfRecord(record));
+}
+
+ListingEntry BuildListingEntry(const FoundEntry& found) {
+  char name_bytes[FoundEntry::kMostNameBytes];
+  const std::string_view name(name_bytes, found.PutName(name_bytes));
   const size_t dot = name.find('.');
-  // Without a dot (not seen with a mask that has an extension) the base
-  // runs to the zero byte and the extension columns stay blank.
-  const std::string_view base =
-      dot == std::string_view::npos ? name.substr(0, name.find('\0')) : name.substr(0, dot);
+  // Without a dot (not seen with a mask that has an extension) the
+  // extension columns stay blank; an extension shorter than three (not seen
+  // either) is filled with blanks.
+  const std::string_view base = name.substr(0, dot);
   const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view("    ") : name.substr(dot, 4);
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
 
   // The line is put together in the entry's own bytes.
   ListingEntry entry;
@@ -65,10 +62,9 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   put(base.substr(0, kBaseNameWidth));
   blanks(kBaseNameWidth - std::min(base.size(), kBaseNameWidth));
   put(extension);
+  blanks(4 - extension.size());
 
-  const auto size = static_cast<int32_t>(
-      static_cast<uint32_t>(Word(record, FindRecord::kSizeOffset)) |
-      (static_cast<uint32_t>(Word(record, FindRecord::kSizeOffset + 2)) << 16));
+  const auto size = static_cast<int32_t>(found.size());
   // The last 8 characters of 8 blanks and the number text.
   char size_text[kNumberTextRoom];
   const size_t size_length = PutNumberText(size, size_text);
@@ -76,9 +72,9 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   put(std::string_view(size_text, size_length).substr(size_length > 8 ? size_length - 8 : 0));
 
   blanks(2);
-  length += PutDateText(line + length, Word(record, FindRecord::kDateOffset));
+  length += PutDateText(line + length, found.date_word());
   blanks(2);
-  const uint16_t time_word = Word(record, FindRecord::kTimeOffset);
+  const uint16_t time_word = found.time_word();
   PutZeroPadded(line + length, time_word >> 11, 2);
   line[length + 2] = ':';
   PutZeroPadded(line + length + 3, (time_word >> 5) & 0x3F, 2);
@@ -87,46 +83,28 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   return entry;
 }
 
-void ResetFindRecord(FindRecord& record) {
-  for (size_t i = 20; i < FindRecord::kNameOffset; ++i) record.bytes[i] = 0;
-  for (size_t i = 0; i < FindRecord::kNameLength; ++i) {
-    record.bytes[FindRecord::kNameOffset + i] = ' ';
-  }
-}
-
 void RaiseListingFailure(DosError error, const std::string& entry,
                          const std::string& system_words) {
   if (entry.empty()) RaiseServiceFailure(Service::kListing, error, ".", {}, system_words);
   RaiseServiceFailure(Service::kListingLook, error, entry, {}, system_words);
 }
 
-size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
-                     int16_t& FoundCount, std::string_view mask, NameReading* reading) {
+void ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
+                   std::string_view mask, NameReading* reading) {
   FoundCount = 0;
   FindRecord record;
   SearchState search;
-  uint16_t result = FindFirst(platform, search,
-                              {.mask = mask,
-                               .attributes = kListingAttributes,
-                               .limit = static_cast<size_t>(kMostListingEntries),
-                               .reading = reading},
-                              record);
+  FindFirst(platform, search, {.mask = mask, .attributes = kListingAttributes, .reading = reading},
+            record);
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
   if (search.failure != DosError::kNone) {
     RaiseListingFailure(search.failure, search.failed_entry, search.failure_text);
   }
-  // The table grows once, to the slots of every match that will be listed.
-  const size_t listed =
-      std::min(FoundTotal(search), static_cast<size_t>(kMostListingEntries));
-  if (listed > 0 && MailListing.size() <= listed) MailListing.resize(listed + 1);
-  while ((result & 0x000F) == 0 && FoundCount < kMostListingEntries) {
-    ++FoundCount;
-    MailListing[FoundCount] = BuildListingEntry(record);
-    ResetFindRecord(record);
-    result = FindNext(search, record);
-  }
-  return search.unkept + FoundTotal(search) - static_cast<size_t>(FoundCount);
+  // The table is the search's own entries, in its order, taken whole: a
+  // million matches are kept once, not once by the search and again here.
+  MailListing = ListingTable(TakeFound(search));
+  FoundCount = static_cast<int32_t>(MailListing.size());
 }
 
 }  // namespace tidewell

@@ -1,5 +1,6 @@
-// The mail file listing: one fixed-column text line per file that the
-// directory search finds for the mask, in the run's MailListing table.
+// The mail file listing: every file that the directory search finds for the
+// mask, in the run's MailListing table, and the fixed-column text line of
+// each, made when it is read.
 #ifndef TIDEWELL_LISTING_MAIL_LISTING_H_
 #define TIDEWELL_LISTING_MAIL_LISTING_H_
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_search.h"
@@ -14,8 +16,8 @@
 
 namespace tidewell {
 
-/// One fixed-column text line per found file, kept in place: a table of
-/// tens of thousands of them is one allocation, not one for each.
+/// The fixed-column text line of one found file, kept in place: made on the
+/// stack when an entry of the table is read, with no allocation.
 class ListingEntry {
  public:
   /// Room for the longest line (39 characters), and a little more.
@@ -26,6 +28,10 @@ class ListingEntry {
   ListingEntry(std::string_view text) { Assign(text); }
   ListingEntry(const char* text) { Assign(text); }
   ListingEntry(const std::string& text) { Assign(text); }
+  // Only a named entry takes a text: the table's slots are made when read,
+  // and a text given to one would be lost.
+  ListingEntry(const ListingEntry&) = default;
+  ListingEntry& operator=(const ListingEntry&) & = default;
 
   std::string_view view() const { return {bytes_.data(), length_}; }
   operator std::string_view() const { return view(); }
@@ -37,7 +43,7 @@ class ListingEntry {
   friend bool operator==(const ListingEntry& a, const ListingEntry& b) {
     return a.view() == b.view();
   }
-  friend ListingEntry BuildListingEntry(const FindRecord& record);
+  friend ListingEntry BuildListingEntry(const FoundEntry& found);
 
  private:
   void Assign(std::string_view text) {
@@ -47,45 +53,55 @@ class ListingEntry {
   uint8_t length_ = 0;
 };
 
-/// Slots of listing entries; slot 0 is never written, entries stand in
-/// slots 1 to FoundCount. The table starts with slots 0 to 300 and grows
-/// when a directory holds more mail files than that.
-using ListingTable = std::vector<ListingEntry>;
-inline constexpr size_t kInitialListingSlots = 301;
-/// FoundCount is a signed 16-bit count; matches past this wait for a later run.
-inline constexpr int16_t kMostListingEntries = 32767;
-/// What the run lists.
-inline constexpr std::string_view kMailMask = "MAIL*.DAT";
-
 /// Column layout of a ListingEntry (columns counted from 1).
 inline constexpr size_t kNameFieldWidth = 12;
 inline constexpr size_t kBaseNameWidth = 8;
 inline constexpr size_t kDateTextColumn = 23;
 
-/// Builds the entry for the record's file: name field (columns 1 to 12),
-/// size field (13 to 20), two blanks, the date text from column 23, two
-/// blanks, the time text "HH:MM". The date text is "MM-DD-YY" for 1980 to
-/// 1999 and "MM-DD-YYYY" from 2000 on.
+/// Builds the entry for the found file: name field (columns 1 to 12), size
+/// field (13 to 20), two blanks, the date text from column 23, two blanks,
+/// the time text "HH:MM". The date text is "MM-DD-YY" for 1980 to 1999 and
+/// "MM-DD-YYYY" from 2000 on.
+ListingEntry BuildListingEntry(const FoundEntry& found);
+/// The same for the file a record holds, its name taken to the zero byte.
 ListingEntry BuildListingEntry(const FindRecord& record);
 
-/// Clears the last search-state byte, attribute, words and size, and fills
-/// the name with blanks, as after every stored entry.
-void ResetFindRecord(FindRecord& record);
+/// The run's MailListing: slots 1 to size() hold the found files in the
+/// search's order. Each is kept as its FoundEntry (20 bytes), and its
+/// ListingEntry text is made when the slot is read, so that a directory of
+/// a million mail files is listed in about 20 MB and no text is kept.
+class ListingTable {
+ public:
+  ListingTable() = default;
+  explicit ListingTable(std::vector<FoundEntry> found) : found_(std::move(found)) {}
+
+  /// How many slots hold an entry.
+  size_t size() const { return found_.size(); }
+  /// The text of slot `slot`, 1 to size(); made anew at each reading.
+  ListingEntry operator[](size_t slot) const { return BuildListingEntry(found_[slot - 1]); }
+  const FoundEntry& found(size_t slot) const { return found_[slot - 1]; }
+  /// Stores `found` in the slot after the last.
+  void Append(const FoundEntry& found) { found_.push_back(found); }
+
+ private:
+  std::vector<FoundEntry> found_;
+};
+
+/// What the run lists.
+inline constexpr std::string_view kMailMask = "MAIL*.DAT";
 
 /// Stops the run for a reading of the directory that failed: of the
 /// directory itself (`entry` empty), or of the look at one entry.
 [[noreturn]] void RaiseListingFailure(DosError error, const std::string& entry,
                                       const std::string& system_words);
 
-/// Searches the run's directory for `mask` and stores an entry for each
-/// match, up to kMostListingEntries. A directory that cannot be read, or a
-/// match that cannot be looked at, raises "Path/File access error". Returns
-/// how many matches were left unlisted.
-/// `reading`, when given, is the run's one reading of the directory, made
-/// here or earlier.
-size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
-                     int16_t& FoundCount, std::string_view mask,
-                     NameReading* reading = nullptr);
+/// Searches the run's directory for `mask` and makes MailListing the table
+/// of every match, however many there are, and FoundCount their number. A
+/// directory that cannot be read, or a match that cannot be looked at,
+/// raises "Path/File access error". `reading`, when given, is the run's one
+/// reading of the directory, made here or earlier.
+void ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
+                   std::string_view mask, NameReading* reading = nullptr);
 
 }  // namespace tidewell
 

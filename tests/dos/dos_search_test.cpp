@@ -132,36 +132,31 @@ TEST(FillFindRecord, SizeIsTheLowThirtyTwoBitsAndZeroForADirectory) {
 namespace tidewell {
 namespace {
 
-// Past the limit, the search keeps the first names in byte order, looks at
-// those alone, and counts the rest; however the directory orders them.
-TEST(FindFirst, PastTheLimitTheFirstNamesAreKeptAndOnlyTheyAreLookedAt) {
-  static const struct {
-    size_t limit;
-    std::vector<std::string> kept;
-  } kCases[] = {
-      {1, {"MAIL0.DAT"}},
-      {3, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT"}},
-      {6, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}},
-      {9, {"MAIL0.DAT", "MAIL1.DAT", "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}},
-  };
-  for (const auto& c : kCases) {
-    FakePlatform platform;
-    for (const char* name : {"MAIL9.DAT", "MAILZ.DAT", "MAIL1.DAT", "NOTES.TXT", "MAIL2.DAT",
-                             "MAIL10.DAT", "MAIL0.DAT"}) {
-      platform.AddFile(name, 1995, 3, 7);
-    }
-    SearchState search;
-    FindRecord record;
-    std::vector<std::string> found;
-    for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E, .limit = c.limit}, record); ax == 0;
-         ax = FindNext(search, record)) {
-      found.emplace_back(reinterpret_cast<const char*>(record.bytes.data() + FindRecord::kNameOffset));
-    }
-    EXPECT_EQ(found, c.kept) << c.limit;
-    EXPECT_EQ(search.unkept, 6 - c.kept.size()) << c.limit;
-    EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], static_cast<int>(c.kept.size()))
-        << c.limit;
+// Every match is found, in byte order of the names however the directory
+// orders them, and each is looked at once.
+TEST(FindFirst, EveryMatchInByteOrderEachLookedAtOnce) {
+  FakePlatform platform;
+  for (const char* name : {"MAIL9.DAT", "MAILZ.DAT", "MAIL1.DAT", "NOTES.TXT", "MAIL2.DAT",
+                           "MAIL10.DAT", "MAIL0.DAT", "MAIL!.DAT", "MAIL.DAT"}) {
+    platform.AddFile(name, 1995, 3, 7);
+    platform.directory_order.push_back(name);
   }
+  SearchState search;
+  FindRecord record;
+  std::vector<std::string> found;
+  for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record);
+       ax == 0; ax = FindNext(search, record)) {
+    found.push_back(RecordName(record));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"MAIL!.DAT", "MAIL.DAT", "MAIL0.DAT", "MAIL1.DAT",
+                                             "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT",
+                                             "MAILZ.DAT"}));
+  EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], 8);
+  // Taken whole, the entries are the same, and find next has no more.
+  const std::vector<FoundEntry> taken = TakeFound(search);
+  ASSERT_EQ(taken.size(), 8u);
+  EXPECT_EQ(taken.front().name(), "MAIL!.DAT");
+  EXPECT_EQ(FindNext(search, record), 18);
 }
 
 // A name gone between the reading and its look is not found; one that
@@ -191,24 +186,53 @@ TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
   }
 }
 
-// Kept names sort as their strings do, byte by byte: a prefix first, a
-// byte past 0x7F after every ASCII one, the twelfth byte still counted.
-TEST(ShortName, SortsAsItsString) {
+// Found entries sort as their names' strings do, byte by byte: a prefix
+// first, a byte past 0x7F after every ASCII one, the twelfth byte still
+// counted, and a base that ends where another goes on with a byte below
+// the dot ('!', '-') or above it; and each gives its name back.
+TEST(FoundEntry, SortsAsItsNameAndGivesItBack) {
   static const char* const kPairs[][2] = {
       {"MAIL", "MAIL.DAT"},          {"MAIL1.DAT", "MAIL2.DAT"},
       {"MAIL.DAT", "MAIL0.DAT"},     {"MAIL\x7F.DAT", "MAIL\x80.DAT"},
       {"ABCDEFGH.DAA", "ABCDEFGH.DAB"}, {"A", "B"},
       {"Z.DAT", "\xE9.DAT"},        {"MAILAAAA.DA", "MAILAAAA.DAT"},
+      {"MAIL!.DAT", "MAIL.DAT"},     {"MAIL-1.DAT", "MAIL.DAT"},
+      {"MAIL", "MAIL!"},             {"MAIL!", "MAIL!.DAT"},
+      {"MAIL.DAT", "MAILX"},         {"ABCDEFGH", "ABCDEFGH.A"},
+      {"MAIL!.A", "MAIL!B"},         {"MAIL.A", "MAIL.B"},
   };
   for (const auto& pair : kPairs) {
-    const ShortName first(pair[0]);
-    const ShortName second(pair[1]);
+    const FoundEntry first(pair[0]);
+    const FoundEntry second(pair[1]);
     ASSERT_LT(std::string_view(pair[0]), std::string_view(pair[1])) << pair[0];
     EXPECT_TRUE(first < second) << pair[0] << " before " << pair[1];
     EXPECT_FALSE(second < first) << pair[0] << " before " << pair[1];
     EXPECT_FALSE(first < first) << pair[0];
-    EXPECT_EQ(first.view(), pair[0]);
+    EXPECT_EQ(first.name(), pair[0]);
+    EXPECT_EQ(second.name(), pair[1]);
   }
+}
+
+// What find next writes comes back whole from the compact entry.
+TEST(FoundEntry, KeepsTheRecordsFields) {
+  DirectoryEntry entry;
+  entry.name = "MAIL1234.DAT";
+  entry.modified = {1999, 12, 31, 23, 59, 58};
+  entry.size = 0x8765'4321;
+  entry.hidden = true;
+  FindRecord filled;
+  FillFindRecord(entry, filled);
+  FoundEntry found(entry.name);
+  found.SetFields(entry);
+  FindRecord record;
+  record.bytes.fill(' ');
+  found.FillRecord(record);
+  for (size_t i = FindRecord::kAttributeOffset; i < FindRecord::kNameOffset + 13; ++i) {
+    EXPECT_EQ(record.bytes[i], filled.bytes[i]) << i;
+  }
+  EXPECT_EQ(found.size(), 0x8765'4321u);
+  EXPECT_EQ(found.attribute(), DosAttribute(entry));
+  EXPECT_EQ(FoundEntry::OfRecord(record).name(), "MAIL1234.DAT");
 }
 
 }  // namespace

@@ -72,9 +72,19 @@ TEST_F(PruningTest, RetentionZeroTakesTodayButNeverTheFuture) {
 
 TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   AddAged("MAIL1.DAT", 400);
+  // Date words that no clock gives: 0, and 30 February 1995.
+  FindRecord record;
+  for (const auto& [name, date_word] : {std::pair{"MAIL7.DAT", uint16_t{0}},
+                                        std::pair{"MAIL8.DAT", uint16_t{(15 << 9) | (2 << 5) | 30}}}) {
+    FoundEntry found(name);
+    found.FillRecord(record);
+    record.bytes[FindRecord::kDateOffset] = static_cast<uint8_t>(date_word & 0xFF);
+    record.bytes[FindRecord::kDateOffset + 1] = static_cast<uint8_t>(date_word >> 8);
+    state_.MailListing.Append(FoundEntry::OfRecord(record));
+  }
   state_.FoundCount = 2;
-  state_.MailListing[1] = "MAIL7   .DAT       0  00-00-80  00:00";
-  state_.MailListing[2] = "MAIL8   .DAT       0  02-30-95  00:00";
+  ASSERT_EQ(state_.MailListing[1], "MAIL7   .DAT       0  00-00-80  00:00");
+  ASSERT_EQ(state_.MailListing[2], "MAIL8   .DAT       0  02-30-95  00:00");
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;

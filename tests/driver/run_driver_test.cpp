@@ -47,24 +47,28 @@ TEST(RunDriver, RetentionFromTheCommandTail) {
   }
 }
 
-TEST(RunDriver, MoreMailFilesThanOneRunCanListAreSaidToWait) {
-  // One more than the run can list is said as well as several.
-  for (const int more : {3, 1}) {
-    FakePlatform platform;
-    // Short names only: MAIL and four more letters or digits.
-    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int i = 0; i < 32767 + more; ++i) {
-      std::string name = "MAIL";
-      for (int n = i, place = 0; place < 4; ++place, n /= 36) name += kDigits[n % 36];
-      platform.AddFile(name + ".DAT", 2026, 12, 22);
-    }
-    EXPECT_EQ(RunDriver(platform), 0) << more;
-    EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 32767 \r\nFinis\r\n") << more;
-    EXPECT_EQ(platform.errors, "tidewell: " + std::to_string(more) +
-                                   " more mail files than one run can list; they are left for "
-                                   "the next run\n")
-        << more;
+// Past what a 16-bit count holds, one run still lists, counts and prunes
+// every mail file, and the screen and the log give the true numbers.
+TEST(RunDriver, EveryMailFileOfTheDirectoryInOneRun) {
+  FakePlatform platform;
+  // Short names only: MAIL and four more letters or digits.
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  constexpr int kFiles = 32767 + 3;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "MAIL";
+    for (int n = i, place = 0; place < 4; ++place, n /= 36) name += kDigits[n % 36];
+    // Every other one old enough: all of them go, the last in byte order too.
+    platform.AddFile(name + ".DAT", 2026, i % 2 == 0 ? 10 : 12, 22);
   }
+  EXPECT_EQ(RunDriver(platform), 0);
+  EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 32770 \r\nFinis\r\n");
+  EXPECT_EQ(platform.errors, "");
+  EXPECT_EQ(platform.removed.size(), 16385u);
+  EXPECT_EQ(platform.directory.count("MAIL0000.DAT"), 0u);
+  EXPECT_EQ(platform.directory.count("MAIL1000.DAT"), 1u);
+  EXPECT_EQ(platform.directory.count("MAIL8AP0.DAT"), 0u);  // the 32769th made
+  EXPECT_NE(platform.Content("TideWell.Log").find(expected::TotalLine(16385, 32770)),
+            std::string::npos);
 }
 
 // Counted, as no byte of the fake's log shows whether it was put on the disk.

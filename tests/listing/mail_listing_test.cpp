@@ -44,20 +44,26 @@ TEST(BuildListingEntry, DateWordZeroAndNameBytesBehindTheZero) {
   const std::string name = "MAIL.DAT";
   std::copy(name.begin(), name.end(), record.bytes.begin() + FindRecord::kNameOffset);
   EXPECT_EQ(BuildListingEntry(record), "MAIL    .DAT       0  00-00-80  00:00");
-  // After a reset the bytes behind the zero byte are blanks: same entry.
-  ResetFindRecord(record);
+  // Blanks behind the zero byte, as a record holds after an earlier name:
+  // same entry.
+  std::fill_n(record.bytes.begin() + FindRecord::kNameOffset, FindRecord::kNameLength, ' ');
   std::copy(name.begin(), name.end(), record.bytes.begin() + FindRecord::kNameOffset);
   record.bytes[FindRecord::kNameOffset + name.size()] = 0;
   EXPECT_EQ(BuildListingEntry(record), "MAIL    .DAT       0  00-00-80  00:00");
 }
 
-TEST(ResetFindRecord, ClearsFromByteTwentyAndBlanksTheName) {
-  FindRecord record;
-  record.bytes.fill(0x55);
-  ResetFindRecord(record);
-  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(record.bytes[i], 0x55) << i;
-  for (size_t i = 20; i < 30; ++i) EXPECT_EQ(record.bytes[i], 0) << i;
-  for (size_t i = 30; i < 43; ++i) EXPECT_EQ(record.bytes[i], ' ') << i;
+// The table keeps each file in its compact form, and a slot's text is made
+// from it as the record's would be.
+TEST(BuildListingEntry, TheFoundEntryGivesTheRecordsText) {
+  for (const char* name : {"MAIL12.DAT", "MAIL.DAT", "MAIL1234.DAT", "mail8.dat", "MAIL!.DAT"}) {
+    const FindRecord record = RecordFor(name, {1995, 3, 7, 14, 5, 30}, 1234);
+    const FoundEntry found = FoundEntry::OfRecord(record);
+    EXPECT_EQ(found.name(), name);
+    EXPECT_EQ(BuildListingEntry(found), BuildListingEntry(record)) << name;
+    ListingTable table;
+    table.Append(found);
+    EXPECT_EQ(table[1], BuildListingEntry(record)) << name;
+  }
 }
 
 TEST(ListMailFiles, SlotsOneToFoundCountInNameOrder) {
@@ -66,37 +72,49 @@ TEST(ListMailFiles, SlotsOneToFoundCountInNameOrder) {
   platform.AddFile("MAIL1.DAT", 1995, 3, 8);
   platform.AddFile("MAILX.TXT", 1995, 3, 8);
   platform.AddFile("MAIL9.DAT", 1995, 3, 9, EntryKind::kDirectory).entry.size = 4096;
-  ListingTable listing(kInitialListingSlots, "untouched");
-  int16_t found = -5;
+  ListingTable listing;
+  listing.Append(FoundEntry("MAIL0.DAT"));  // of an earlier listing: replaced
+  int32_t found = -5;
   ListMailFiles(platform, listing, found, "MAIL*.DAT");
   ASSERT_EQ(found, 3);
-  EXPECT_EQ(listing[0], "untouched");
+  ASSERT_EQ(listing.size(), 3u);
   EXPECT_EQ(listing[1], "MAIL1   .DAT       0  03-08-95  12:00");
   EXPECT_EQ(listing[2], "MAIL2   .DAT       0  03-07-95  12:00");
   EXPECT_EQ(listing[3], "MAIL9   .DAT       0  03-09-95  12:00");
-  EXPECT_EQ(listing[4], "untouched");
   EXPECT_EQ(platform.directory_reads, 1);
 }
 
-TEST(ListMailFiles, NoMatchLeavesTheTableAlone) {
+TEST(ListMailFiles, NoMatchGivesAnEmptyTable) {
   FakePlatform platform;
   platform.AddFile("NOTES.TXT", 1995, 3, 7);
-  ListingTable listing(kInitialListingSlots, "untouched");
-  int16_t found = 7;
+  ListingTable listing;
+  int32_t found = 7;
   ListMailFiles(platform, listing, found, "MAIL*.DAT");
   EXPECT_EQ(found, 0);
-  EXPECT_EQ(listing, ListingTable(kInitialListingSlots, "untouched"));
+  EXPECT_EQ(listing.size(), 0u);
 }
 
-TEST(ListMailFiles, TheTableGrowsPastThreeHundred) {
-  FakePlatform platform;
-  for (int i = 0; i < 400; ++i) platform.AddFile("MAIL" + std::to_string(i) + ".DAT", 1995, 3, 7);
-  ListingTable listing(kInitialListingSlots);
-  int16_t found = 0;
-  ListMailFiles(platform, listing, found, "MAIL*.DAT");
-  EXPECT_EQ(found, 400);
-  EXPECT_EQ(listing.size(), 401u);
-  EXPECT_EQ(listing[400].substr(0, 12), "MAIL99  .DAT");
+// However many match: past 300 slots and past what a 16-bit count holds,
+// every one in byte order of the names.
+TEST(ListMailFiles, EveryMatchIsListed) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (const int files : {400, 32767 + 2}) {
+    FakePlatform platform;
+    for (int i = 0; i < files; ++i) {
+      std::string name = "MAIL";
+      for (int n = i, place = 0; place < 4; ++place, n /= 36) name += kDigits[n % 36];
+      platform.AddFile(name + ".DAT", 1995, 3, 7);
+    }
+    ListingTable listing;
+    int32_t found = 0;
+    ListMailFiles(platform, listing, found, "MAIL*.DAT");
+    EXPECT_EQ(found, files);
+    ASSERT_EQ(listing.size(), static_cast<size_t>(files));
+    EXPECT_EQ(listing[1].substr(0, 12), "MAIL0000.DAT");
+    for (size_t slot = 2; slot <= listing.size(); ++slot) {
+      ASSERT_LT(listing[slot - 1].substr(0, 12), listing[slot].substr(0, 12)) << slot;
+    }
+  }
 }
 
 }  // namespace
