@@ -1,6 +1,8 @@
 #include "driver/run_history.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,32 +27,37 @@ constexpr std::string_view kEndLabel = "* TideWell Endtime : ";
 constexpr std::string_view kSeparatorUtf8 =
     "\xE2\x94\x80[\xE2\x96\xA0]\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
     "\xE2\x94\x80\xE2\x94\x80";
-// Longer than any line a run writes (a deletion line is under 60 bytes);
-// the rest of a longer line is not kept.
-constexpr size_t kLongestLine = 256;
+// A clock line's "MM-DD-YYYY @ HH:MM:SS" after its label.
+constexpr size_t kClockFormSize = 21;
+constexpr char kEndOfFileMark = '\x1A';
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// True when `text` is `form` with a digit wherever the form has '9'.
-bool HasForm(std::string_view text, std::string_view form) {
-  if (text.size() != form.size()) return false;
-  for (size_t i = 0; i < form.size(); ++i) {
-    if (form[i] == '9' ? !IsDigit(text[i]) : text[i] != form[i]) return false;
+bool AreDigits(const char* text, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsDigit(text[i])) return false;
   }
   return true;
 }
 
-// The clock line's "MM-DD-YYYY @ HH:MM:SS" after its label, into `clock` as
-// the date and time of the log's own form; false when the line is not of
-// that form. Once a line: the text is put where the last one was.
-bool TakeClock(std::string_view line, std::string_view label, std::string& clock) {
-  if (!line.starts_with(label)) return false;
-  const std::string_view rest = line.substr(label.size());
-  if (!HasForm(rest, "99-99-9999 @ 99:99:99")) return false;
-  clock.assign(rest.substr(0, 10));
-  clock += ' ';
-  clock += rest.substr(13);
-  return true;
+// True when `line` is `label` and then "MM-DD-YYYY @ HH:MM:SS": the digits
+// and the marks between them looked at where they stand.
+bool IsClockLine(std::string_view line, std::string_view label) {
+  if (line.size() != label.size() + kClockFormSize || !line.starts_with(label)) return false;
+  const char* at = line.data() + label.size();
+  return at[2] == '-' && at[5] == '-' && at[10] == ' ' && at[11] == '@' && at[12] == ' ' &&
+         at[15] == ':' && at[18] == ':' && AreDigits(at, 2) && AreDigits(at + 3, 2) &&
+         AreDigits(at + 6, 4) && AreDigits(at + 13, 2) && AreDigits(at + 16, 2) &&
+         AreDigits(at + 19, 2);
+}
+
+// A clock line's date and time, as the log's own "MM-DD-YYYY HH:MM:SS".
+void TakeClock(std::string_view line, std::string_view label,
+               std::array<char, RunSummary::kClockSize>& clock) {
+  const char* at = line.data() + label.size();
+  std::copy_n(at, 10, clock.begin());
+  clock[10] = ' ';
+  std::copy_n(at + 13, 8, clock.begin() + 11);
 }
 
 // Takes the digits at the start of `text` (1 to 10 of them) as a count.
@@ -67,41 +74,59 @@ std::optional<int64_t> TakeCount(std::string_view& text) {
 }  // namespace
 
 void RunHistoryReader::Feed(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
   // Looked for once in what is handed, not line by line: nearly every log
   // has none.
-  const bool marks = bytes.find('\x1A') != std::string_view::npos;
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    const std::string_view piece = bytes.substr(0, end);
-    if (end == std::string_view::npos) {
-      Keep(piece);
+  const bool marks = std::memchr(at, kEndOfFileMark, bytes.size()) != nullptr;
+  if (line_size_ > 0 || overlong_ || marked_) {
+    // The line begun in an earlier piece.
+    const auto* line_end = static_cast<const char*>(std::memchr(at, '\n', bytes.size()));
+    if (line_end == nullptr) {
+      Keep(bytes);
       return;
     }
-    bytes.remove_prefix(end + 1);
+    Keep(std::string_view(at, static_cast<size_t>(line_end - at)));
+    EndKeptLine();
+    at = line_end + 1;
+  }
+  while (at < end) {
+    const auto* line_end =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (line_end == nullptr) {
+      Keep(std::string_view(at, static_cast<size_t>(end - at)));
+      return;
+    }
+    std::string_view line(at, static_cast<size_t>(line_end - at));
+    at = line_end + 1;
     // Nearly every line stands whole in what is handed: it is read where it
     // stands, without a copy.
-    if (line_.empty() && !overlong_ && !marked_ && piece.size() <= kLongestLine &&
-        (!marks || piece.find('\x1A') == std::string_view::npos)) {
-      EndLine(piece);
+    if (line.size() <= kLongestLine &&
+        (!marks || std::memchr(line.data(), kEndOfFileMark, line.size()) == nullptr)) {
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      Line(line);
     } else {
-      Keep(piece);
-      EndLine(line_);
+      Keep(line);
+      EndKeptLine();
     }
   }
 }
 
 void RunHistoryReader::Keep(std::string_view piece) {
-  for (size_t mark; (mark = piece.find('\x1A')) != std::string_view::npos;
+  for (size_t mark; (mark = piece.find(kEndOfFileMark)) != std::string_view::npos;
        piece.remove_prefix(mark + 1)) {
     marked_ = true;
     Keep(piece.substr(0, mark));
   }
-  const size_t room = kLongestLine - line_.size();
+  const size_t room = kLongestLine - line_size_;
   if (piece.size() > room) overlong_ = true;
-  line_.append(piece.substr(0, room));
+  const size_t taken = std::min(room, piece.size());
+  std::copy_n(piece.data(), taken, line_.begin() + static_cast<std::ptrdiff_t>(line_size_));
+  line_size_ += taken;
 }
 
-void RunHistoryReader::EndLine(std::string_view line) {
+void RunHistoryReader::EndKeptLine() {
+  std::string_view line(line_.data(), line_size_);
   if (line.ends_with('\r')) line.remove_suffix(1);
   // A line that was only end-of-file marks is no line: DOS editors leave
   // one where the text ends.
@@ -110,83 +135,54 @@ void RunHistoryReader::EndLine(std::string_view line) {
   } else if (!line.empty() || !marked_) {
     Line(line);
   }
-  line_.clear();
+  line_size_ = 0;
   overlong_ = false;
   marked_ = false;
 }
 
 void RunHistoryReader::Finish() {
-  if (!line_.empty() || overlong_) Feed("\n");
+  if (line_size_ > 0 || overlong_) Feed("\n");
   if (expect_ != Expect::kHeader) CloseBlock(true);
 }
 
 void RunHistoryReader::Line(std::string_view line) {
-  if (line.starts_with(kHeaderLabel) && TakeClock(line, kHeaderLabel, clock_)) {
-    // A block without its end stopped where the next run's begins.
-    if (expect_ != Expect::kHeader) CloseBlock(false);
-    // The texts keep their room from block to block.
-    std::string started = std::move(block_.started);
-    std::string ended = std::move(block_.ended);
-    block_ = RunSummary{};
-    block_.started = std::move(started);
-    block_.started.swap(clock_);
-    block_.ended = std::move(ended);
-    block_.ended.clear();
-    expect_ = Expect::kRetention;
-    return;
-  }
-  switch (expect_) {
-    case Expect::kHeader:
-      break;
-    case Expect::kRetention:
-      if (line.starts_with(kRetentionLabel)) {
-        // The print-number form: a blank or a minus, digits and a blank.
-        std::string_view rest = line.substr(kRetentionLabel.size());
-        const bool negative = rest.starts_with('-');
-        if (!rest.empty() && (negative || rest.front() == ' ')) {
-          rest.remove_prefix(1);
-          const std::optional<int64_t> days = TakeCount(rest);
-          const bool given = rest == " (from commandline)";
-          if (days && (given || rest == " (default)")) {
-            block_.retention = negative ? -*days : *days;
-            block_.retention_given = given;
-            expect_ = Expect::kBody;
-            return;
-          }
-        }
-      }
-      [[fallthrough]];
-    case Expect::kBody:
-      if (line.starts_with(kDeletionLabel) && line.ends_with(kDeletionEnd)) {
+  // The first byte tells which of a block's lines it may be: most are
+  // deletion lines, told by two compares.
+  switch (line.empty() ? '\0' : line.front()) {
+    case '-':
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
+          line.starts_with(kDeletionLabel) && line.ends_with(kDeletionEnd)) {
         ++block_.deletion_lines;
         expect_ = Expect::kBody;
         return;
       }
-      if (line.starts_with(kSummaryLabel) && line.ends_with(kSummaryEnd)) {
-        std::string_view rest = line.substr(kSummaryLabel.size());
-        rest.remove_suffix(kSummaryEnd.size());
-        const std::optional<int64_t> deleted = TakeCount(rest);
-        std::optional<int64_t> found;
-        if (deleted && rest.starts_with('/')) {
-          rest.remove_prefix(1);
-          found = TakeCount(rest);
-        }
-        if (found && rest.empty()) {
-          block_.deleted = deleted;
-          block_.found = found;
-          expect_ = Expect::kEndLine;
-          return;
-        }
+      break;
+    case '*':
+      if (IsClockLine(line, kHeaderLabel)) {
+        // A block without its end stopped where the next run's begins.
+        if (expect_ != Expect::kHeader) CloseBlock(false);
+        block_ = RunSummary{};
+        TakeClock(line, kHeaderLabel, block_.started);
+        expect_ = Expect::kRetention;
+        return;
       }
-      [[fallthrough]];
-    case Expect::kEndLine:
-      if (TakeClock(line, kEndLabel, block_.ended)) {
+      if (expect_ == Expect::kRetention && TakeRetention(line)) return;
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody ||
+           expect_ == Expect::kEndLine) &&
+          IsClockLine(line, kEndLabel)) {
+        TakeClock(line, kEndLabel, block_.ended);
+        block_.has_ended = true;
         expect_ = Expect::kSeparator;
         return;
       }
       break;
-    case Expect::kSeparator:
-      if (line == kSeparatorLine || line == kSeparatorUtf8) {
+    case '+':
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && TakeSummary(line)) {
+        return;
+      }
+      break;
+    default:
+      if (expect_ == Expect::kSeparator && (line == kSeparatorLine || line == kSeparatorUtf8)) {
         CloseBlock(false);
         return;
       }
@@ -195,25 +191,53 @@ void RunHistoryReader::Line(std::string_view line) {
   ++skipped_;
 }
 
+bool RunHistoryReader::TakeRetention(std::string_view line) {
+  if (!line.starts_with(kRetentionLabel)) return false;
+  // The print-number form: a blank or a minus, digits and a blank.
+  std::string_view rest = line.substr(kRetentionLabel.size());
+  const bool negative = rest.starts_with('-');
+  if (rest.empty() || (!negative && rest.front() != ' ')) return false;
+  rest.remove_prefix(1);
+  const std::optional<int64_t> days = TakeCount(rest);
+  const bool given = rest == " (from commandline)";
+  if (!days || (!given && rest != " (default)")) return false;
+  block_.retention = negative ? -*days : *days;
+  block_.retention_given = given;
+  expect_ = Expect::kBody;
+  return true;
+}
+
+bool RunHistoryReader::TakeSummary(std::string_view line) {
+  if (!line.starts_with(kSummaryLabel) || !line.ends_with(kSummaryEnd)) return false;
+  std::string_view rest = line.substr(kSummaryLabel.size());
+  rest.remove_suffix(kSummaryEnd.size());
+  const std::optional<int64_t> deleted = TakeCount(rest);
+  std::optional<int64_t> found;
+  if (deleted && rest.starts_with('/')) {
+    rest.remove_prefix(1);
+    found = TakeCount(rest);
+  }
+  if (!found || !rest.empty()) return false;
+  block_.deleted = deleted;
+  block_.found = found;
+  expect_ = Expect::kEndLine;
+  return true;
+}
+
 void RunHistoryReader::CloseBlock(bool at_end_of_log) {
-  block_.open_at_end = at_end_of_log && block_.ended.empty();
+  block_.open_at_end = at_end_of_log && !block_.has_ended;
   block_.skipped_before = skipped_;
   skipped_ = 0;
   expect_ = Expect::kHeader;
   if (each_) {
     each_(block_);
-    return;
+  } else if (keep_ > 0 && runs_.size() == static_cast<size_t>(keep_)) {
+    // The oldest kept gives its place to the newest.
+    runs_[first_] = block_;
+    first_ = (first_ + 1) % runs_.size();
+  } else {
+    runs_.push_back(block_);
   }
-  if (keep_ > 0 && runs_.size() == static_cast<size_t>(keep_)) {
-    // The oldest kept gives its room to the next block.
-    RunSummary oldest = std::move(runs_.front());
-    runs_.pop_front();
-    runs_.push_back(std::move(block_));
-    block_ = std::move(oldest);
-    return;
-  }
-  runs_.push_back(std::move(block_));
-  block_ = RunSummary{};
 }
 
 namespace {
@@ -228,32 +252,66 @@ constexpr size_t kFromWidth = 11;
 constexpr size_t kDeletedWidth = 8;
 constexpr size_t kFoundWidth = 7;
 
-void PadLeft(std::string& line, std::string_view text, size_t width) {
-  if (text.size() < width) line.append(width - text.size(), ' ');
-  line += text;
-}
+// A row is made in an array of its own and added to the text at once.
+class Row {
+ public:
+  void PadLeft(std::string_view text, size_t width) {
+    if (text.size() < width) Blanks(width - text.size());
+    Add(text);
+  }
+  void PadRight(std::string_view text, size_t width) {
+    Add(text);
+    if (text.size() < width) Blanks(width - text.size());
+  }
+  void Add(std::string_view text) {
+    std::copy_n(text.data(), text.size(), at_);
+    at_ += text.size();
+  }
+  void Blanks(size_t count) {
+    std::fill_n(at_, count, ' ');
+    at_ += count;
+  }
+  // A run without a retention line has blanks there, not at the end.
+  void EndTo(std::string& text) {
+    while (at_ > row_.data() && at_[-1] == ' ') --at_;
+    *at_++ = '\n';
+    text.append(row_.data(), static_cast<size_t>(at_ - row_.data()));
+  }
 
-void PadRight(std::string& line, std::string_view text, size_t width) {
-  line += text;
-  if (text.size() < width) line.append(width - text.size(), ' ');
-}
+ private:
+  // The widest: the columns' widths, and three counts of 20 characters.
+  std::array<char, 160> row_{};
+  char* at_ = row_.data();
+};
 
-void AddRow(std::string& line, std::string_view started, std::string_view days,
+void AddRow(std::string& text, std::string_view started, std::string_view days,
             std::string_view from, std::string_view deleted, std::string_view found,
             std::string_view ended) {
-  PadRight(line, started, kClockWidth);
-  line += "  ";
-  PadLeft(line, days, kDaysWidth);
-  line += ' ';
-  PadRight(line, from, kFromWidth);
-  PadLeft(line, deleted, kDeletedWidth);
-  PadLeft(line, found, kFoundWidth);
-  line += "  ";
-  line += ended;
-  // A run without a retention line has blanks there, not at the end.
-  while (line.ends_with(' ')) line.pop_back();
-  line += '\n';
+  Row row;
+  row.PadRight(started, kClockWidth);
+  row.Blanks(2);
+  row.PadLeft(days, kDaysWidth);
+  row.Blanks(1);
+  row.PadRight(from, kFromWidth);
+  row.PadLeft(deleted, kDeletedWidth);
+  row.PadLeft(found, kFoundWidth);
+  row.Blanks(2);
+  row.Add(ended);
+  row.EndTo(text);
 }
+
+// A count in decimal, in an array of its own.
+class Count {
+ public:
+  explicit Count(int64_t value) { end_ = std::to_chars(digits_.begin(), digits_.end(), value).ptr; }
+  std::string_view text() const {
+    return {digits_.data(), static_cast<size_t>(end_ - digits_.data())};
+  }
+
+ private:
+  std::array<char, 24> digits_{};
+  char* end_;
+};
 
 void AddSkipped(std::string& text, int64_t lines) {
   if (lines == 0) return;
@@ -271,16 +329,17 @@ std::string RunHistoryTitle() {
 
 void AddRunLines(std::string& text, const RunSummary& run) {
   AddSkipped(text, run.skipped_before);
-  const std::string days = run.retention ? std::to_string(*run.retention) : "?";
+  const Count days(run.retention.value_or(0));
   const std::string_view from =
       !run.retention ? "" : (run.retention_given ? "commandline" : "default");
   // A run that stopped has deleted the files of its deletion lines.
-  const std::string deleted = std::to_string(run.deleted.value_or(run.deletion_lines));
-  const std::string found = run.found ? std::to_string(*run.found) : "?";
-  const std::string_view ended = !run.ended.empty() ? std::string_view(run.ended)
-                                 : run.open_at_end  ? "running or stopped"
-                                                    : "stopped";
-  AddRow(text, run.started, days, from, deleted, found, ended);
+  const Count deleted(run.deleted.value_or(run.deletion_lines));
+  const Count found(run.found.value_or(0));
+  const std::string_view ended = run.has_ended   ? run.Ended()
+                                 : run.open_at_end ? "running or stopped"
+                                                   : "stopped";
+  AddRow(text, run.Started(), run.retention ? days.text() : "?", from, deleted.text(),
+         run.found ? found.text() : "?", ended);
 }
 
 void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after) {
@@ -290,8 +349,8 @@ void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after) {
 
 std::string RunHistoryText(const RunHistoryReader& reader) {
   std::string text = RunHistoryTitle();
-  for (const RunSummary& run : reader.runs()) AddRunLines(text, run);
-  AddHistoryEnd(text, !reader.runs().empty(), reader.skipped_after());
+  for (size_t i = 0; i < reader.run_count(); ++i) AddRunLines(text, reader.run(i));
+  AddHistoryEnd(text, reader.run_count() > 0, reader.skipped_after());
   return text;
 }
 
@@ -402,7 +461,7 @@ int ShowRunHistory(Platform& platform, const Options& options) {
     reader.Feed(std::string_view(piece.data(), got));
   }
   reader.Finish();
-  for (const RunSummary& run : reader.runs()) show(run);
+  for (size_t i = 0; i < reader.run_count(); ++i) show(reader.run(i));
   AddHistoryEnd(text, any_run, reader.skipped_after());
   platform.ConsoleWrite(text);
   // The lines are the whole of what it does.

@@ -126,7 +126,7 @@ TEST(RunHistory, TheLastRunsKeptAlone) {
   RunHistoryReader reader(2);
   reader.Feed(log);
   reader.Finish();
-  ASSERT_EQ(reader.runs().size(), 2u);
+  ASSERT_EQ(reader.run_count(), 2u);
   EXPECT_EQ(RunHistoryText(reader),
             kTitle + "  (1 line skipped: not in a run's block)\n" +
                 "12-18-2026 03:00:01     30 default           0      1  12-18-2026 03:00:02\n" +
