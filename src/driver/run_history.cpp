@@ -358,6 +358,98 @@ namespace {
 
 constexpr size_t kReadPiece = size_t{256} * 1024;
 constexpr size_t kShowPiece = size_t{64} * 1024;
+// The last runs are looked for backwards in pieces of this size, no further
+// than kTailReach from the end: past it, the log is read from its start.
+constexpr size_t kTailPiece = size_t{64} * 1024;
+constexpr int64_t kTailReach = int64_t{4} * 1024 * 1024;
+
+// Reads a log backwards, from its end, for the start of the header line
+// with `keep` header lines after it: from there on the reader keeps the
+// same last `keep` runs as from the log's start. Its lines are the
+// reader's: split at LF, their end-of-file marks dropped and a CR at their
+// end. The last line, without its line end, is no start: a run may be
+// appending to it.
+class TailStartFinder {
+ public:
+  explicit TailStartFinder(int64_t keep) : wanted_(keep + 1) {}
+
+  /// The bytes at `offset`, just before those handed so far; true once the
+  /// start is found.
+  bool FeedBackwards(std::string_view bytes, int64_t offset) {
+    for (size_t i = bytes.size(); i-- > 0;) {
+      const char c = bytes[i];
+      if (c == '\n') {
+        if (whole_ && IsHeader() && ++seen_ == wanted_) {
+          start_ = offset + static_cast<int64_t>(i) + 1;
+          return true;
+        }
+        whole_ = true;
+        size_ = 0;
+      } else if (c != kEndOfFileMark && size_ <= kHeaderSize) {
+        ++size_;
+        if (size_ <= kHeaderSize) tail_[kHeaderSize - size_] = c;
+      }
+    }
+    return false;
+  }
+  int64_t start() const { return start_; }
+
+ private:
+  // A header line and its CR.
+  static constexpr size_t kHeaderSize = kHeaderLabel.size() + kClockFormSize + 1;
+
+  bool IsHeader() const {
+    if (size_ > kHeaderSize) return false;
+    std::string_view line(tail_.data() + kHeaderSize - size_, size_);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return IsClockLine(line, kHeaderLabel);
+  }
+
+  int64_t wanted_;
+  int64_t seen_ = 0;
+  int64_t start_ = 0;
+  bool whole_ = false;  // the line being read has its line end
+  // The end of the line being read, its marks dropped; size_ is one more
+  // than kHeaderSize once it is longer than a header line.
+  std::array<char, kHeaderSize> tail_{};
+  size_t size_ = 0;
+};
+
+// Reads `into` whole from `offset`; false when the log ends before (it was
+// cut meanwhile).
+Status ReadWhole(ReadOnlyFile& file, int64_t offset, std::span<char> into, bool& whole) {
+  whole = false;
+  if (Status status = file.Seek(offset); !status.ok()) return status;
+  for (size_t done = 0, got = 0; done < into.size(); done += got) {
+    if (Status status = file.Read(into.subspan(done), got); !status.ok()) return status;
+    if (got == 0) return Status::Ok();
+  }
+  whole = true;
+  return Status::Ok();
+}
+
+// Where reading the last `keep` runs of the log may begin: found
+// backwards from its end, or its start.
+Status TailStart(ReadOnlyFile& file, int64_t keep, std::span<char> piece, int64_t& start) {
+  start = 0;
+  int64_t end = 0;
+  if (Status status = file.Size(end); !status.ok()) return status;
+  TailStartFinder finder(keep);
+  for (int64_t at = end; at > 0 && end - at < kTailReach;) {
+    const size_t size = static_cast<size_t>(std::min<int64_t>(at, kTailPiece));
+    at -= static_cast<int64_t>(size);
+    bool whole = false;
+    if (Status status = ReadWhole(file, at, piece.first(size), whole); !status.ok()) {
+      return status;
+    }
+    if (!whole) break;
+    if (finder.FeedBackwards(std::string_view(piece.data(), size), at)) {
+      start = finder.start();
+      break;
+    }
+  }
+  return file.Seek(start);
+}
 
 // Why a log that is there was refused, from what stands under its name.
 std::string RefusalWords(Platform& platform, const std::string& name) {
@@ -452,6 +544,15 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   RunHistoryReader reader(options.history_runs,
                           options.history_runs == 0 ? RunVisitor(show) : RunVisitor());
   std::vector<char> piece(kReadPiece);
+  if (options.history_runs > 0) {
+    // The last N need only the log's tail: the time it takes does not grow
+    // with the log.
+    int64_t start = 0;
+    if (const Status status = TailStart(*file, options.history_runs, piece, start);
+        !status.ok()) {
+      return cannot_read(status, {});
+    }
+  }
   for (;;) {
     size_t got = 0;
     if (const Status status = file->Read(piece, got); !status.ok()) {
