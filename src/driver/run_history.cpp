@@ -1,6 +1,7 @@
 #include "driver/run_history.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -33,22 +34,55 @@ constexpr char kEndOfFileMark = '\x1A';
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-bool AreDigits(const char* text, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (!IsDigit(text[i])) return false;
+// Eight bytes of a form, '9' where a digit stands, as masks over the word
+// that the bytes load into: eight bytes are looked at in a few operations.
+struct WordForm {
+  uint64_t digit_high = 0;   // 0xF0 at each digit
+  uint64_t digit_three = 0;  // 0x30 at each digit
+  uint64_t digit_six = 0;    // 0x06 at each digit
+  uint64_t other = 0;        // 0xFF at each byte that is not a digit
+  uint64_t other_bytes = 0;  // those bytes themselves
+};
+
+constexpr WordForm FormOf(std::string_view form) {
+  WordForm word;
+  for (size_t i = 0; i < sizeof(uint64_t); ++i) {
+    const size_t place = std::endian::native == std::endian::little ? i : 7 - i;
+    const auto at = [place](unsigned byte) { return uint64_t{byte} << (8 * place); };
+    if (form[i] == '9') {
+      word.digit_high |= at(0xF0);
+      word.digit_three |= at(0x30);
+      word.digit_six |= at(0x06);
+    } else {
+      word.other |= at(0xFF);
+      word.other_bytes |= at(static_cast<unsigned char>(form[i]));
+    }
   }
-  return true;
+  return word;
 }
 
-// True when `line` is `label` and then "MM-DD-YYYY @ HH:MM:SS": the digits
-// and the marks between them looked at where they stand.
+// True when the eight bytes at `at` are of `form`. A digit has 3 in its high
+// half and at most 9 in its low half, so that adding 6 leaves the 3; a byte
+// of 3 in its high half carries nothing into the next when 6 is added.
+bool HasWordForm(const char* at, const WordForm& form) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return (word & form.other) == form.other_bytes &&
+         (word & form.digit_high) == form.digit_three &&
+         ((word + form.digit_six) & form.digit_high) == form.digit_three;
+}
+
+// "MM-DD-YYYY @ HH:MM:SS" in three words, the last two overlapping.
+constexpr WordForm kClockStart = FormOf("99-99-99");
+constexpr WordForm kClockMiddle = FormOf("99 @ 99:");
+constexpr WordForm kClockEnd = FormOf("99:99:99");
+
+// True when `line` is `label` and then "MM-DD-YYYY @ HH:MM:SS".
 bool IsClockLine(std::string_view line, std::string_view label) {
   if (line.size() != label.size() + kClockFormSize || !line.starts_with(label)) return false;
   const char* at = line.data() + label.size();
-  return at[2] == '-' && at[5] == '-' && at[10] == ' ' && at[11] == '@' && at[12] == ' ' &&
-         at[15] == ':' && at[18] == ':' && AreDigits(at, 2) && AreDigits(at + 3, 2) &&
-         AreDigits(at + 6, 4) && AreDigits(at + 13, 2) && AreDigits(at + 16, 2) &&
-         AreDigits(at + 19, 2);
+  return HasWordForm(at, kClockStart) && HasWordForm(at + 8, kClockMiddle) &&
+         HasWordForm(at + 13, kClockEnd);
 }
 
 // A clock line's date and time, as the log's own "MM-DD-YYYY HH:MM:SS".
@@ -63,10 +97,11 @@ void TakeClock(std::string_view line, std::string_view label,
 // Takes the digits at the start of `text` (1 to 10 of them) as a count.
 std::optional<int64_t> TakeCount(std::string_view& text) {
   size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > 10) return std::nullopt;
   int64_t value = 0;
-  for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  for (; digits < text.size() && digits <= 10 && IsDigit(text[digits]); ++digits) {
+    value = value * 10 + (text[digits] - '0');
+  }
+  if (digits == 0 || digits > 10) return std::nullopt;
   text.remove_prefix(digits);
   return value;
 }
@@ -280,7 +315,7 @@ class Row {
 
  private:
   // The widest: the columns' widths, and three counts of 20 characters.
-  std::array<char, 160> row_{};
+  std::array<char, 160> row_;
   char* at_ = row_.data();
 };
 
@@ -309,7 +344,7 @@ class Count {
   }
 
  private:
-  std::array<char, 24> digits_{};
+  std::array<char, 24> digits_;
   char* end_;
 };
 
