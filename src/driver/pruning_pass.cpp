@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "calendar/day_numbers.h"
-#include "dos/dos_search.h"
-#include "listing/mail_listing.h"
 #include "driver/fatal_report.h"
 #include "driver/run_log.h"
 #include "driver/service_failure.h"
+#include "listing/mail_listing.h"
+#include "search/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"

@@ -89,8 +89,14 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   WriteRetentionLine(state);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
-  const size_t unlisted =
+  const ListingOutcome listed =
       ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
+  // DOS would report no files here, and a nightly run would say nothing
+  // for ever: a directory that cannot be read is a failure.
+  if (!listed.failure.ok()) {
+    RaiseListingFailure(listed.failure.code(), listed.failed_entry, listed.failure.words());
+  }
+  const size_t unlisted = listed.unlisted;
   PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
   Say(platform, state, {int32_t{state.FoundCount}});
   if (unlisted > 0) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "dos/dos_search.h"
 #include "driver/run_state.h"
 #include "driver/service_failure.h"
 #include "listing/mail_listing.h"
+#include "search/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "dos/dos_search.h"
 #include "platform/platform.h"
+#include "search/dos_search.h"
 #include "text/output.h"
 
 namespace tidewell {

@@ -58,6 +58,10 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found);
                                       std::string subject,
                                       std::string_view cause = {},
                                       std::string detail = {});
+/// Raises the stop for a reading of the run's directory that failed: of the
+/// directory itself (`entry` empty), or of the look at one entry.
+[[noreturn]] void RaiseListingFailure(DosError error, const std::string& entry,
+                                      const std::string& system_words);
 /// Raises the stop for the delete's own refusal `found` of `subject`;
 /// `detail` as for RaiseServiceFailure.
 [[noreturn]] void RaiseDeleteRefusal(DeleteRefusal found, std::string subject,

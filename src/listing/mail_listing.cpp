@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "driver/service_failure.h"
 #include "text/clock_text.h"
 #include "text/number_text.h"
 
@@ -94,15 +93,11 @@ void ResetFindRecord(FindRecord& record) {
   }
 }
 
-void RaiseListingFailure(DosError error, const std::string& entry,
-                         const std::string& system_words) {
-  if (entry.empty()) RaiseServiceFailure(Service::kListing, error, ".", {}, system_words);
-  RaiseServiceFailure(Service::kListingLook, error, entry, {}, system_words);
-}
-
-size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
-                     int16_t& FoundCount, std::string_view mask, NameReading* reading) {
+ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing,
+                             int16_t& FoundCount, std::string_view mask,
+                             NameReading* reading) {
   FoundCount = 0;
+  ListingOutcome outcome;
   FindRecord record;
   SearchState search;
   uint16_t result = FindFirst(platform, search,
@@ -111,10 +106,10 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
                                .limit = static_cast<size_t>(kMostListingEntries),
                                .reading = reading},
                               record);
-  // DOS would report no files here, and a nightly run would say nothing
-  // for ever: a directory that cannot be read is a failure.
   if (search.failure != DosError::kNone) {
-    RaiseListingFailure(search.failure, search.failed_entry, search.failure_text);
+    outcome.failure = Status::Error(search.failure, search.failure_text);
+    outcome.failed_entry = search.failed_entry;
+    return outcome;
   }
   // The table grows once, to the slots of every match that will be listed.
   const size_t listed =
@@ -126,7 +121,8 @@ size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
     ResetFindRecord(record);
     result = FindNext(search, record);
   }
-  return search.unkept + FoundTotal(search) - static_cast<size_t>(FoundCount);
+  outcome.unlisted = search.unkept + FoundTotal(search) - static_cast<size_t>(FoundCount);
+  return outcome;
 }
 
 }  // namespace tidewell

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/dos_search.h"
 #include "platform/platform.h"
+#include "search/dos_search.h"
 
 namespace tidewell {
 
@@ -72,20 +72,26 @@ ListingEntry BuildListingEntry(const FindRecord& record);
 /// the name with blanks, as after every stored entry.
 void ResetFindRecord(FindRecord& record);
 
-/// Stops the run for a reading of the directory that failed: of the
-/// directory itself (`entry` empty), or of the look at one entry.
-[[noreturn]] void RaiseListingFailure(DosError error, const std::string& entry,
-                                      const std::string& system_words);
+/// What a listing came to.
+struct ListingOutcome {
+  /// Why the directory could not be listed: a reading of the directory
+  /// itself that failed (`failed_entry` empty), or the look at the entry
+  /// named. Nothing is listed then.
+  Status failure;
+  std::string failed_entry;
+  /// Matches left unlisted, past kMostListingEntries.
+  size_t unlisted = 0;
+};
 
 /// Searches the run's directory for `mask` and stores an entry for each
 /// match, up to kMostListingEntries. A directory that cannot be read, or a
-/// match that cannot be looked at, raises "Path/File access error". Returns
-/// how many matches were left unlisted.
+/// match that cannot be looked at, is the outcome's failure, which the run
+/// stops for.
 /// `reading`, when given, is the run's one reading of the directory, made
 /// here or earlier.
-size_t ListMailFiles(Platform& platform, ListingTable& MailListing,
-                     int16_t& FoundCount, std::string_view mask,
-                     NameReading* reading = nullptr);
+ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing,
+                             int16_t& FoundCount, std::string_view mask,
+                             NameReading* reading = nullptr);
 
 }  // namespace tidewell
 

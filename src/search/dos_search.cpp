@@ -1,4 +1,4 @@
-#include "dos/dos_search.h"
+#include "search/dos_search.h"
 
 #include <algorithm>
 #include <string>

@@ -4,8 +4,8 @@
 // at, filtered by attribute and sorted, and find next hands them out one by
 // one. What find next needs lives in the SearchState, outside the record, so
 // a caller may clear the record between calls.
-#ifndef TIDEWELL_DOS_DOS_SEARCH_H_
-#define TIDEWELL_DOS_DOS_SEARCH_H_
+#ifndef TIDEWELL_SEARCH_DOS_SEARCH_H_
+#define TIDEWELL_SEARCH_DOS_SEARCH_H_
 
 #include <array>
 #include <bit>
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_attrib.h"
 #include "platform/platform.h"
 
 namespace tidewell {
@@ -29,14 +30,6 @@ struct FindRecord {
   static constexpr size_t kNameOffset = 30;
   static constexpr size_t kNameLength = 13;
   std::array<uint8_t, 43> bytes{};
-};
-
-enum Attribute : uint8_t {
-  kAttributeReadOnly = 0x01,
-  kAttributeHidden = 0x02,
-  kAttributeSystem = 0x04,
-  kAttributeDirectory = 0x10,
-  kAttributeArchive = 0x20,
 };
 
 /// What find next writes into the record for one match: the bytes from the
@@ -153,4 +146,4 @@ size_t FoundTotal(const SearchState& search);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_DOS_DOS_SEARCH_H_
+#endif  // TIDEWELL_SEARCH_DOS_SEARCH_H_

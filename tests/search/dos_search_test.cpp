@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dos/dos_search.h"
 #include "fake_platform.h"
+#include "search/dos_search.h"
 
 namespace tidewell {
 namespace {

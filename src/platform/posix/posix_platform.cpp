@@ -22,7 +22,6 @@
 #include "dos/column_text.h"
 #include "dos/cp437.h"
 #include "dos/dos_attrib.h"
-#include "dos/dos_search.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_confine.h"
