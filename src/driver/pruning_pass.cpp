@@ -59,11 +59,12 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
       return outcome;
     }
     if (!request.remove && claimed.code() == DosError::kLockViolation) {
-      RaiseServiceFailure(Service::kLogOpen, DosError::kLockViolation, name,
+      RaiseServiceFailure(Service::kLogOpen, Status::Error(DosError::kLockViolation), name,
                           "not previewed, a run is removing mail files here now");
     }
-    RaiseServiceFailure(Service::kDeleteFind, claimed.code(), name, {},
-                        gone ? std::string() : claimed.words());
+    // A file that is gone needs no more words than the table's.
+    RaiseServiceFailure(Service::kDeleteFind, gone ? Status::Error(claimed.code()) : claimed,
+                        name);
   }
   // Written since the listing: the file is as old as it is now.
   if (request.still_old && !request.still_old(entry)) {
@@ -92,8 +93,7 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
     // so does a sharing violation in the system's own words, where it has
     // them (Windows).
     const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied;
-    RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
-                        plain ? std::string() : status.words());
+    RaiseServiceFailure(Service::kDeleteRemove, plain ? Status::Error(error) : status, name);
   }
   outcome.opened_during_removal = claim->OpenedDuringRemoval();
   return outcome;

@@ -94,7 +94,7 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
   if (!listed.failure.ok()) {
-    RaiseListingFailure(listed.failure.code(), listed.failed_entry, listed.failure.words());
+    RaiseListingFailure(listed.failure, listed.failed_entry);
   }
   const size_t unlisted = listed.unlisted;
   PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
@@ -206,9 +206,8 @@ void EnterRunDirectories(Platform& platform, const std::vector<std::string>& dir
   for (const std::string& directory : directories) {
     if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
       // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, status.code(),
-                          directory.empty() ? std::string("''") : platform.ShownWord(directory),
-                          {}, status.words());
+      RaiseServiceFailure(Service::kEnterDirectory, status,
+                          directory.empty() ? std::string("''") : platform.ShownWord(directory));
     }
   }
 }

@@ -52,17 +52,11 @@ class RunLog {
   /// Writes out an open line, puts the log on the disk and closes it. Safe
   /// to call when the log is not open; returns what the system said of the
   /// last write, the sync or the close.
-  DosError Close();
+  Status Close();
 
  private:
-  // What became of a line that the log did not take whole.
-  struct AppendResult {
-    DosError error = DosError::kNone;
-    bool torn = false;   // part of it stayed in the file
-    std::string detail;  // why it could not be cut back off
-  };
   bool CutAtEndOfFileMark();
-  AppendResult AppendWhole(std::string_view bytes);
+  Status AppendWhole(std::string_view bytes, Status& cut);
 
   bool collect_ = false;
   std::string collected_;

@@ -147,15 +147,14 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
   return ServiceFailureOf(Service::kDeleteFind, DosError::kNone);
 }
 
-void RaiseServiceFailure(Service service, DosError error, std::string subject,
-                         std::string_view cause, std::string detail) {
-  Raise(ServiceFailureOf(service, error), std::move(subject), cause, std::move(detail));
+void RaiseServiceFailure(Service service, const Status& status, std::string subject,
+                         std::string_view cause) {
+  Raise(ServiceFailureOf(service, status.code()), std::move(subject), cause, status.words());
 }
 
-void RaiseListingFailure(DosError error, const std::string& entry,
-                         const std::string& system_words) {
-  if (entry.empty()) RaiseServiceFailure(Service::kListing, error, ".", {}, system_words);
-  RaiseServiceFailure(Service::kListingLook, error, entry, {}, system_words);
+void RaiseListingFailure(const Status& status, const std::string& entry) {
+  if (entry.empty()) RaiseServiceFailure(Service::kListing, status, ".");
+  RaiseServiceFailure(Service::kListingLook, status, entry);
 }
 
 void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {

@@ -106,8 +106,8 @@ ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing,
                                .limit = static_cast<size_t>(kMostListingEntries),
                                .reading = reading},
                               record);
-  if (search.failure != DosError::kNone) {
-    outcome.failure = Status::Error(search.failure, search.failure_text);
+  if (!search.failure.ok()) {
+    outcome.failure = search.failure;
     outcome.failed_entry = search.failed_entry;
     return outcome;
   }

@@ -97,8 +97,7 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
       std::push_heap(kept.begin(), kept.end());
     }
   });
-  reading.error = status.code();
-  reading.error_text = status.words();
+  reading.status = status;
   if (heap) {
     std::sort_heap(kept.begin(), kept.end());
   } else {
@@ -109,12 +108,10 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, size_t limit,
 namespace {
 
 // Ends find first with the directory's or the named entry's failure.
-uint16_t FailSearch(SearchState& search, DosError error, std::string_view entry,
-                    std::string words) {
+uint16_t FailSearch(SearchState& search, const Status& failure, std::string_view entry) {
   search.found.clear();
-  search.failure = error;
+  search.failure = failure;
   search.failed_entry = entry;
-  search.failure_text = std::move(words);
   return static_cast<uint16_t>(DosError::kPathNotFound);
 }
 
@@ -139,7 +136,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   NameReading own;
   NameReading& names = request.reading != nullptr ? *request.reading : own;
   if (!names.done) ReadMatchingNames(platform, request.mask, request.limit, names);
-  if (names.error != DosError::kNone) return FailSearch(search, names.error, {}, names.error_text);
+  if (!names.status.ok()) return FailSearch(search, names.status, {});
   search.unkept = names.total - names.names.size();
 
   // Read-only and archive entries are always found; hidden, system and
@@ -153,7 +150,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
     const Status status = platform.LookUp(name, entry);
     // Gone since the reading: not there to be found.
     if (IsNotThere(status.code())) continue;
-    if (!status.ok()) return FailSearch(search, status.code(), name, status.words());
+    if (!status.ok()) return FailSearch(search, status, name);
     if ((DosAttribute(entry) & kSelective & ~request.attributes) != 0) continue;
     KeepFound(entry, search);
   }

@@ -80,8 +80,7 @@ class ShortName {
 /// directory once.
 struct NameReading {
   bool done = false;
-  DosError error = DosError::kNone;
-  std::string error_text;  // the system's words for the error
+  Status status;  // the reading's failure, with the system's words
   std::vector<ShortName> names;  // the first `limit` matches in byte order
   size_t total = 0;  // every match
 };
@@ -97,9 +96,8 @@ struct SearchState {
   size_t next = 0;
   // Why find first found nothing when the directory could not be read: of
   // the directory itself, or of the entry named, in the system's words.
-  DosError failure = DosError::kNone;
+  Status failure;
   std::string failed_entry;
-  std::string failure_text;
   size_t unkept = 0;  // matches past the limit, never looked at
 };
 

@@ -143,9 +143,11 @@ Status TakeOpened(int fd, int directory, const std::string& path) {
     return closing(Failed(errno, FileOperation::kOpen));
   }
   // One run at a time: the lock is held until the file is closed. Another
-  // run's lock is EWOULDBLOCK, a lock violation.
+  // run's lock is EWOULDBLOCK, a lock violation of the program's own, which
+  // the system's words ("Resource temporarily unavailable") would not tell.
   if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    return closing(Failed(errno, FileOperation::kOpen));
+    return closing(errno == EWOULDBLOCK ? Refused(DosError::kLockViolation)
+                                        : Failed(errno, FileOperation::kOpen));
   }
   struct stat named {};
   if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
@@ -189,6 +191,9 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
     // DOS tells a file that is missing from a directory that is gone, and
     // so does ENOTDIR.
     if (error == ENOENT && DirectoryRemoved(directory)) error = ENOTDIR;
+    // A link, refused by O_NOFOLLOW: the program's own refusal, which the
+    // system's words ("Too many levels of symbolic links") would not tell.
+    if (error == ELOOP) return Refused(DosError::kAccessDenied);
     return Failed(error, operation);
   }
   if (Status status = TakeOpened(fd, directory, path); !status.ok()) return status;
