@@ -232,8 +232,9 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
   try {
     // -v shows the line as the log has it, so that a journal holds the
     // names; a dry run's line above already shows each.
-    WriteDeletionLine(state, deletion_name, date_text, FileAge,
-                      state.Verbose && !state.DryRun ? &platform : nullptr);
+    const ScreenCopy screen{platform, state.console};
+    state.log.WriteDeletion(deletion_name, date_text, FileAge,
+                            state.Verbose && !state.DryRun ? &screen : nullptr);
   } catch (const FatalStop&) {
     // The file is gone and the log cannot say so: standard error is the
     // one place left that can, beside the log's own failure.

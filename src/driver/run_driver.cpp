@@ -84,9 +84,11 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   // takes its names from the same reading.
   NameReading directory;
   // A dry run never opens the log, and so takes no lock on it.
-  if (!state.DryRun) OpenRunLog(platform, state, directory);
-  WriteHeaderLine(platform, state);
-  WriteRetentionLine(state);
+  if (!state.DryRun) state.log.Open(platform, directory);
+  // One reading of the clock for each line, so date and time are of the
+  // same instant.
+  state.log.WriteHeader(platform.Now());
+  state.log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
   const ListingOutcome listed =
@@ -108,10 +110,10 @@ void Run(Platform& platform, const std::string& command_tail, RunState& state) {
   PruneMailFiles(platform, state);
 
   Say(platform, state, {"Finis"});
-  WriteSummaryLine(state);
-  WriteEndLine(platform, state);
-  WriteSeparatorLine(state);
-  CloseRunLog(state);
+  state.log.WriteSummary(state.DeletedCount, state.FoundCount);
+  state.log.WriteEnd(platform.Now());
+  state.log.WriteSeparator();
+  state.log.CloseAtRunEnd();
   if (state.DryRun) ShowDryRunEnd(platform, state);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "driver/run_state.h"
 #include "driver/service_failure.h"
 #include "listing/mail_listing.h"
 #include "search/dos_search.h"
@@ -69,16 +68,6 @@ std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
   // under its own name beside one in other capitals would split the record.
   if (!reading.status.ok()) RaiseListingFailure(reading.status, {});
   return found.empty() ? std::string(kRunLogName) : found;
-}
-
-void LogLine(RunState& state, std::initializer_list<Item> items) {
-  state.log.Write(items, LineEnd::kEnd);
-}
-
-void ClockLine(Platform& platform, RunState& state, std::string_view label) {
-  // One reading for the line, so date and time are of the same instant.
-  const ClockReading now = platform.Now();
-  LogLine(state, {label, ClockDateText(now), " @ ", ClockTimeText(now)});
 }
 
 }  // namespace
@@ -194,53 +183,47 @@ Status RunLog::Close() {
   return synced.ok() ? closed : synced;
 }
 
-void OpenRunLog(Platform& platform, RunState& state, NameReading& directory) {
-  state.log.Open(platform, directory);
-}
-
-void WriteHeaderLine(Platform& platform, RunState& state) {
-  ClockLine(platform, state, "* TideWell Runtime : ");
-}
-
-void WriteRetentionLine(RunState& state) {
-  state.log.Write({"* Maximum Days Before Deletion :", state.RetentionDays}, LineEnd::kOpen);
-  LogLine(state, {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
-}
-
-void WriteDeletionLine(RunState& state, std::string_view deletion_name,
-                       std::string_view date_text, int32_t FileAge, Platform* screen) {
-  // Name and blanks fill 13 columns, so the date stands in column 25.
-  constexpr std::string_view kNameColumns = "             ";
-  const std::string_view blanks =
-      kNameColumns.substr(std::min(deletion_name.size(), kNameColumns.size()));
-  // The items go into the line being written as they are: no text is made.
-  LogLine(state, {"- Killed : ", deletion_name, blanks, date_text, " ", FileAge, "Days Old"});
-  if (screen == nullptr) return;
-  // The screen shows a name as standard error does.
-  Output(*screen, state.console,
-         {"- Killed : ", EscapeControls(deletion_name, screen->EightBitControls()), blanks,
-          date_text, " ", FileAge, "Days Old"},
-         LineEnd::kEnd);
-}
-
-void WriteSummaryLine(RunState& state) {
-  LogLine(state, {"+ Total ", TrimmedNumberText(state.DeletedCount), "/",
-                  TrimmedNumberText(state.FoundCount), " deleted this run"});
-}
-
-void WriteEndLine(Platform& platform, RunState& state) {
-  ClockLine(platform, state, "* TideWell Endtime : ");
-}
-
-void WriteSeparatorLine(RunState& state) {
-  LogLine(state, {kSeparatorLine});
-}
-
-void CloseRunLog(RunState& state) {
-  const std::string name = state.log.name();
-  if (const Status status = state.log.Close(); !status.ok()) {
+void RunLog::CloseAtRunEnd() {
+  const std::string name = name_;
+  if (const Status status = Close(); !status.ok()) {
     RaiseServiceFailure(Service::kLogClose, status, name);
   }
 }
+
+void RunLog::ClockLine(std::string_view label, const ClockReading& now) {
+  Write({label, ClockDateText(now), " @ ", ClockTimeText(now)}, LineEnd::kEnd);
+}
+
+void RunLog::WriteHeader(const ClockReading& now) { ClockLine("* TideWell Runtime : ", now); }
+
+void RunLog::WriteRetention(int32_t days, bool from_command_tail) {
+  Write({"* Maximum Days Before Deletion :", days}, LineEnd::kOpen);
+  Write({from_command_tail ? "(from commandline)" : "(default)"}, LineEnd::kEnd);
+}
+
+void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+                           const ScreenCopy* screen) {
+  // Name and blanks fill 13 columns, so the date stands in column 25.
+  constexpr std::string_view kNameColumns = "             ";
+  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
+  // The items go into the line being written as they are: no text is made.
+  Write({"- Killed : ", name, blanks, date_text, " ", age, "Days Old"}, LineEnd::kEnd);
+  if (screen == nullptr) return;
+  // The screen shows a name as standard error does.
+  Output(screen->platform, screen->console,
+         {"- Killed : ", EscapeControls(name, screen->platform.EightBitControls()), blanks,
+          date_text, " ", age, "Days Old"},
+         LineEnd::kEnd);
+}
+
+void RunLog::WriteSummary(int32_t deleted, int32_t found) {
+  Write({"+ Total ", TrimmedNumberText(deleted), "/", TrimmedNumberText(found),
+         " deleted this run"},
+        LineEnd::kEnd);
+}
+
+void RunLog::WriteEnd(const ClockReading& now) { ClockLine("* TideWell Endtime : ", now); }
+
+void RunLog::WriteSeparator() { Write({kSeparatorLine}, LineEnd::kEnd); }
 
 }  // namespace tidewell

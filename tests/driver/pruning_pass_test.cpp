@@ -34,9 +34,9 @@ class PruningTest : public ::testing::Test {
     state_.RetentionDays = retention;
     ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
     try {
-      OpenRunLog(platform_, state_);
+      state_.log.Open(platform_, directory_);
       PruneMailFiles(platform_, state_);
-      CloseRunLog(state_);
+      state_.log.CloseAtRunEnd();
     } catch (const FatalStop& stop) {
       return stop.failure;
     }
@@ -47,6 +47,7 @@ class PruningTest : public ::testing::Test {
 
   FakePlatform platform_;
   RunState state_;
+  NameReading directory_;
 };
 
 TEST_F(PruningTest, AtLeastAsOldAsTheRetentionGoes) {
@@ -78,7 +79,7 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;
-  OpenRunLog(platform_, state_);
+  state_.log.Open(platform_, directory_);
   PruneMailFiles(platform_, state_);
   EXPECT_EQ(Log(),
             "- Killed : MAIL7.DAT    00-00-80  0 Days Old\r\n"
@@ -113,7 +114,8 @@ TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
   RunState state;
   state.RetentionDays = 2;
   ListMailFiles(platform, state.MailListing, state.FoundCount, "MAIL*.DAT");
-  OpenRunLog(platform, state);
+  NameReading directory;
+  state.log.Open(platform, directory);
   PruneMailFiles(platform, state);
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});
   EXPECT_EQ(state.DayNumberOutput, 17158);  // 23 December 2026, left by the failed one
