@@ -116,7 +116,7 @@ FAULTS = [
     F("driver: unlisted files not told", "driver/run_driver.cpp",
       "if (unlisted > 0) {", "if (unlisted > 1) {"),
     F("driver: dry run's failed screen ignored", "driver/run_driver.cpp",
-      "state.DryRun && !failure.empty()) {", "false && !failure.empty()) {"),
+      "options.dry_run && !failure.empty()) {", "false && !failure.empty()) {"),
     F("driver: preview may change", "driver/run_driver.cpp",
       "platform.ConfineToRunDirectory(!options.dry_run);",
       "platform.ConfineToRunDirectory(true);"),

@@ -167,12 +167,13 @@ std::string DateTextNow(const DirectoryEntry& entry) {
 // Deletes one file old enough, or tells what a dry run would, and logs it.
 // The listing's date decided that the file is old enough; the time stamp
 // read under the claim decides again, and the line says what decided.
-void PruneOldFile(Platform& platform, RunState& state, const std::string& deletion_name,
-                  std::string_view listed_date_text, int32_t listed_age) {
+void PruneOldFile(Platform& platform, RunState& state, const Options& options,
+                  const std::string& deletion_name, std::string_view listed_date_text,
+                  int32_t listed_age) {
   std::string date_text(listed_date_text);
   int32_t FileAge = listed_age;
   DeletionRequest request;
-  request.remove = !state.DryRun;
+  request.remove = !options.dry_run;
   request.still_old = [&](const DirectoryEntry& entry) {
     std::string now_text = DateTextNow(entry);
     if (now_text == date_text) return true;
@@ -193,7 +194,7 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
   try {
     outcome = DeleteMailFile(platform, deletion_name, request);
   } catch (const FatalStop& stop) {
-    if (!state.KeepGoing) throw;
+    if (!options.keep_going) throw;
     // Told in the words a stop at it would have used, and left for a
     // later run; the rest of the pass goes on. A dry run tells the same.
     platform.ErrorWrite(FailureErrorLine(stop));
@@ -213,7 +214,7 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
     return;
   }
   ++state.DeletedCount;
-  if (state.DryRun) {
+  if (options.dry_run) {
     Output(platform, state.console,
            {"Would delete ", shown_name(), ", ", TrimmedNumberText(FileAge),
             FileAge == 1 ? " day old" : " days old"},
@@ -234,11 +235,11 @@ void PruneOldFile(Platform& platform, RunState& state, const std::string& deleti
     // names; a dry run's line above already shows each.
     const ScreenCopy screen{platform, state.console};
     state.log.WriteDeletion(deletion_name, date_text, FileAge,
-                            state.Verbose && !state.DryRun ? &screen : nullptr);
+                            options.verbose && !options.dry_run ? &screen : nullptr);
   } catch (const FatalStop&) {
     // The file is gone and the log cannot say so: standard error is the
     // one place left that can, beside the log's own failure.
-    if (!state.DryRun) {
+    if (!options.dry_run) {
       platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
                           ": removed, but its line could not be written to the log\n");
     }
@@ -288,9 +289,10 @@ std::string EntryDeletionName(const RunState& state, int i) {
   return DeletionName(std::string_view(state.MailListing[i]).substr(0, kNameFieldWidth));
 }
 
-void PruneEntry(Platform& platform, RunState& state, int i, int32_t FileAge) {
-  PruneOldFile(platform, state, EntryDeletionName(state, i), ListedDateText(state.MailListing[i]),
-               FileAge);
+void PruneEntry(Platform& platform, RunState& state, const Options& options, int i,
+                int32_t FileAge) {
+  PruneOldFile(platform, state, options, EntryDeletionName(state, i),
+               ListedDateText(state.MailListing[i]), FileAge);
 }
 
 struct OldFile {
@@ -313,7 +315,8 @@ bool WouldGo(Platform& platform, const std::string& deletion_name) {
 // its delete looks at it; one that the delete would refuse, or that is gone
 // since the listing, is taken up (the pass tells it, or stops at it) but not
 // counted, and the look ends there when the pass would.
-std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int64_t& would_go) {
+std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state,
+                                        const Options& options, int64_t& would_go) {
   std::vector<OldFile> plan;
   ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
     bool refused = false;
@@ -327,7 +330,7 @@ std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int
     if (goes) ++would_go;
     // The pass stops at a refused file, and a real one at a file that is
     // gone; a preview goes on past that.
-    return goes || state.KeepGoing || (state.DryRun && !refused);
+    return goes || options.keep_going || (options.dry_run && !refused);
   });
   return plan;
 }
@@ -351,11 +354,11 @@ std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int16_t fo
 
 }  // namespace
 
-void PruneMailFiles(Platform& platform, RunState& state) {
+void PruneMailFiles(Platform& platform, RunState& state, const Options& options) {
   const UncheckedRemovalsNote note(platform, state);
-  if (!state.MaxDelete) {
+  if (!options.max_delete) {
     ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
-      PruneEntry(platform, state, i, FileAge);
+      PruneEntry(platform, state, options, i, FileAge);
       return true;
     });
     return;
@@ -364,10 +367,10 @@ void PruneMailFiles(Platform& platform, RunState& state) {
   // too short, shows as more files to go than the cap allows, and then none
   // goes.
   int64_t would_go = 0;
-  const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, would_go);
-  const int64_t allowed = DeleteCapFiles(*state.MaxDelete, state.FoundCount);
+  const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, options, would_go);
+  const int64_t allowed = DeleteCapFiles(*options.max_delete, state.FoundCount);
   if (would_go > allowed) {
-    platform.ErrorWrite(OverDeleteCapLine(*state.MaxDelete, would_go, state.FoundCount, allowed));
+    platform.ErrorWrite(OverDeleteCapLine(*options.max_delete, would_go, state.FoundCount, allowed));
     state.OverDeleteCap = true;
     return;
   }
@@ -379,7 +382,7 @@ void PruneMailFiles(Platform& platform, RunState& state) {
         WouldGo(platform, EntryDeletionName(state, file.index))) {
       continue;
     }
-    PruneEntry(platform, state, file.index, file.age);
+    PruneEntry(platform, state, options, file.index, file.age);
   }
 }
 
