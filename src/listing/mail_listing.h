@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "platform/platform.h"
 #include "search/dos_search.h"
 
@@ -59,7 +60,7 @@ inline constexpr std::string_view kMailMask = "MAIL*.DAT";
 
 /// Column layout of a ListingEntry (columns counted from 1).
 inline constexpr size_t kNameFieldWidth = 12;
-inline constexpr size_t kBaseNameWidth = 8;
+inline constexpr size_t kBaseNameWidth = kShortNameBaseWidth;
 inline constexpr size_t kDateTextColumn = 23;
 
 /// Builds the entry for the record's file: name field (columns 1 to 12),
