@@ -348,7 +348,9 @@ void ForEachOldFile(Platform& platform, RunState& state, Visit visit) {
   const int32_t entry_count = state.FoundCount;
   Today today;
   for (int i = 1; i <= entry_count; ++i) {
-    const std::string_view date_text = ListedDateText(state.MailListing[i]);
+    // A slot's text is made when it is read: kept here while its date is.
+    const ListingEntry entry = state.MailListing[i];
+    const std::string_view date_text = ListedDateText(entry);
     const std::optional<int32_t> FileAge = FileAgeOf(platform, state, today, date_text);
     if (!FileAge || *FileAge < 0 || *FileAge < state.RetentionDays) continue;
     if (!visit(i, *FileAge)) return;
