@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "dos/dos_names.h"
 #include "driver/fatal_report.h"
 #include "driver/run_driver.h"
@@ -31,8 +32,6 @@ constexpr std::string_view kSeparatorUtf8 =
 // A clock line's "MM-DD-YYYY @ HH:MM:SS" after its label.
 constexpr size_t kClockFormSize = 21;
 constexpr char kEndOfFileMark = '\x1A';
-
-bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Eight bytes of a form, '9' where a digit stands, as masks over the word
 // that the bytes load into: eight bytes are looked at in a few operations.
@@ -98,7 +97,7 @@ void TakeClock(std::string_view line, std::string_view label,
 std::optional<int64_t> TakeCount(std::string_view& text) {
   size_t digits = 0;
   int64_t value = 0;
-  for (; digits < text.size() && digits <= 10 && IsDigit(text[digits]); ++digits) {
+  for (; digits < text.size() && digits <= 10 && IsAsciiDigit(text[digits]); ++digits) {
     value = value * 10 + (text[digits] - '0');
   }
   if (digits == 0 || digits > 10) return std::nullopt;
