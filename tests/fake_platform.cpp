@@ -289,12 +289,32 @@ class FakePlatform::ReadingFile final : public ReadOnlyFile {
   Status Read(std::span<char> into, size_t& got) override {
     got = 0;
     if (const Failure* failure = platform_.Injected(Call::kRead)) return Injection(*failure);
+    if (const auto appended = platform_.appended_before_read.find(platform_.calls[Call::kRead]);
+        appended != platform_.appended_before_read.end()) {
+      platform_.directory.at(name_).content += appended->second;
+    }
     // Read where it stands now, as a file another run appends to.
-    const std::string content = platform_.Content(name_);
+    static const std::string kNone;
+    const auto file = platform_.directory.find(name_);
+    const std::string& content = file == platform_.directory.end() ? kNone : file->second.content;
     const size_t start = std::min(content.size(), offset_);
     got = std::min({into.size(), platform_.read_piece, content.size() - start});
     std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
     offset_ += got;
+    return Status::Ok();
+  }
+
+  Status Size(int64_t& size) override {
+    if (const Failure* failure = platform_.Injected(Call::kReadingSize)) {
+      return Injection(*failure);
+    }
+    size = static_cast<int64_t>(platform_.Content(name_).size());
+    return Status::Ok();
+  }
+
+  Status Seek(int64_t offset) override {
+    if (const Failure* failure = platform_.Injected(Call::kSeek)) return Injection(*failure);
+    offset_ = static_cast<size_t>(offset);
     return Status::Ok();
   }
 

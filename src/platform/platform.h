@@ -206,15 +206,19 @@ class LogFile {
   virtual Status Close() = 0;
 };
 
-/// A file opened by Platform::OpenForReading: read once from its start to
-/// its end, a piece at a time, and nothing else. It owns what the system
-/// opened; destroying it closes the file.
+/// A file opened by Platform::OpenForReading: read a piece at a time from
+/// where it stands, at its start when opened, and nothing else. It owns
+/// what the system opened; destroying it closes the file.
 class ReadOnlyFile {
  public:
   virtual ~ReadOnlyFile() = default;
   /// Reads the next bytes, up to `into.size()`; `got` says how many, 0 at
   /// the end of the file as it stands now (another run may append more).
   virtual Status Read(std::span<char> into, size_t& got) = 0;
+  /// The file's size as it stands now.
+  virtual Status Size(int64_t& size) = 0;
+  /// The next Read reads from `offset` on (past the end, it reads none).
+  virtual Status Seek(int64_t offset) = 0;
 };
 
 class Platform {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/run_history.h"
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_log.h"
@@ -92,6 +93,31 @@ TEST(History, EveryFormOfTheLogByteForByte) {
     EXPECT_EQ(run.err, "") << c.what;
     EXPECT_EQ(dir.Read("TideWell.Log"), c.log) << c.what;
     EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
+  }
+}
+
+// --history=N reads the log backwards from its end, in pieces, for where its
+// last runs begin: the real file's seeks give what the reader gives when
+// fed the whole log from its start.
+TEST(History, TheLastRunsOfALongLogAsReadFromItsStart) {
+  std::string log;
+  for (int night = 0; night < 3000; ++night) {
+    const std::string date = "12-" + std::to_string(10 + night % 18) + "-2026";
+    if (night % 7 == 3) log += "\xC4\xC4 foreign \x1A\r\n";
+    log += night % 11 == 5 ? expected::BlockStart(date + " @ 03:00:01", "30 (default)")
+                           : LogBlock(date, "30 (default)",
+                                      expected::KilledLine("MAIL1.DAT", "11-20-2026", 32), "1/9");
+  }
+  log += expected::HeaderLine("12-30-2026 @ 03:00:01").substr(0, 30);
+  for (const int runs : {1, 2, 3, 7, 400, 2999, 3000, 5000}) {
+    RunHistoryReader reader(runs);
+    reader.Feed(log);
+    reader.Finish();
+    ScratchDir dir;
+    dir.Write("TideWell.Log", log);
+    const RunResult run = dir.Run({"--history=" + std::to_string(runs)});
+    EXPECT_EQ(run.status, 0) << runs << run.err;
+    EXPECT_EQ(run.out, RunHistoryText(reader)) << "the last " << runs;
   }
 }
 

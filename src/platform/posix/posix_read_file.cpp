@@ -25,6 +25,22 @@ class PosixReadOnlyFile final : public ReadOnlyFile {
     return Status::Ok();
   }
 
+  Status Size(int64_t& size) override {
+    struct stat st {};
+    if (Retried([&] { return fstat(fd_.get(), &st); }) != 0) {
+      return Failed(errno, FileOperation::kRead);
+    }
+    size = st.st_size;
+    return Status::Ok();
+  }
+
+  Status Seek(int64_t offset) override {
+    if (lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return Failed(errno, FileOperation::kRead);
+    }
+    return Status::Ok();
+  }
+
  private:
   UniqueFd fd_;
 };

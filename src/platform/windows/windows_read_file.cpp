@@ -23,6 +23,22 @@ class WindowsReadOnlyFile final : public ReadOnlyFile {
     return Status::Ok();
   }
 
+  Status Size(int64_t& size) override {
+    LARGE_INTEGER bytes;
+    if (GetFileSizeEx(file_, &bytes) == 0) return Failed(GetLastError(), FileOperation::kRead);
+    size = bytes.QuadPart;
+    return Status::Ok();
+  }
+
+  Status Seek(int64_t offset) override {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) == 0) {
+      return Failed(GetLastError(), FileOperation::kRead);
+    }
+    return Status::Ok();
+  }
+
  private:
   HANDLE file_;
 };
