@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "platform/posix/posix_calls.h"
 #endif
 
 namespace tidewell {
@@ -117,19 +119,17 @@ bool AddRules(int ruleset, int directory, uint64_t handled, bool may_change) {
   // and every age would be off by the offset. A zone that is not there is
   // UTC already.
   if (kLeakChecked) {
-    const int own = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) return false;
-    const bool added =
-        AddPathRule(ruleset, own, LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE);
-    close(own);
-    if (!added) return false;
+    const UniqueFd own(open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!own) return false;
+    if (!AddPathRule(ruleset, own.get(),
+                     LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE)) {
+      return false;
+    }
   }
   const std::string zone = ZoneFile();
-  const int zone_fd = open(zone.c_str(), O_PATH | O_CLOEXEC);
-  if (zone_fd < 0) return errno == ENOENT || errno == ENOTDIR;
-  const bool added = AddPathRule(ruleset, zone_fd, LANDLOCK_ACCESS_FS_READ_FILE);
-  close(zone_fd);
-  return added;
+  const UniqueFd zone_fd(open(zone.c_str(), O_PATH | O_CLOEXEC));
+  if (!zone_fd) return errno == ENOENT || errno == ENOTDIR;
+  return AddPathRule(ruleset, zone_fd.get(), LANDLOCK_ACCESS_FS_READ_FILE);
 }
 
 }  // namespace
@@ -167,14 +167,13 @@ bool ConfineBeneath(int directory, bool may_change) {
   // Read now, before anything outside may be read: the local time zone.
   tzset();
 
-  const auto ruleset = static_cast<int>(CreateRuleset(&attributes, size, 0));
-  if (ruleset < 0) return false;
-  bool confined = AddRules(ruleset, directory, attributes.handled_access_fs, may_change);
+  const UniqueFd ruleset(static_cast<int>(CreateRuleset(&attributes, size, 0)));
+  if (!ruleset) return false;
+  bool confined = AddRules(ruleset.get(), directory, attributes.handled_access_fs, may_change);
   // Needed by a process without CAP_SYS_ADMIN; the program never runs
   // another, so it loses nothing by it.
   if (confined) confined = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-  if (confined) confined = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
-  close(ruleset);
+  if (confined) confined = syscall(SYS_landlock_restrict_self, ruleset.get(), 0) == 0;
   return confined;
 }
 
