@@ -60,6 +60,21 @@ WriteStep WriteOnce(HANDLE handle, std::string_view bytes) {
   return WriteStep{written, 0};
 }
 
+OpenedFileFacts FactsOfOpenedFile(HANDLE file) {
+  OpenedFileFacts facts;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == 0) {
+    facts.regular = false;
+    return facts;
+  }
+  facts.regular = (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT |
+                                                   FILE_ATTRIBUTE_DIRECTORY |
+                                                   FILE_ATTRIBUTE_DEVICE)) == 0;
+  facts.links = information.nNumberOfLinks;
+  facts.owner_writable = true;
+  return facts;
+}
+
 namespace {
 
 // False for a name that code page 437 cannot write: no DOS program could
