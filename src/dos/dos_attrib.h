@@ -1,6 +1,6 @@
-// Reads the DOS attributes that Samba and Wine keep for a file on a Linux
-// file system, in its extended attribute user.DOSATTRIB, from the raw bytes
-// of that attribute's value. Pure: the caller fetches the value; nothing
+// The DOS attribute bits, and their form on a Linux file system: the
+// extended attribute user.DOSATTRIB in which Samba and Wine keep them, read
+// from the raw bytes of that attribute's value. Pure: the caller fetches the value; nothing
 // here touches the system, so the Windows build compiles it too.
 #ifndef TIDEWELL_DOS_DOS_ATTRIB_H_
 #define TIDEWELL_DOS_DOS_ATTRIB_H_
@@ -10,6 +10,16 @@
 #include <string_view>
 
 namespace tidewell {
+
+/// The attribute bits of a DOS directory entry, as a search's record and
+/// DOS itself hold them.
+enum Attribute : uint8_t {
+  kAttributeReadOnly = 0x01,
+  kAttributeHidden = 0x02,
+  kAttributeSystem = 0x04,
+  kAttributeDirectory = 0x10,
+  kAttributeArchive = 0x20,
+};
 
 /// The extended attribute's name, as Samba's smbd and Wine write it.
 inline constexpr char kDosAttribName[] = "user.DOSATTRIB";

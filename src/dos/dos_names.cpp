@@ -1,5 +1,7 @@
 #include "dos/dos_names.h"
 
+#include "dos/ascii.h"
+
 namespace tidewell {
 namespace {
 
@@ -17,26 +19,19 @@ constexpr std::array<bool, 256> kNameCharacters = MakeNameCharacters();
 
 bool IsNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-constexpr size_t kBaseWidth = 8;
-constexpr size_t kExtensionWidth = 3;
-
 }  // namespace
 
 bool IsDosShortName(std::string_view name) {
   if (name == "." || name == "..") return false;
   const size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > kBaseWidth) return false;
+  if (base.empty() || base.size() > kShortNameBaseWidth) return false;
   for (char c : base) {
     if (!IsNameCharacter(c)) return false;
   }
   if (dot == std::string_view::npos) return true;
   const std::string_view extension = name.substr(dot + 1);
-  if (extension.empty() || extension.size() > kExtensionWidth) return false;
+  if (extension.empty() || extension.size() > kShortNameExtensionWidth) return false;
   for (char c : extension) {
     if (c == '.' || !IsNameCharacter(c)) return false;
   }
@@ -50,15 +45,15 @@ DosMask MakeDosMask(std::string_view mask) {
   const std::string_view parts[2] = {
       mask.substr(0, dot),
       dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1)};
-  const size_t starts[2] = {0, kBaseWidth};
-  const size_t widths[2] = {kBaseWidth, kExtensionWidth};
+  const size_t starts[2] = {0, kShortNameBaseWidth};
+  const size_t widths[2] = {kShortNameBaseWidth, kShortNameExtensionWidth};
   for (int f = 0; f < 2; ++f) {
     for (size_t i = 0; i < widths[f] && i < parts[f].size(); ++i) {
       if (parts[f][i] == '*') {
         for (size_t j = i; j < widths[f]; ++j) compiled.fields[starts[f] + j] = '?';
         break;
       }
-      compiled.fields[starts[f] + i] = Upper(parts[f][i]);
+      compiled.fields[starts[f] + i] = AsciiUpper(parts[f][i]);
     }
   }
   return compiled;
@@ -67,9 +62,9 @@ DosMask MakeDosMask(std::string_view mask) {
 bool MatchesDosMask(const DosMask& mask, std::string_view name) {
   // Longer than "12345678.123" is too long for the fields however it is
   // parted; most names of a directory fail here or at their first byte.
-  if (name.size() > kBaseWidth + 1 + kExtensionWidth) return false;
+  if (name.size() > kShortNameBaseWidth + 1 + kShortNameExtensionWidth) return false;
   if (!name.empty() && name[0] != '.' && mask.fields[0] != '?' &&
-      Upper(name[0]) != mask.fields[0]) {
+      AsciiUpper(name[0]) != mask.fields[0]) {
     return false;
   }
   // Every name of the directory comes here: the dot is found by a loop of
@@ -80,14 +75,14 @@ bool MatchesDosMask(const DosMask& mask, std::string_view name) {
   const size_t base_size = dot;
   const size_t extension_size = dot < name.size() ? name.size() - dot - 1 : 0;
   // A name too long for the fields is no DOS name, not a shortened one.
-  if (base_size > kBaseWidth || extension_size > kExtensionWidth) return false;
-  std::array<char, kBaseWidth + kExtensionWidth> laid_out;
+  if (base_size > kShortNameBaseWidth || extension_size > kShortNameExtensionWidth) return false;
+  std::array<char, kShortNameBaseWidth + kShortNameExtensionWidth> laid_out;
   laid_out.fill(' ');
   for (size_t i = 0; i < base_size; ++i) laid_out[i] = name[i];
-  for (size_t i = 0; i < extension_size; ++i) laid_out[kBaseWidth + i] = name[dot + 1 + i];
+  for (size_t i = 0; i < extension_size; ++i) laid_out[kShortNameBaseWidth + i] = name[dot + 1 + i];
   for (size_t i = 0; i < laid_out.size(); ++i) {
     const char pattern = mask.fields[i];
-    if (pattern != '?' && Upper(laid_out[i]) != pattern) return false;
+    if (pattern != '?' && AsciiUpper(laid_out[i]) != pattern) return false;
   }
   return true;
 }
@@ -99,7 +94,7 @@ bool MatchesDosMask(std::string_view mask, std::string_view name) {
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }

@@ -4,9 +4,15 @@
 #define TIDEWELL_DOS_DOS_NAMES_H_
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace tidewell {
+
+/// The fields of a short name: a base of up to 8 characters and an
+/// extension of up to 3, as a DOS directory entry holds them.
+inline constexpr size_t kShortNameBaseWidth = 8;
+inline constexpr size_t kShortNameExtensionWidth = 3;
 
 /// A base of 1 to 8 characters, then optionally a dot and an extension of
 /// 1 to 3; no blank, no control character, none of " * + , / : ; < = > ? [ \ ] |.

@@ -5,12 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "dos/ascii.h"
 #include "text/quoting.h"
 
 namespace tidewell {
 namespace {
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 /// What an option takes after it.
 enum class ArgumentKind {
@@ -27,7 +26,7 @@ std::optional<int64_t> CountOf(std::string_view text) {
   if (text.empty()) return std::nullopt;
   int64_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!IsAsciiDigit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
     if (value > kLargest) return std::nullopt;
   }
@@ -232,7 +231,7 @@ void TakeShort(const std::vector<std::string>& words, size_t& at, Options& optio
 // become "--help" already; any other word of this form is an unknown
 // option, rather than read as a number of days.
 bool IsSlashSwitch(const std::string& word, const CommandLineConventions& conventions) {
-  return conventions.slash_switches && word.size() > 1 && word[0] == '/' && IsLetter(word[1]);
+  return conventions.slash_switches && word.size() > 1 && word[0] == '/' && IsAsciiLetter(word[1]);
 }
 
 void TakeSlashSwitch(const std::vector<std::string>& words, size_t& at, Options& options) {
@@ -266,7 +265,7 @@ bool NamesPath(std::string_view word, const CommandLineConventions& conventions)
   if (word.find('/') != std::string_view::npos) return true;
   if (!conventions.dos_paths) return false;
   return word.find('\\') != std::string_view::npos ||
-         (word.size() >= 2 && IsLetter(word[0]) && word[1] == ':');
+         (word.size() >= 2 && IsAsciiLetter(word[0]) && word[1] == ':');
 }
 
 }  // namespace
@@ -427,7 +426,7 @@ Options ParseOptions(const std::vector<std::string>& words,
         TakeLong(words, at, options);
         continue;
       }
-      if (word.size() > 1 && word[0] == '-' && IsLetter(word[1])) {
+      if (word.size() > 1 && word[0] == '-' && IsAsciiLetter(word[1])) {
         TakeShort(words, at, options);
         continue;
       }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "calendar/day_numbers.h"
-#include "dos/dos_search.h"
-#include "listing/mail_listing.h"
 #include "driver/fatal_report.h"
 #include "driver/run_log.h"
 #include "driver/service_failure.h"
+#include "listing/mail_listing.h"
+#include "search/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
@@ -59,11 +59,12 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
       return outcome;
     }
     if (!request.remove && claimed.code() == DosError::kLockViolation) {
-      RaiseServiceFailure(Service::kLogOpen, DosError::kLockViolation, name,
+      RaiseServiceFailure(Service::kLogOpen, Status::Error(DosError::kLockViolation), name,
                           "not previewed, a run is removing mail files here now");
     }
-    RaiseServiceFailure(Service::kDeleteFind, claimed.code(), name, {},
-                        gone ? std::string() : claimed.words());
+    // A file that is gone needs no more words than the table's.
+    RaiseServiceFailure(Service::kDeleteFind, gone ? Status::Error(claimed.code()) : claimed,
+                        name);
   }
   // Written since the listing: the file is as old as it is now.
   if (request.still_old && !request.still_old(entry)) {
@@ -92,8 +93,7 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
     // so does a sharing violation in the system's own words, where it has
     // them (Windows).
     const bool plain = error == DosError::kFileNotFound || error == DosError::kAccessDenied;
-    RaiseServiceFailure(Service::kDeleteRemove, error, name, {},
-                        plain ? std::string() : status.words());
+    RaiseServiceFailure(Service::kDeleteRemove, plain ? Status::Error(error) : status, name);
   }
   outcome.opened_during_removal = claim->OpenedDuringRemoval();
   if (!outcome.opened_during_removal) outcome.removed = std::move(claim);
@@ -247,11 +247,11 @@ class WatchedRemoval {
 // The listing's date decided that the file is old enough; the time stamp
 // read under the claim decides again, and the line says what decided. The
 // file removed before is let go once this one is claimed.
-void PruneOldFile(Platform& platform, RunState& state, WatchedRemoval& watched,
-                  const std::string& deletion_name, std::string_view listed_date_text,
+void PruneOldFile(Platform& platform, RunState& state, const Options& options,
+                  WatchedRemoval& watched, const std::string& deletion_name, std::string_view listed_date_text,
                   int32_t listed_age) {
   AgeJudgement judged{std::string(listed_date_text), listed_age};
-  const DeletionRequest request = JudgedRequest(platform, state, !state.DryRun, judged);
+  const DeletionRequest request = JudgedRequest(platform, state, !options.dry_run, judged);
   const std::string& date_text = judged.date_text;
   const int32_t& FileAge = judged.age;
   DeletionOutcome outcome;
@@ -262,7 +262,7 @@ void PruneOldFile(Platform& platform, RunState& state, WatchedRemoval& watched,
   try {
     outcome = DeleteMailFile(platform, deletion_name, request);
   } catch (const FatalStop& stop) {
-    if (!state.KeepGoing) throw;
+    if (!options.keep_going) throw;
     // Told in the words a stop at it would have used, and left for a
     // later run; the rest of the pass goes on. A dry run tells the same.
     platform.ErrorWrite(FailureErrorLine(stop));
@@ -282,7 +282,7 @@ void PruneOldFile(Platform& platform, RunState& state, WatchedRemoval& watched,
     return;
   }
   ++state.DeletedCount;
-  if (state.DryRun) {
+  if (options.dry_run) {
     Output(platform, state.console,
            {"Would delete ", shown_name(), ", ", TrimmedNumberText(FileAge),
             FileAge == 1 ? " day old" : " days old"},
@@ -297,12 +297,13 @@ void PruneOldFile(Platform& platform, RunState& state, WatchedRemoval& watched,
   try {
     // -v shows the line as the log has it, so that a journal holds the
     // names; a dry run's line above already shows each.
-    WriteDeletionLine(state, deletion_name, date_text, FileAge,
-                      state.Verbose && !state.DryRun ? &platform : nullptr);
+    const ScreenCopy screen{platform, state.console};
+    state.log.WriteDeletion(deletion_name, date_text, FileAge,
+                            options.verbose && !options.dry_run ? &screen : nullptr);
   } catch (const FatalStop&) {
     // The file is gone and the log cannot say so: standard error is the
     // one place left that can, beside the log's own failure.
-    if (!state.DryRun) {
+    if (!options.dry_run) {
       platform.ErrorWrite("tidewell: " + EscapeControls(deletion_name) +
                           ": removed, but its line could not be written to the log\n");
     }
@@ -345,6 +346,7 @@ void ForEachOldFile(Platform& platform, RunState& state, Visit visit) {
   const int32_t entry_count = state.FoundCount;
   Today today;
   for (int i = 1; i <= entry_count; ++i) {
+    // The date text alone, kept while its view is read.
     const ListingEntry date_text = state.MailListing.DateText(i);
     const std::optional<int32_t> FileAge = FileAgeOf(platform, state, today, date_text);
     if (!FileAge || *FileAge < 0 || *FileAge < state.RetentionDays) continue;
@@ -356,10 +358,12 @@ std::string EntryDeletionName(const RunState& state, int i) {
   return DeletionName(std::string_view(state.MailListing[i]).substr(0, kNameFieldWidth));
 }
 
-void PruneEntry(Platform& platform, RunState& state, WatchedRemoval& watched, int i,
-                int32_t FileAge) {
+void PruneEntry(Platform& platform, RunState& state, const Options& options,
+                WatchedRemoval& watched, int i, int32_t FileAge) {
+  // A slot's text is made when it is read: made once, and kept while the
+  // name and date taken from it are.
   const ListingEntry listed = state.MailListing[i];
-  PruneOldFile(platform, state, watched, DeletionName(listed.substr(0, kNameFieldWidth)),
+  PruneOldFile(platform, state, options, watched, DeletionName(listed.substr(0, kNameFieldWidth)),
                ListedDateText(listed), FileAge);
 }
 
@@ -392,7 +396,8 @@ Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
 // delete would refuse, or that is gone since the listing, or written since
 // and young now, is taken up (the pass tells it, stops at it, or leaves it)
 // but not counted, and the look ends there when the pass would.
-std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int64_t& would_go) {
+std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state,
+                                        const Options& options, int64_t& would_go) {
   std::vector<OldFile> plan;
   ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
     const Look look = WouldGo(platform, state, i, FileAge);
@@ -402,8 +407,8 @@ std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, int
     // The pass leaves a young file and goes on; it stops at a refused
     // file, and a real one at a file that is gone; a preview goes on past
     // that.
-    return goes || look == Look::kYoung || state.KeepGoing ||
-           (state.DryRun && look == Look::kGone);
+    return goes || look == Look::kYoung || options.keep_going ||
+           (options.dry_run && look == Look::kGone);
   });
   return plan;
 }
@@ -427,12 +432,12 @@ std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int32_t fo
 
 }  // namespace
 
-void PruneMailFiles(Platform& platform, RunState& state) {
+void PruneMailFiles(Platform& platform, RunState& state, const Options& options) {
   const UncheckedRemovalsNote note(platform, state);
   WatchedRemoval watched(platform, state);
-  if (!state.MaxDelete) {
+  if (!options.max_delete) {
     ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
-      PruneEntry(platform, state, watched, i, FileAge);
+      PruneEntry(platform, state, options, watched, i, FileAge);
       return true;
     });
     return;
@@ -441,10 +446,11 @@ void PruneMailFiles(Platform& platform, RunState& state) {
   // too short, shows as more files to go than the cap allows, and then none
   // goes.
   int64_t would_go = 0;
-  const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, would_go);
-  const int64_t allowed = DeleteCapFiles(*state.MaxDelete, state.FoundCount);
+  const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, options, would_go);
+  const int64_t allowed = DeleteCapFiles(*options.max_delete, state.FoundCount);
   if (would_go > allowed) {
-    platform.ErrorWrite(OverDeleteCapLine(*state.MaxDelete, would_go, state.FoundCount, allowed));
+    platform.ErrorWrite(
+        OverDeleteCapLine(*options.max_delete, would_go, state.FoundCount, allowed));
     state.OverDeleteCap = true;
     return;
   }
@@ -456,7 +462,7 @@ void PruneMailFiles(Platform& platform, RunState& state) {
         WouldGo(platform, state, file.index, file.age) == Look::kGoes) {
       continue;
     }
-    PruneEntry(platform, state, watched, file.index, file.age);
+    PruneEntry(platform, state, options, watched, file.index, file.age);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/options.h"
 #include "driver/run_state.h"
 #include "platform/platform.h"
 
@@ -62,13 +63,15 @@ struct DeletionOutcome {
 DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_name,
                                const DeletionRequest& request);
 
-/// Walks entries 1 to FoundCount once, in order. With KeepGoing, a file
-/// that DeleteMailFile refuses is told on standard error and counted in
-/// LeftCount, and the walk goes on; a failure of the log stops it always.
-/// With MaxDelete, every old file is first looked at as its delete would
-/// look at it, and when more would go than the cap allows, none is deleted:
-/// standard error says how many would have gone, and OverDeleteCap is set.
-void PruneMailFiles(Platform& platform, RunState& state);
+/// Walks entries 1 to FoundCount once, in order, as the command line's
+/// options ask. A dry run deletes nothing and says what it would. With
+/// keep_going, a file that DeleteMailFile refuses is told on standard error
+/// and counted in LeftCount, and the walk goes on; a failure of the log
+/// stops it always. With max_delete, every old file is first looked at as
+/// its delete would look at it, and when more would go than the cap allows,
+/// none is deleted: standard error says how many would have gone, and
+/// OverDeleteCap is set. With verbose, each deletion line is shown too.
+void PruneMailFiles(Platform& platform, RunState& state, const Options& options);
 
 }  // namespace tidewell
 

@@ -74,33 +74,39 @@ void ShowDryRunEnd(Platform& platform, RunState& state) {
   Say(platform, state, {kDryRunLastLine});
 }
 
-void Run(Platform& platform, const std::string& command_tail, RunState& state) {
-  if (state.DryRun) Say(platform, state, {kDryRunFirstLine});
+void Run(Platform& platform, const Options& options, RunState& state) {
+  if (options.dry_run) Say(platform, state, {kDryRunFirstLine});
   PrintBanner(platform, state);
-  DecideRetention(platform, command_tail, state);
+  DecideRetention(platform, options.tail, state);
 
   // The run reads its directory once, for the listing: the log's open reads
   // it when it has to look for the log's name there, and the listing then
   // takes its names from the same reading.
   NameReading directory;
   // A dry run never opens the log, and so takes no lock on it.
-  if (!state.DryRun) OpenRunLog(platform, state, directory);
-  WriteHeaderLine(platform, state);
-  WriteRetentionLine(state);
+  if (!options.dry_run) state.log.Open(platform, directory);
+  // One reading of the clock for each line, so date and time are of the
+  // same instant.
+  state.log.WriteHeader(platform.Now());
+  state.log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
-  ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
+  const ListingOutcome listed =
+      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
+  // DOS would report no files here, and a nightly run would say nothing
+  // for ever: a directory that cannot be read is a failure.
+  if (!listed.failure.ok()) RaiseListingFailure(listed.failure, listed.failed_entry);
   PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
   Say(platform, state, {state.FoundCount});
 
-  PruneMailFiles(platform, state);
+  PruneMailFiles(platform, state, options);
 
   Say(platform, state, {"Finis"});
-  WriteSummaryLine(state);
-  WriteEndLine(platform, state);
-  WriteSeparatorLine(state);
-  CloseRunLog(state);
-  if (state.DryRun) ShowDryRunEnd(platform, state);
+  state.log.WriteSummary(state.DeletedCount, state.FoundCount);
+  state.log.WriteEnd(platform.Now());
+  state.log.WriteSeparator();
+  state.log.CloseAtRunEnd();
+  if (options.dry_run) ShowDryRunEnd(platform, state);
 }
 
 // The first word of the tail that names a directory of the run's: "mail"
@@ -207,9 +213,8 @@ void EnterRunDirectories(Platform& platform, const std::vector<std::string>& dir
   for (const std::string& directory : directories) {
     if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
       // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, status.code(),
-                          directory.empty() ? std::string("''") : platform.ShownWord(directory),
-                          {}, status.words());
+      RaiseServiceFailure(Service::kEnterDirectory, status,
+                          directory.empty() ? std::string("''") : platform.ShownWord(directory));
     }
   }
 }
@@ -226,27 +231,23 @@ int RunDriver(Platform& platform) {
   platform.ConfineToRunDirectory(!options.dry_run);
 
   RunState state;
-  state.DryRun = options.dry_run;
-  state.KeepGoing = options.keep_going;
-  state.MaxDelete = options.max_delete;
-  state.Verbose = options.verbose;
   if (options.dry_run) state.log.CollectLines();
   state.console.width = platform.ConsoleWidth();
   int status = kExitNormal;
   try {
-    Run(platform, options.tail, state);
+    Run(platform, options, state);
     if (state.LeftCount > 0) status = kExitFilesLeft;
     if (state.OverDeleteCap) status = kExitOverDeleteCap;
     // Done, but not as soundly as a run should: told on standard error.
     if (state.UncheckedCount > 0 || state.OpenedWhileRemovedCount > 0) status = kExitFatalStop;
   } catch (const FatalStop& stop) {
     std::function<void()> dry_run_end;
-    if (state.DryRun) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
+    if (options.dry_run) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
     status = ReportFatalStop(platform, state.console, state.log, stop, dry_run_end);
   }
   // A real run did its work whatever became of the screen; a dry run's
   // screen is its work.
-  if (const std::string failure = platform.ScreenFailure(); state.DryRun && !failure.empty()) {
+  if (const std::string failure = platform.ScreenFailure(); options.dry_run && !failure.empty()) {
     platform.ErrorWrite("tidewell: standard output: the dry run's preview could not be written (" +
                         failure + ")\n");
     status = kExitFatalStop;

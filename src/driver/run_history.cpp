@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "dos/dos_names.h"
 #include "driver/fatal_report.h"
 #include "driver/run_driver.h"
@@ -29,13 +30,11 @@ constexpr std::string_view kSeparatorUtf8 =
 // the rest of a longer line is not kept.
 constexpr size_t kLongestLine = 256;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // True when `text` is `form` with a digit wherever the form has '9'.
 bool HasForm(std::string_view text, std::string_view form) {
   if (text.size() != form.size()) return false;
   for (size_t i = 0; i < form.size(); ++i) {
-    if (form[i] == '9' ? !IsDigit(text[i]) : text[i] != form[i]) return false;
+    if (form[i] == '9' ? !IsAsciiDigit(text[i]) : text[i] != form[i]) return false;
   }
   return true;
 }
@@ -56,7 +55,7 @@ bool TakeClock(std::string_view line, std::string_view label, std::string& clock
 // Takes the digits at the start of `text` (1 to 10 of them) as a count.
 std::optional<int64_t> TakeCount(std::string_view& text) {
   size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  while (digits < text.size() && IsAsciiDigit(text[digits])) ++digits;
   if (digits == 0 || digits > 10) return std::nullopt;
   int64_t value = 0;
   for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');

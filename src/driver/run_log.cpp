@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "dos/dos_search.h"
-#include "driver/run_state.h"
 #include "driver/service_failure.h"
 #include "listing/mail_listing.h"
+#include "search/dos_search.h"
 #include "text/clock_text.h"
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
@@ -44,12 +43,12 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
 }
 
 [[noreturn]] void RaiseOpenFailure(Platform& platform, Service service,
-                                   const std::string& name, DosError error) {
+                                   const std::string& name, const Status& status) {
   // A refused access gets the reason that stands in the directory.
-  if (error == DosError::kAccessDenied) {
-    RaiseServiceFailure(service, error, name, RefusalCause(platform, name));
+  if (status.code() == DosError::kAccessDenied) {
+    RaiseServiceFailure(service, status, name, RefusalCause(platform, name));
   }
-  RaiseServiceFailure(service, error, name);
+  RaiseServiceFailure(service, status, name);
 }
 
 // The name of an existing log of another case, such as TIDEWELL.LOG, or the
@@ -64,20 +63,8 @@ std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
   });
   // Without the whole reading the log's name is not known, and a log made
   // under its own name beside one in other capitals would split the record.
-  if (reading.error != DosError::kNone) {
-    RaiseListingFailure(reading.error, {}, reading.error_text);
-  }
+  if (!reading.status.ok()) RaiseListingFailure(reading.status, {});
   return found.empty() ? std::string(kRunLogName) : found;
-}
-
-void LogLine(RunState& state, std::initializer_list<Item> items) {
-  state.log.Write(items, LineEnd::kEnd);
-}
-
-void ClockLine(Platform& platform, RunState& state, std::string_view label) {
-  // One reading for the line, so date and time are of the same instant.
-  const ClockReading now = platform.Now();
-  LogLine(state, {label, ClockDateText(now), " @ ", ClockTimeText(now)});
 }
 
 }  // namespace
@@ -85,18 +72,18 @@ void ClockLine(Platform& platform, RunState& state, std::string_view label) {
 void RunLog::Open(Platform& platform, NameReading& directory) {
   std::string name(kRunLogName);
   std::unique_ptr<LogFile> file;
-  DosError error = platform.OpenFile(name, false, file).code();
-  if (error == DosError::kFileNotFound) {
+  Status status = platform.OpenFile(name, false, file);
+  if (status.code() == DosError::kFileNotFound) {
     name = LogNameOnDisk(platform, directory);
-    if (name != kRunLogName) error = platform.OpenFile(name, false, file).code();
-    if (error == DosError::kFileNotFound) {
+    if (name != kRunLogName) status = platform.OpenFile(name, false, file);
+    if (status.code() == DosError::kFileNotFound) {
       // Opens a log that appeared meanwhile instead of emptying it.
       name = kRunLogName;
-      error = platform.OpenFile(name, true, file).code();
-      if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogCreate, name, error);
+      status = platform.OpenFile(name, true, file);
+      if (!status.ok()) RaiseOpenFailure(platform, Service::kLogCreate, name, status);
     }
   }
-  if (error != DosError::kNone) RaiseOpenFailure(platform, Service::kLogOpen, name, error);
+  if (!status.ok()) RaiseOpenFailure(platform, Service::kLogOpen, name, status);
   file_ = std::move(file);
   name_ = name;
   // The line end goes out with the header, in the same write, so that the
@@ -108,7 +95,7 @@ void RunLog::Open(Platform& platform, NameReading& directory) {
 // that the block will follow stops in the middle of a line.
 bool RunLog::CutAtEndOfFileMark() {
   const auto refuse = [this](const Status& status) {
-    RaiseServiceFailure(Service::kLogPosition, status.code(), name_);
+    RaiseServiceFailure(Service::kLogPosition, status, name_);
   };
   int64_t size = 0;
   if (const Status status = file_->Size(size); !status.ok()) refuse(status);
@@ -144,102 +131,96 @@ void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
   }
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind.
-  const AppendResult result = AppendWhole(pending_);
+  Status cut;
+  const Status appended = AppendWhole(pending_, cut);
   pending_.clear();
-  if (result.error == DosError::kNone) return;
-  if (result.torn) {
-    RaiseServiceFailure(Service::kLogWrite, result.error, name_,
-                        "part of a line could not be cut back", result.detail);
+  if (appended.ok()) return;
+  if (!cut.ok()) {
+    // The words say why the part could not be cut back off.
+    RaiseServiceFailure(Service::kLogWrite, Status::Error(appended.code(), cut.words()), name_,
+                        "part of a line could not be cut back");
   }
-  RaiseServiceFailure(Service::kLogWrite, result.error, name_);
+  RaiseServiceFailure(Service::kLogWrite, appended, name_);
 }
 
 // Appends the bytes whole or not at all: half a line would run into the
 // next run's first one, so a write that the disk takes only in part is cut
 // back off to where it began. Under the run's lock, with every write at the
 // end, that is the file's end after the failure less what the write placed;
-// the size is asked for only then, as a failure is rare.
-RunLog::AppendResult RunLog::AppendWhole(std::string_view bytes) {
-  AppendResult result;
+// the size is asked for only then, as a failure is rare. `cut` is the
+// failure of the cut, when part of the bytes stayed in the file.
+Status RunLog::AppendWhole(std::string_view bytes, Status& cut) {
   size_t placed = 0;
-  const Status appended = file_->Append(bytes, placed);
-  result.error = appended.code();
-  if (appended.ok() || placed == 0) return result;
+  Status appended = file_->Append(bytes, placed);
+  cut = Status::Ok();
+  if (appended.ok() || placed == 0) return appended;
   int64_t size = 0;
   // The words of the call that kept the cut from being made: the append's
   // own when the file is shorter than what it placed.
-  Status cut = file_->Size(size);
+  cut = file_->Size(size);
   if (cut.ok() && size < static_cast<int64_t>(placed)) cut = appended;
   if (cut.ok()) cut = file_->Truncate(size - static_cast<int64_t>(placed));
-  if (!cut.ok()) {
-    result.torn = true;
-    result.detail = cut.words();
-  }
-  return result;
+  return appended;
 }
 
-DosError RunLog::Close() {
-  if (file_ == nullptr) return DosError::kNone;
-  DosError error = DosError::kNone;
-  if (!pending_.empty()) error = AppendWhole(pending_).error;
+Status RunLog::Close() {
+  if (file_ == nullptr) return Status::Ok();
+  Status written;
+  if (!pending_.empty()) {
+    Status cut;
+    written = AppendWhole(pending_, cut);
+  }
   pending_.clear();
   // Once a run, not once a line: what the run did is on the disk before it
   // says it has ended.
-  const DosError synced = file_->Sync().code();
-  const DosError closed = file_->Close().code();
+  const Status synced = file_->Sync();
+  const Status closed = file_->Close();
   file_.reset();
-  if (error != DosError::kNone) return error;
-  return synced != DosError::kNone ? synced : closed;
+  if (!written.ok()) return written;
+  return synced.ok() ? closed : synced;
 }
 
-void OpenRunLog(Platform& platform, RunState& state, NameReading& directory) {
-  state.log.Open(platform, directory);
+void RunLog::CloseAtRunEnd() {
+  const std::string name = name_;
+  if (const Status status = Close(); !status.ok()) {
+    RaiseServiceFailure(Service::kLogClose, status, name);
+  }
 }
 
-void WriteHeaderLine(Platform& platform, RunState& state) {
-  ClockLine(platform, state, "* TideWell Runtime : ");
+void RunLog::ClockLine(std::string_view label, const ClockReading& now) {
+  Write({label, ClockDateText(now), " @ ", ClockTimeText(now)}, LineEnd::kEnd);
 }
 
-void WriteRetentionLine(RunState& state) {
-  state.log.Write({"* Maximum Days Before Deletion :", state.RetentionDays}, LineEnd::kOpen);
-  LogLine(state, {state.RetentionFromCommandTail ? "(from commandline)" : "(default)"});
+void RunLog::WriteHeader(const ClockReading& now) { ClockLine("* TideWell Runtime : ", now); }
+
+void RunLog::WriteRetention(int32_t days, bool from_command_tail) {
+  Write({"* Maximum Days Before Deletion :", days}, LineEnd::kOpen);
+  Write({from_command_tail ? "(from commandline)" : "(default)"}, LineEnd::kEnd);
 }
 
-void WriteDeletionLine(RunState& state, std::string_view deletion_name,
-                       std::string_view date_text, int32_t FileAge, Platform* screen) {
+void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+                           const ScreenCopy* screen) {
   // Name and blanks fill 13 columns, so the date stands in column 25.
   constexpr std::string_view kNameColumns = "             ";
-  const std::string_view blanks =
-      kNameColumns.substr(std::min(deletion_name.size(), kNameColumns.size()));
+  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
   // The items go into the line being written as they are: no text is made.
-  LogLine(state, {"- Killed : ", deletion_name, blanks, date_text, " ", FileAge, "Days Old"});
+  Write({"- Killed : ", name, blanks, date_text, " ", age, "Days Old"}, LineEnd::kEnd);
   if (screen == nullptr) return;
   // The screen shows a name as standard error does.
-  Output(*screen, state.console,
-         {"- Killed : ", EscapeControls(deletion_name, screen->EightBitControls()), blanks,
-          date_text, " ", FileAge, "Days Old"},
+  Output(screen->platform, screen->console,
+         {"- Killed : ", EscapeControls(name, screen->platform.EightBitControls()), blanks,
+          date_text, " ", age, "Days Old"},
          LineEnd::kEnd);
 }
 
-void WriteSummaryLine(RunState& state) {
-  LogLine(state, {"+ Total ", TrimmedNumberText(state.DeletedCount), "/",
-                  TrimmedNumberText(state.FoundCount), " deleted this run"});
+void RunLog::WriteSummary(int32_t deleted, int32_t found) {
+  Write({"+ Total ", TrimmedNumberText(deleted), "/", TrimmedNumberText(found),
+         " deleted this run"},
+        LineEnd::kEnd);
 }
 
-void WriteEndLine(Platform& platform, RunState& state) {
-  ClockLine(platform, state, "* TideWell Endtime : ");
-}
+void RunLog::WriteEnd(const ClockReading& now) { ClockLine("* TideWell Endtime : ", now); }
 
-void WriteSeparatorLine(RunState& state) {
-  LogLine(state, {kSeparatorLine});
-}
-
-void CloseRunLog(RunState& state) {
-  const std::string name = state.log.name();
-  const DosError error = state.log.Close();
-  if (error != DosError::kNone) {
-    RaiseServiceFailure(Service::kLogClose, error, name);
-  }
-}
+void RunLog::WriteSeparator() { Write({kSeparatorLine}, LineEnd::kEnd); }
 
 }  // namespace tidewell

@@ -1,6 +1,6 @@
 // The run log "TideWell.Log": opened for appending once per run, one block
-// of lines per run, each line in the file as soon as it is complete; and the
-// lines of the run that go into it.
+// of lines per run, each line in the file as soon as it is complete, each
+// line form written by a method of its own from what that line prints.
 #ifndef TIDEWELL_DRIVER_RUN_LOG_H_
 #define TIDEWELL_DRIVER_RUN_LOG_H_
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "dos/dos_search.h"
 #include "platform/platform.h"
+#include "search/dos_search.h"
 #include "text/output.h"
 
 namespace tidewell {
@@ -20,9 +20,16 @@ inline constexpr std::string_view kRunLogName = "TideWell.Log";
 inline constexpr std::string_view kSeparatorLine =
     "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 
+/// Where a deletion line is shown as well (-v): a console and its cursor.
+struct ScreenCopy {
+  Platform& platform;
+  ConsoleState& console;
+};
+
 /// The log as one object: the open file, the place of the run's block in it,
-/// whole lines appended, a dry run's collection, the sync and the close.
-/// The file is the platform's LogFile, owned here from the open to the close.
+/// its lines, each appended whole, a dry run's collection, the sync and the
+/// close. The file is the platform's LogFile, owned here from the open to
+/// the close. A line that the log cannot take raises its failure.
 class RunLog {
  public:
   /// A dry run's log keeps its lines, to show them, and opens no file.
@@ -44,25 +51,38 @@ class RunLog {
   /// for this run alone from here to its close.
   void Open(Platform& platform, NameReading& directory);
 
-  /// Adds the items to the open line and, with LineEnd::kEnd, puts the
-  /// line in the file whole, in one write, or keeps it in a dry run.
-  /// Raises the write's failure.
-  void Write(std::initializer_list<Item> items, LineEnd end);
+  /// "* TideWell Runtime : DATE @ TIME", date and time of the one reading.
+  void WriteHeader(const ClockReading& now);
+  /// "* Maximum Days Before Deletion : DAYS (default)", or "(from
+  /// commandline)" when the command tail gave them.
+  void WriteRetention(int32_t days, bool from_command_tail);
+  /// "- Killed : NAME DATE AGE Days Old", the date in column 25. With
+  /// `screen`, the line is also shown there once the log has taken it (-v),
+  /// the name as standard error shows one.
+  void WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+                     const ScreenCopy* screen = nullptr);
+  /// "+ Total DELETED/FOUND deleted this run".
+  void WriteSummary(int32_t deleted, int32_t found);
+  /// "* TideWell Endtime : DATE @ TIME".
+  void WriteEnd(const ClockReading& now);
+  /// The line that ends a run's block.
+  void WriteSeparator();
 
   /// Writes out an open line, puts the log on the disk and closes it. Safe
   /// to call when the log is not open; returns what the system said of the
   /// last write, the sync or the close.
-  DosError Close();
+  Status Close();
+  /// Closes the log at the normal end of the run, raising the failure.
+  void CloseAtRunEnd();
 
  private:
-  // What became of a line that the log did not take whole.
-  struct AppendResult {
-    DosError error = DosError::kNone;
-    bool torn = false;   // part of it stayed in the file
-    std::string detail;  // why it could not be cut back off
-  };
+  // Adds the items to the open line and, with LineEnd::kEnd, puts the line
+  // in the file whole, in one write, or keeps it in a dry run. Raises the
+  // write's failure.
+  void Write(std::initializer_list<Item> items, LineEnd end);
+  void ClockLine(std::string_view label, const ClockReading& now);
   bool CutAtEndOfFileMark();
-  AppendResult AppendWhole(std::string_view bytes);
+  Status AppendWhole(std::string_view bytes, Status& cut);
 
   bool collect_ = false;
   std::string collected_;
@@ -70,32 +90,6 @@ class RunLog {
   std::string name_;
   std::string pending_;  // the open line, not yet in the file
 };
-
-// The lines of the run, from its record (driver/run_state.h), which holds
-// its log.
-struct RunState;
-
-/// Opens the run's log (RunLog::Open).
-void OpenRunLog(Platform& platform, RunState& state, NameReading& directory);
-/// The same with a reading of its own, for a caller that lists nothing.
-inline void OpenRunLog(Platform& platform, RunState& state) {
-  NameReading directory;
-  OpenRunLog(platform, state, directory);
-}
-
-void WriteHeaderLine(Platform& platform, RunState& state);
-void WriteRetentionLine(RunState& state);
-/// With `screen`, the line is also shown on its console once the log has
-/// taken it (-v).
-void WriteDeletionLine(RunState& state, std::string_view deletion_name,
-                       std::string_view date_text, int32_t FileAge,
-                       Platform* screen = nullptr);
-void WriteSummaryLine(RunState& state);
-void WriteEndLine(Platform& platform, RunState& state);
-void WriteSeparatorLine(RunState& state);
-
-/// Closes the log at the normal end of the run.
-void CloseRunLog(RunState& state);
 
 }  // namespace tidewell
 

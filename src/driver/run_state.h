@@ -1,14 +1,13 @@
 // Everything one run knows, in one record that the routines of the run take
 // by reference: the listing, the counters, the retention, the two outputs
-// that every day-number conversion shares, the console and the log.
+// that every day-number conversion shares, the console and the log. What
+// the command line asked for stays in the Options, which the run hands on.
 #ifndef TIDEWELL_DRIVER_RUN_STATE_H_
 #define TIDEWELL_DRIVER_RUN_STATE_H_
 
 #include <cstdint>
-#include <optional>
 
 #include "calendar/day_numbers.h"
-#include "driver/options.h"
 #include "driver/run_log.h"
 #include "listing/mail_listing.h"
 #include "text/output.h"
@@ -31,19 +30,12 @@ struct RunState {
   int16_t StatusOutput = 0;
   ConsoleState console;
   RunLog log;
-  // Shows what the run would delete and log, and changes nothing.
-  bool DryRun = false;
-  // A mail file that cannot be deleted is told and left, and the pass goes
-  // on; LeftCount says how many were.
-  bool KeepGoing = false;
+  // With -k, how many mail files that could not be deleted were told and
+  // left.
   int32_t LeftCount = 0;
-  // With a cap on the files one run may delete, the pass looks at every old
-  // file before it deletes any, and deletes none when more would go than the
-  // cap allows; OverDeleteCap then says so.
-  std::optional<DeleteCap> MaxDelete;
+  // With a cap on the files one run may delete, more would have gone than
+  // it allows, and none did.
   bool OverDeleteCap = false;
-  // Each deleted file is shown on the screen too, as its log line reads.
-  bool Verbose = false;
   // Files removed without the in-use check, which the run may not make,
   // and files that another program opened as they were removed: both told
   // on standard error, and the run ends with exit status 1.

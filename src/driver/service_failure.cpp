@@ -3,6 +3,20 @@
 namespace tidewell {
 namespace {
 
+// The places of the run's file services in the report.
+namespace site {
+constexpr FailureSite kListingRead{0x2A08, 0x0046};
+constexpr FailureSite kListingLook{0x2A08, 0x0092};
+constexpr FailureSite kLogOpen{0x2B10, 0x0030};
+constexpr FailureSite kLogCreate{0x2B10, 0x0074};
+constexpr FailureSite kLogPosition{0x2B10, 0x00C2};
+constexpr FailureSite kLogWrite{0x2B10, 0x0150};
+constexpr FailureSite kLogClose{0x2B10, 0x01A6};
+constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
+constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
+constexpr FailureSite kEnterDirectory{0x2D08, 0x0016};
+}  // namespace site
+
 constexpr unsigned Of(Service service) { return 1u << static_cast<unsigned>(service); }
 
 // What a row answers: one DOS error or two, or what the delete found. A row
@@ -133,9 +147,14 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
   return ServiceFailureOf(Service::kDeleteFind, DosError::kNone);
 }
 
-void RaiseServiceFailure(Service service, DosError error, std::string subject,
-                         std::string_view cause, std::string detail) {
-  Raise(ServiceFailureOf(service, error), std::move(subject), cause, std::move(detail));
+void RaiseServiceFailure(Service service, const Status& status, std::string subject,
+                         std::string_view cause) {
+  Raise(ServiceFailureOf(service, status.code()), std::move(subject), cause, status.words());
+}
+
+void RaiseListingFailure(const Status& status, const std::string& entry) {
+  if (entry.empty()) RaiseServiceFailure(Service::kListing, status, ".");
+  RaiseServiceFailure(Service::kListingLook, status, entry);
 }
 
 void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {

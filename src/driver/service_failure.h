@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dos/dos_error.h"
+#include "platform/status.h"
 #include "text/fatal_stop.h"
 
 namespace tidewell {
@@ -50,14 +51,16 @@ ServiceFailure ServiceFailureOf(Service service, DosError error);
 /// The stop for the delete's own refusal `found`.
 ServiceFailure DeleteRefusalOf(DeleteRefusal found);
 
-/// Raises the stop for `error` of `service` on `subject` (a file's name).
-/// `cause` replaces the table's words when the caller knows better;
-/// `detail` is the system's own word for the error, shown in their place
-/// on standard error.
-[[noreturn]] void RaiseServiceFailure(Service service, DosError error,
+/// Raises the stop for the failure `status` of `service` on `subject` (a
+/// file's name). `cause` replaces the table's words when the caller knows
+/// better; the status's words, the system's own for the error, are shown
+/// on standard error in place of the failure's message.
+[[noreturn]] void RaiseServiceFailure(Service service, const Status& status,
                                       std::string subject,
-                                      std::string_view cause = {},
-                                      std::string detail = {});
+                                      std::string_view cause = {});
+/// Raises the stop for a reading of the run's directory that failed: of the
+/// directory itself (`entry` empty), or of the look at one entry.
+[[noreturn]] void RaiseListingFailure(const Status& status, const std::string& entry);
 /// Raises the stop for the delete's own refusal `found` of `subject`;
 /// `detail` as for RaiseServiceFailure.
 [[noreturn]] void RaiseDeleteRefusal(DeleteRefusal found, std::string subject,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "driver/service_failure.h"
 #include "text/clock_text.h"
 #include "text/number_text.h"
 
@@ -88,28 +87,26 @@ ListingEntry BuildListingEntry(const FoundEntry& found) {
   return entry;
 }
 
-void RaiseListingFailure(DosError error, const std::string& entry,
-                         const std::string& system_words) {
-  if (entry.empty()) RaiseServiceFailure(Service::kListing, error, ".", {}, system_words);
-  RaiseServiceFailure(Service::kListingLook, error, entry, {}, system_words);
-}
-
-void ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
-                   std::string_view mask, NameReading* reading) {
+ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
+                             std::string_view mask, NameReading* reading) {
   FoundCount = 0;
+  ListingOutcome outcome;
   FindRecord record;
   SearchState search;
   FindFirst(platform, search, {.mask = mask, .attributes = kListingAttributes, .reading = reading},
             record);
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
-  if (search.failure != DosError::kNone) {
-    RaiseListingFailure(search.failure, search.failed_entry, search.failure_text);
+  if (!search.failure.ok()) {
+    outcome.failure = search.failure;
+    outcome.failed_entry = search.failed_entry;
+    return outcome;
   }
   // The table is the search's own entries, in its order, taken whole: a
   // million matches are kept once, not once by the search and again here.
   MailListing = ListingTable(TakeFound(search));
   FoundCount = static_cast<int32_t>(MailListing.size());
+  return outcome;
 }
 
 }  // namespace tidewell

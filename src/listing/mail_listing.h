@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos_search.h"
+#include "dos/dos_names.h"
 #include "platform/platform.h"
+#include "search/dos_search.h"
 
 namespace tidewell {
 
@@ -55,7 +56,7 @@ class ListingEntry {
 
 /// Column layout of a ListingEntry (columns counted from 1).
 inline constexpr size_t kNameFieldWidth = 12;
-inline constexpr size_t kBaseNameWidth = 8;
+inline constexpr size_t kBaseNameWidth = kShortNameBaseWidth;
 inline constexpr size_t kDateTextColumn = 23;
 
 /// Builds the entry for the found file: name field (columns 1 to 12), size
@@ -99,18 +100,23 @@ class ListingTable {
 /// What the run lists.
 inline constexpr std::string_view kMailMask = "MAIL*.DAT";
 
-/// Stops the run for a reading of the directory that failed: of the
-/// directory itself (`entry` empty), or of the look at one entry.
-[[noreturn]] void RaiseListingFailure(DosError error, const std::string& entry,
-                                      const std::string& system_words);
+/// What a listing came to.
+struct ListingOutcome {
+  /// Why the directory could not be listed: a reading of the directory
+  /// itself that failed (`failed_entry` empty), or the look at the entry
+  /// named. Nothing is listed then.
+  Status failure;
+  std::string failed_entry;
+};
 
 /// Searches the run's directory for `mask` and makes MailListing the table
 /// of every match, however many there are, and FoundCount their number. A
-/// directory that cannot be read, or a match that cannot be looked at,
-/// raises "Path/File access error". `reading`, when given, is the run's one
-/// reading of the directory, made here or earlier.
-void ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
-                   std::string_view mask, NameReading* reading = nullptr);
+/// directory that cannot be read, or a match that cannot be looked at, is
+/// the outcome's failure, which the run stops for; nothing is listed then.
+/// `reading`, when given, is the run's one reading of the directory, made
+/// here or earlier.
+ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
+                             std::string_view mask, NameReading* reading = nullptr);
 
 }  // namespace tidewell
 

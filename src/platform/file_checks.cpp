@@ -13,7 +13,7 @@ FileOperation OpenOrCreate(bool create, const std::function<OpenAttempt(bool mak
 
 Status CheckOpenedLog(const OpenedFileFacts& facts) {
   if (!facts.regular || facts.links > 1 || !facts.owner_writable) {
-    return Status::Error(DosError::kAccessDenied);
+    return Refused(DosError::kAccessDenied);
   }
   return Status::Ok();
 }

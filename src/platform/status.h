@@ -32,6 +32,9 @@ class [[nodiscard]] Status {
   std::string words_;
 };
 
+/// A refusal by a check of the platform's own, not by a call: no words.
+inline Status Refused(DosError code) { return Status::Error(code); }
+
 }  // namespace tidewell
 
 #endif  // TIDEWELL_PLATFORM_STATUS_H_

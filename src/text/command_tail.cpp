@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/ascii.h"
 #include "text/fatal_stop.h"
 
 namespace tidewell {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Characters that a decimal number reads straight through.
 bool IgnoredInsideNumber(char c) {
@@ -36,10 +33,10 @@ void CheckTypeSuffix(std::string_view text, size_t at, bool integer_form,
 
 int DigitValue(char c, int base) {
   int value = 99;
-  if (IsDigit(c)) {
+  if (IsAsciiDigit(c)) {
     value = c - '0';
-  } else if (Upper(c) >= 'A' && Upper(c) <= 'F') {
-    value = Upper(c) - 'A' + 10;
+  } else if (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F') {
+    value = AsciiUpper(c) - 'A' + 10;
   }
   return value < base ? value : -1;
 }
@@ -47,10 +44,10 @@ int DigitValue(char c, int base) {
 // "&H1E", "&O17" or "&17": no blanks inside, no sign, no point.
 double ReadRadixNumber(std::string_view text, size_t at) {
   int base = 8;
-  if (at < text.size() && Upper(text[at]) == 'H') {
+  if (at < text.size() && AsciiUpper(text[at]) == 'H') {
     base = 16;
     ++at;
-  } else if (at < text.size() && Upper(text[at]) == 'O') {
+  } else if (at < text.size() && AsciiUpper(text[at]) == 'O') {
     ++at;
   }
   uint64_t value = 0;
@@ -102,7 +99,7 @@ size_t ReadMantissa(std::string_view text, size_t at, DecimalDigits& read) {
       read.seen_point = true;
       continue;
     }
-    if (!IsDigit(c)) break;
+    if (!IsAsciiDigit(c)) break;
     read.seen_digit = true;
     if (read.digits.empty() && c == '0') {
       if (read.seen_point) --read.exponent;
@@ -123,7 +120,7 @@ size_t ReadExponent(std::string_view text, size_t at, int64_t& exponent) {
   // Far past the range of a double; keeps the sum from overflowing.
   static constexpr int64_t kExponentCap = 100000;
   int64_t written = 0;
-  for (; (at = SkipIgnored(text, at)) < text.size() && IsDigit(text[at]); ++at) {
+  for (; (at = SkipIgnored(text, at)) < text.size() && IsAsciiDigit(text[at]); ++at) {
     if (written < kExponentCap) written = written * 10 + (text[at] - '0');
   }
   exponent += negative ? -written : written;
@@ -154,7 +151,7 @@ double ReadDecimalNumber(std::string_view text, size_t at) {
   at = ReadMantissa(text, at, read);
   bool integer_form = !read.seen_point;
   if ((read.seen_digit || read.seen_point) && at < text.size() &&
-      (Upper(text[at]) == 'E' || Upper(text[at]) == 'D')) {
+      (AsciiUpper(text[at]) == 'E' || AsciiUpper(text[at]) == 'D')) {
     integer_form = false;
     at = ReadExponent(text, at + 1, read.exponent);
   }
@@ -172,7 +169,7 @@ std::string NormalizeCommandTail(std::string_view raw) {
   const size_t start = raw.find_first_not_of(' ');
   std::string tail(start == std::string_view::npos ? std::string_view()
                                                    : raw.substr(start));
-  for (char& c : tail) c = Upper(c);
+  for (char& c : tail) c = AsciiUpper(c);
   return tail;
 }
 

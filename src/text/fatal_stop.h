@@ -26,7 +26,8 @@ enum Failure : int {
 
 /// Where a failure was raised: printed as "SSSS:OOOO" in the report. Each
 /// failing operation has its own fixed value, the same in every build, so a
-/// user's report names the place.
+/// user's report names the place. The text's own places are here; those of
+/// the run's file services stand in their table (driver/service_failure.cpp).
 struct FailureSite {
   uint16_t segment;
   uint16_t offset;
@@ -37,16 +38,6 @@ inline constexpr FailureSite kNumberSuffix{0x1A04, 0x0112};
 inline constexpr FailureSite kNumberTooLarge{0x1A04, 0x0136};
 inline constexpr FailureSite kRounding{0x1A04, 0x0208};
 inline constexpr FailureSite kColumnPlacement{0x1A0C, 0x0044};
-inline constexpr FailureSite kListingRead{0x2A08, 0x0046};
-inline constexpr FailureSite kListingLook{0x2A08, 0x0092};
-inline constexpr FailureSite kLogOpen{0x2B10, 0x0030};
-inline constexpr FailureSite kLogCreate{0x2B10, 0x0074};
-inline constexpr FailureSite kLogPosition{0x2B10, 0x00C2};
-inline constexpr FailureSite kLogWrite{0x2B10, 0x0150};
-inline constexpr FailureSite kLogClose{0x2B10, 0x01A6};
-inline constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
-inline constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
-inline constexpr FailureSite kEnterDirectory{0x2D08, 0x0016};
 }  // namespace site
 
 /// A failure on its way to the run's entry point. Besides the DOS report,

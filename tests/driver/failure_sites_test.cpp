@@ -69,7 +69,8 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n",
        "old\r\n" + std::string(kOpened)},
       {"a log held by another run",
-       [](FakePlatform& p) { p.Fail(Call::kOpenFile, 1, DosError::kLockViolation); },
+       // The lock is the program's own: the platform has no words for it.
+       [](FakePlatform& p) { p.Fail(Call::kOpenFile, 1, DosError::kLockViolation).text = ""; },
        "Permission denied ... 2B10:0030",
        "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
        "denied)\n",
@@ -103,40 +104,44 @@ TEST(FailureSites, EachStopNamesItsPlace) {
       {"the log's size cannot be had",
        [](FakePlatform& p) { p.Fail(Call::kFileSize, 1, DosError::kGeneralFailure); },
        "Path/File access error ... 2B10:00C2",
-       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Path/File "
-       "access error)\n",
+       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Input/output "
+       "error)\n",
        "old\r\n"},
       {"the log's end cannot be read",
        [](FakePlatform& p) { p.Fail(Call::kReadAt, 1, DosError::kGeneralFailure); },
        "Path/File access error ... 2B10:00C2",
-       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Path/File "
-       "access error)\n",
+       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Input/output "
+       "error)\n",
        "old\r\n"},
       {"the log cannot be cut at its end-of-file mark",
        [](FakePlatform& p) {
          p.directory["TideWell.Log"].content = "old\r\n\x1A";
-         p.Fail(Call::kTruncate, 1, DosError::kAccessDenied);
+         p.Fail(Call::kTruncate, 1, DosError::kAccessDenied).text = "Permission denied";
        },
        "Path/File access error ... 2B10:00C2",
-       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Path/File "
-       "access error)\n",
+       "tidewell: TideWell.Log: cannot be read or cut at its end-of-file mark (Permission "
+       "denied)\n",
        "old\r\n\x1A"},
       {"a full disk at a deletion line",
-       [](FakePlatform& p) { p.Fail(Call::kAppend, 3, DosError::kDiskFull); },
+       [](FakePlatform& p) {
+         p.Fail(Call::kAppend, 3, DosError::kDiskFull).text = "No space left on device";
+       },
        "Disk full ... 2B10:0150",
        "tidewell: MAIL1.DAT: removed, but its line could not be written to the log\n"
-       "tidewell: TideWell.Log: disk full, line not written (Disk full)\n",
+       "tidewell: TideWell.Log: disk full, line not written (No space left on device)\n",
        "old\r\n" + std::string(kOpened)},
       {"a log that cannot be put on the disk",
        [](FakePlatform& p) { p.Fail(Call::kSyncFile, 1, DosError::kGeneralFailure); },
        "Path/File access error ... 2B10:01A6",
-       "tidewell: TideWell.Log: cannot be written out and closed (Path/File access error)\n",
+       "tidewell: TideWell.Log: cannot be written out and closed (Input/output error)\n",
        ""},
       {"a log that cannot be closed",
-       [](FakePlatform& p) { p.Fail(Call::kCloseFile, 1, DosError::kDiskFull); },
+       [](FakePlatform& p) {
+         p.Fail(Call::kCloseFile, 1, DosError::kDiskFull).text = "No space left on device";
+       },
        "Disk full ... 2B10:01A6",
-       "tidewell: TideWell.Log: disk full, the last lines may not be on the disk (Disk "
-       "full)\n",
+       "tidewell: TideWell.Log: disk full, the last lines may not be on the disk (No space "
+       "left on device)\n",
        ""},
   };
   for (const auto& c : kCases) {
@@ -176,7 +181,8 @@ TEST(FailureSites, APartLineThatCannotBeCutBackIsSaidToStay) {
     const char* err;
     std::string log;
   } kCases[] = {
-      {"cut back", Call::kAppend, "tidewell: TideWell.Log: disk full, line not written (Disk full)\n",
+      {"cut back", Call::kAppend,
+       "tidewell: TideWell.Log: disk full, line not written (No space left on device)\n",
        "old\r\n" + std::string(kOpened)},
       {"the size after the write cannot be had", Call::kFileSize,
        "tidewell: TideWell.Log: part of a line could not be cut back (Input/output error)\n",
@@ -189,7 +195,9 @@ TEST(FailureSites, APartLineThatCannotBeCutBackIsSaidToStay) {
     FakePlatform platform;
     platform.directory["TideWell.Log"].content = "old\r\n";
     platform.AddFile("MAIL1.DAT", 2026, 1, 1);
-    platform.Fail(Call::kAppend, 3, DosError::kDiskFull).takes = 9;
+    FakePlatform::Failure& full = platform.Fail(Call::kAppend, 3, DosError::kDiskFull);
+    full.takes = 9;
+    full.text = "No space left on device";
     // The open asks for the size once; the failed write asks again.
     if (c.failing == Call::kFileSize) platform.Fail(Call::kFileSize, 2, DosError::kGeneralFailure);
     if (c.failing == Call::kTruncate) platform.Fail(Call::kTruncate, 1, DosError::kGeneralFailure);

@@ -35,9 +35,9 @@ class PruningTest : public ::testing::Test {
     state_.RetentionDays = retention;
     ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
     try {
-      OpenRunLog(platform_, state_);
-      PruneMailFiles(platform_, state_);
-      CloseRunLog(state_);
+      state_.log.Open(platform_, directory_);
+      PruneMailFiles(platform_, state_, options_);
+      state_.log.CloseAtRunEnd();
     } catch (const FatalStop& stop) {
       return stop.failure;
     }
@@ -48,6 +48,8 @@ class PruningTest : public ::testing::Test {
 
   FakePlatform platform_;
   RunState state_;
+  Options options_;
+  NameReading directory_;
 };
 
 TEST_F(PruningTest, AtLeastAsOldAsTheRetentionGoes) {
@@ -88,8 +90,8 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;
-  OpenRunLog(platform_, state_);
-  PruneMailFiles(platform_, state_);
+  state_.log.Open(platform_, directory_);
+  PruneMailFiles(platform_, state_, options_);
   EXPECT_EQ(Log(), expected::KilledLine("MAIL7.DAT", "00-00-80", 0) +
                        expected::KilledLine("MAIL8.DAT", "02-30-95", 0));
 }
@@ -121,8 +123,9 @@ TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
   RunState state;
   state.RetentionDays = 2;
   ListMailFiles(platform, state.MailListing, state.FoundCount, "MAIL*.DAT");
-  OpenRunLog(platform, state);
-  PruneMailFiles(platform, state);
+  NameReading directory;
+  state.log.Open(platform, directory);
+  PruneMailFiles(platform, state, Options{});
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});
   EXPECT_EQ(state.DayNumberOutput, 17158);  // 23 December 2026, left by the failed one
 }
@@ -193,7 +196,7 @@ TEST_F(PruningTest, AFileRemovedWithoutItsLineIsToldOnStandardError) {
     state_ = RunState{};
     AddAged("MAIL1.DAT", 40);
     AddAged("MAIL2.DAT", 40);
-    state_.DryRun = c.dry_run;
+    options_.dry_run = c.dry_run;
     platform_.Fail(FakePlatform::Call::kAppend, c.failing_append, c.error);
     EXPECT_NE(Prune(30), 0) << c.what;
     EXPECT_EQ(platform_.errors, c.errors) << c.what;
@@ -218,9 +221,9 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
     ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
     platform_.directory.erase("MAIL\x9B.DAT");
     state_.RetentionDays = 30;
-    state_.DryRun = true;
+    options_.dry_run = true;
     state_.log.CollectLines();
-    PruneMailFiles(platform_, state_);
+    PruneMailFiles(platform_, state_, options_);
     EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
     EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
   }

@@ -8,7 +8,6 @@
 #include "expected_log.h"
 
 #include "driver/run_log.h"
-#include "driver/run_state.h"
 #include "fake_platform.h"
 #include "text/fatal_stop.h"
 
@@ -17,10 +16,11 @@ namespace {
 
 // The block's first line lands where the log says it should.
 std::string AfterOpeningAndOneLine(FakePlatform& platform) {
-  RunState state;
-  OpenRunLog(platform, state);
-  WriteSeparatorLine(state);
-  CloseRunLog(state);
+  RunLog log;
+  NameReading directory;
+  log.Open(platform, directory);
+  log.WriteSeparator();
+  log.CloseAtRunEnd();
   return platform.Content("TideWell.Log");
 }
 
@@ -64,10 +64,11 @@ TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
   for (const char* name : {"TIDEWELL.LOG", "tidewell.log", "TideWELL.log"}) {
     FakePlatform platform;
     platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
-    RunState state;
-    OpenRunLog(platform, state);
-    WriteSeparatorLine(state);
-    CloseRunLog(state);
+    RunLog log;
+    NameReading directory;
+    log.Open(platform, directory);
+    log.WriteSeparator();
+    log.CloseAtRunEnd();
     EXPECT_EQ(platform.Content(name), "dos\r\n" + kSeparator) << name;
     EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u) << name;
   }
@@ -89,10 +90,11 @@ TEST(OpenRunLog, OfTwoLogsInOtherCapitalsTheFirstInDirectoryOrder) {
     FakePlatform platform;
     for (const std::string& name : c.order) platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
     platform.directory_order = c.order;
-    RunState state;
-    OpenRunLog(platform, state);
-    WriteSeparatorLine(state);
-    CloseRunLog(state);
+    RunLog log;
+    NameReading directory;
+    log.Open(platform, directory);
+    log.WriteSeparator();
+    log.CloseAtRunEnd();
     for (const std::string& name : c.order) {
       EXPECT_EQ(platform.Content(name),
                 name == c.appended_to ? "dos\r\n" + kSeparator : std::string("dos\r\n"))
@@ -126,14 +128,15 @@ TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
       platform.open_errors["TideWell.Log"] = c.open_error;
     }
     platform.create_error = c.create_error;
-    RunState state;
+    RunLog log;
+    NameReading directory;
     try {
-      OpenRunLog(platform, state);
+      log.Open(platform, directory);
       ADD_FAILURE() << c.what;
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.failure, c.failure) << c.what;
     }
-    EXPECT_FALSE(state.log.is_open()) << c.what;
+    EXPECT_FALSE(log.is_open()) << c.what;
   }
 }
 
@@ -150,11 +153,12 @@ TEST(OpenRunLog, AFirstLineTheDiskTakesOnlyInPartLeavesTheLogEmpty) {
   for (const auto& c : kCases) {
     FakePlatform platform;
     if (c.exists) platform.directory["TideWell.Log"].content = "";
-    RunState state;
-    OpenRunLog(platform, state);
+    RunLog log;
+    NameReading directory;
+    log.Open(platform, directory);
     platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
     try {
-      WriteSeparatorLine(state);
+      log.WriteSeparator();
       ADD_FAILURE() << c.what;
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.failure, kDiskFull) << c.what;
@@ -166,21 +170,19 @@ TEST(OpenRunLog, AFirstLineTheDiskTakesOnlyInPartLeavesTheLogEmpty) {
 TEST(RunLogLines, EveryLineInItsForm) {
   FakePlatform platform;
   platform.clock = ClockReading{{1995, 9, 9, 14, 3, 27}, 0};
-  RunState state;
-  state.RetentionDays = 30;
-  state.FoundCount = 4;
-  state.DeletedCount = 1;
-  OpenRunLog(platform, state);
-  WriteHeaderLine(platform, state);
-  WriteRetentionLine(state);
-  WriteDeletionLine(state, "MAIL12.DAT", "03-07-95", 186);
-  WriteDeletionLine(state, "MAIL1234.DAT", "03-07-95", 0);
-  WriteDeletionLine(state, "MAIL.DAT", "11-22-2026", 30);
-  WriteSummaryLine(state);
+  RunLog log;
+  NameReading directory;
+  log.Open(platform, directory);
+  log.WriteHeader(platform.Now());
+  log.WriteRetention(30, false);
+  log.WriteDeletion("MAIL12.DAT", "03-07-95", 186);
+  log.WriteDeletion("MAIL1234.DAT", "03-07-95", 0);
+  log.WriteDeletion("MAIL.DAT", "11-22-2026", 30);
+  log.WriteSummary(1, 4);
   platform.clock.second = 28;
-  WriteEndLine(platform, state);
-  WriteSeparatorLine(state);
-  CloseRunLog(state);
+  log.WriteEnd(platform.Now());
+  log.WriteSeparator();
+  log.CloseAtRunEnd();
   EXPECT_EQ(platform.Content("TideWell.Log"),
             expected::LogBlock("09-09-1995 @ 14:03:27", "30 (default)",
                                expected::KilledLine("MAIL12.DAT", "03-07-95", 186) +
@@ -193,13 +195,14 @@ TEST(RunLogLines, EveryLineInItsForm) {
 // one after each line would make a run slow without changing what it writes.
 TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
   FakePlatform platform;
-  RunState state;
-  OpenRunLog(platform, state);
-  WriteHeaderLine(platform, state);
-  WriteRetentionLine(state);
-  WriteSeparatorLine(state);
+  RunLog log;
+  NameReading directory;
+  log.Open(platform, directory);
+  log.WriteHeader(platform.Now());
+  log.WriteRetention(30, false);
+  log.WriteSeparator();
   EXPECT_EQ(platform.syncs, 0);
-  CloseRunLog(state);
+  log.CloseAtRunEnd();
   EXPECT_EQ(platform.syncs, 1);
 }
 

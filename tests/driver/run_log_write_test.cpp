@@ -15,12 +15,12 @@ TEST(LogOutput, AnOpenLineAndItsEndMakeOneLineAndOneWrite) {
   RunLog log;
   NameReading directory;
   log.Open(platform, directory);
-  // A second write would fail and stop: the line goes in one.
+  // The retention line is written in two parts: a second write would fail
+  // and stop, so the line goes in one.
   platform.Fail(FakePlatform::Call::kAppend, 2, DosError::kDiskFull);
-  log.Write({"Days :", int32_t{14}}, LineEnd::kOpen);
-  EXPECT_EQ(platform.Content("TideWell.Log"), "");
-  log.Write({"(note)"}, LineEnd::kEnd);
-  EXPECT_EQ(platform.Content("TideWell.Log"), "Days : 14 (note)\r\n");
+  log.WriteRetention(14, true);
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            "* Maximum Days Before Deletion : 14 (from commandline)\r\n");
   EXPECT_EQ(platform.console, "");
 }
 
@@ -42,7 +42,7 @@ TEST(LogOutput, RefusedWritesRaiseTheirFailures) {
     log.Open(platform, directory);
     platform.Fail(FakePlatform::Call::kAppend, 1, c.error);
     try {
-      log.Write({"line"}, LineEnd::kEnd);
+      log.WriteSeparator();
       ADD_FAILURE() << static_cast<int>(c.error);
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.failure, c.failure) << static_cast<int>(c.error);
@@ -57,7 +57,7 @@ TEST(LogOutput, ALineTheDiskTakesOnlyInPartIsCutBackOff) {
   NameReading directory;
   log.Open(platform, directory);
   platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
-  EXPECT_THROW(log.Write({"- Killed : MAIL1.DAT"}, LineEnd::kEnd), FatalStop);
+  EXPECT_THROW(log.WriteDeletion("MAIL1.DAT", "01-01-26", 100), FatalStop);
   EXPECT_EQ(platform.Content("TideWell.Log"), "earlier\r\n");
 }
 

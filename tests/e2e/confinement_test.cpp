@@ -100,7 +100,8 @@ TEST(Confinement, AZoneGivenAsARuleAloneIsNoReasonToGoUnheld) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     ScratchDir::RunOptions options =
         UnderStrace(out.At("trace"), {"-e", "trace=landlock_restrict_self"});
-    options.environment = {{"TZ", tz}};
+    // Beside what the trace needs (LeakSanitizer off under it).
+    options.environment.emplace_back("TZ", tz);
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 0) << tz << ": " << run.err;
     EXPECT_EQ(run.out, Screen(1)) << tz;

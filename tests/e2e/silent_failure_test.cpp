@@ -112,6 +112,10 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"an interrupted lease is asked again", "fcntl", "EINTR", 2, "MAIL1.DAT", true, "", ""},
       {"an unlink interrupted by a signal is made again", "unlinkat", "EINTR", 1,
        "MAIL1.DAT", true, "", ""},
+      // The system's words, as a directory that cannot be read gives them.
+      {"a log that cannot be opened", "openat", "EIO", 1, "TideWell.Log", false,
+       "Path/File access error in module TIDEWELL at address 2B10:0030",
+       "tidewell: TideWell.Log: cannot be opened (Input/output error)\n"},
       {"a first run that loses the race for the log meets its lock", "flock", "EAGAIN", 1,
        nullptr, false, "Permission denied in module TIDEWELL at address 2B10:0030",
        "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
@@ -160,7 +164,8 @@ TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
   // A full disk, and a log past the file-size limit.
   static const struct {
     const char* error;
-  } kCases[] = {{"ENOSPC"}, {"EFBIG"}};
+    const char* words;  // the system's, on standard error
+  } kCases[] = {{"ENOSPC", "No space left on device"}, {"EFBIG", "File too large"}};
   for (const auto& c : kCases) {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
@@ -176,7 +181,7 @@ TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
     EXPECT_EQ(RunsOwnErrors(run.err),
               std::string("tidewell: MAIL1.DAT: removed, but its line could not be written to "
                           "the log\n") +
-                  "tidewell: TideWell.Log: disk full, line not written (Disk full)\n")
+                  "tidewell: TideWell.Log: disk full, line not written (" + c.words + ")\n")
         << c.error;
   }
 }

@@ -211,7 +211,7 @@ TEST(Terminal, TheKeyWaitTakesOneKeyAndLeavesNothingForTheShell) {
   EXPECT_EQ(terminal.screen().substr(0, terminal.screen().find("typed")),
             expected::kBanner +
                 "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n"
-                "tidewell: TideWell.Log: cannot be opened (Path/File access error)\n"
+                "tidewell: TideWell.Log: cannot be opened (Is a directory)\n"
                 "\r\nHit any key to return to system\r\n");
   EXPECT_EQ(terminal.NextReport(), "exit 0");
 }

@@ -101,65 +101,64 @@ DosError HeldForWriting(int directory, const std::string& path) {
       !S_ISREG(named.st_mode)) {
     return DosError::kNone;
   }
-  const int fd = Retried([&] {
+  const UniqueFd fd(Retried([&] {
     return openat(directory, path.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  });
-  if (fd < 0) return DosError::kNone;
+  }));
+  if (!fd) return DosError::kNone;
   DosError held = DosError::kNone;
-  // A lease granted goes with the close below.
-  if (Retried([&] { return fcntl(fd, F_SETLEASE, F_RDLCK); }) != 0 && errno == EAGAIN) {
+  // A lease granted goes with the close, when fd is destroyed.
+  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) != 0 && errno == EAGAIN) {
     held = DosError::kSharingViolation;
     // Another run is told as the lock it holds, as without this look.
-    if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    if (Retried([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
       if (errno == EWOULDBLOCK) held = DosError::kLockViolation;
     }
   }
-  close(fd);
   return held;
 }
 
-// The checks of what was opened, then the blocking mode back and the lock;
-// last, the name is looked at again, as postfix's safe_open does: it must
-// still lead to the file opened, which must have no other name. Whoever can
-// write the directory may swap a hard link of a file elsewhere in and out
-// under the name, so that the open and the fstat each see one name.
-// Closes `fd` on a failure.
+// The checks of what was opened, then the lock; last, the name is looked
+// at again, as postfix's safe_open does: it must still lead to the file
+// opened, which must have no other name. Whoever can write the directory
+// may swap a hard link of a file elsewhere in and out under the name, so
+// that the open and the fstat each see one name.
 Status TakeOpened(int fd, int directory, const std::string& path) {
-  const auto closing = [fd](Status status) {
-    close(fd);
-    return status;
-  };
   struct stat st {};
-  if (Retried([&] { return fstat(fd, &st); }) != 0) {
-    return closing(Failed(errno, FileOperation::kOpen));
-  }
-  const OpenedFileFacts facts{S_ISREG(st.st_mode), static_cast<uint32_t>(st.st_nlink),
-                              (st.st_mode & S_IWUSR) != 0};
-  if (Status status = CheckOpenedLog(facts); !status.ok()) return closing(status);
-  const int flags = Retried([&] { return fcntl(fd, F_GETFL); });
-  if (flags == -1 || Retried([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
-    return closing(Failed(errno, FileOperation::kOpen));
-  }
+  if (Status status = CheckOpenedFile(fd, true, st); !status.ok()) return status;
   // One run at a time: the lock is held until the file is closed. Another
-  // run's lock is EWOULDBLOCK, a lock violation.
+  // run's lock is EWOULDBLOCK, a lock violation of the program's own, which
+  // the system's words ("Resource temporarily unavailable") would not tell.
   if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    return closing(Failed(errno, FileOperation::kOpen));
+    return errno == EWOULDBLOCK ? Refused(DosError::kLockViolation)
+                                : Failed(errno, FileOperation::kOpen);
   }
   struct stat named {};
   if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
       0) {
     // Gone since the open: what was opened is no longer the log.
-    return closing(errno == ENOENT ? Refused(DosError::kAccessDenied)
-                                   : Failed(errno, FileOperation::kOpen));
+    return errno == ENOENT ? Refused(DosError::kAccessDenied)
+                           : Failed(errno, FileOperation::kOpen);
   }
   if (named.st_dev != st.st_dev || named.st_ino != st.st_ino || named.st_nlink != 1) {
-    return closing(Refused(DosError::kAccessDenied));
+    return Refused(DosError::kAccessDenied);
   }
   return Status::Ok();
 }
 
 }  // namespace
+
+Status CheckOpenedFile(int fd, bool for_writing, struct stat& st) {
+  if (Retried([&] { return fstat(fd, &st); }) != 0) return Failed(errno, FileOperation::kOpen);
+  const OpenedFileFacts facts{S_ISREG(st.st_mode), static_cast<uint32_t>(st.st_nlink),
+                              !for_writing || (st.st_mode & S_IWUSR) != 0};
+  if (Status status = CheckOpenedLog(facts); !status.ok()) return status;
+  const int flags = Retried([&] { return fcntl(fd, F_GETFL); });
+  if (flags == -1 || Retried([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
+    return Failed(errno, FileOperation::kOpen);
+  }
+  return Status::Ok();
+}
 
 Status OpenLogFile(int directory, std::string_view name, bool create,
                    std::unique_ptr<LogFile>& file) {
@@ -188,10 +187,14 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
     // DOS tells a file that is missing from a directory that is gone, and
     // so does ENOTDIR.
     if (error == ENOENT && DirectoryRemoved(directory)) error = ENOTDIR;
+    // A link, refused by O_NOFOLLOW: the program's own refusal, which the
+    // system's words ("Too many levels of symbolic links") would not tell.
+    if (error == ELOOP) return Refused(DosError::kAccessDenied);
     return Failed(error, operation);
   }
-  if (Status status = TakeOpened(fd, directory, path); !status.ok()) return status;
-  file = std::make_unique<PosixLogFile>(fd);
+  UniqueFd opened(fd);
+  if (Status status = TakeOpened(opened.get(), directory, path); !status.ok()) return status;
+  file = std::make_unique<PosixLogFile>(opened.release());
   return Status::Ok();
 }
 

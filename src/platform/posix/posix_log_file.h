@@ -3,6 +3,8 @@
 #ifndef TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_
 #define TIDEWELL_PLATFORM_POSIX_POSIX_LOG_FILE_H_
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string_view>
 
@@ -19,6 +21,13 @@ namespace tidewell {
 /// removed is a path not found.
 Status OpenLogFile(int directory, std::string_view name, bool create,
                    std::unique_ptr<LogFile>& file);
+
+/// What both opens of the log check of the file they opened, by its
+/// descriptor, into `st`: a regular file of one name, and when
+/// `for_writing` one its owner may write, else kAccessDenied without words
+/// (CheckOpenedLog); then its blocking mode back, as it was opened so as
+/// not to wait on a FIFO.
+Status CheckOpenedFile(int fd, bool for_writing, struct stat& st);
 
 }  // namespace tidewell
 

@@ -22,7 +22,6 @@
 #include "dos/column_text.h"
 #include "dos/cp437.h"
 #include "dos/dos_attrib.h"
-#include "dos/dos_search.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_confine.h"
@@ -405,34 +404,33 @@ Status PosixPlatform::EnterDirectory(std::string_view path) {
   // Opened as the directory of the run is at start, a directory we may
   // search but not list included; entered only once it is open, so that a
   // failure leaves the run where it was.
-  int entered = Retried(
-      [&] { return openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (entered < 0 && errno == EACCES) {
-    entered = Retried(
-        [&] { return openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  UniqueFd entered(Retried(
+      [&] { return openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!entered && errno == EACCES) {
+    entered.reset(Retried(
+        [&] { return openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   }
-  if (entered < 0) return Failed(errno, FileOperation::kLookUp);
-  if (Retried([&] { return fchdir(entered); }) != 0) {
-    const int error = errno;
-    close(entered);
-    return Failed(error, FileOperation::kLookUp);
+  if (!entered) return Failed(errno, FileOperation::kLookUp);
+  if (Retried([&] { return fchdir(entered.get()); }) != 0) {
+    return Failed(errno, FileOperation::kLookUp);
   }
   if (directory_ >= 0) close(directory_);
-  directory_ = entered;
+  directory_ = entered.release();
   return Status::Ok();
 }
 
 Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
-  const int listing = Retried(
-      [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (listing < 0) return Failed(errno, FileOperation::kLookUp);
+  const UniqueFd listing(Retried(
+      [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!listing) return Failed(errno, FileOperation::kLookUp);
   // Read with getdents64 itself rather than through a directory stream, so
   // that an interrupted read is seen and made again: it read nothing and
   // moved nothing.
   alignas(struct dirent64) char buffer[32768];
   Status result;
   for (;;) {
-    const ssize_t got = Retried([&] { return getdents64(listing, buffer, sizeof buffer); });
+    const ssize_t got =
+        Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
     if (got == 0) break;
     if (got < 0) {
       // The directory was removed while it was read: its end, as the C
@@ -446,7 +444,6 @@ Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
       at += d->d_reclen;
     }
   }
-  close(listing);
   return result;
 }
 

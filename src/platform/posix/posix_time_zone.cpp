@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/ascii.h"
+
 namespace tidewell {
 namespace {
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // What glibc needs of a POSIX rule before it takes it: a name of three
 // letters or more, or one between "<" and ">", and then an offset that
@@ -22,18 +21,18 @@ bool IsPosixRule(std::string_view rule) {
   size_t at = 0;
   if (!rule.empty() && rule[0] == '<') {
     at = 1;
-    while (at < rule.size() && (IsLetter(rule[at]) || IsDigit(rule[at]) || rule[at] == '+' ||
+    while (at < rule.size() && (IsAsciiLetter(rule[at]) || IsAsciiDigit(rule[at]) || rule[at] == '+' ||
                                 rule[at] == '-')) {
       ++at;
     }
     if (at < 4 || at >= rule.size() || rule[at] != '>') return false;
     ++at;
   } else {
-    while (at < rule.size() && IsLetter(rule[at])) ++at;
+    while (at < rule.size() && IsAsciiLetter(rule[at])) ++at;
     if (at < 3) return false;
   }
   if (at < rule.size() && (rule[at] == '+' || rule[at] == '-')) ++at;
-  return at < rule.size() && IsDigit(rule[at]);
+  return at < rule.size() && IsAsciiDigit(rule[at]);
 }
 
 // Why the zone file cannot be taken; "" when it can. Opened as every file

@@ -31,9 +31,6 @@ std::string ErrorWords(DWORD error);
 /// with the system's words for it.
 Status Failed(DWORD error, FileOperation operation);
 
-/// A refusal by a check of the platform's own, not by a call: no words.
-inline Status Refused(DosError error) { return Status::Error(error); }
-
 /// One WriteFile to `handle`.
 WriteStep WriteOnce(HANDLE handle, std::string_view bytes);
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dos/dos_search.h"
 #include "fake_platform.h"
+#include "search/dos_search.h"
 
 namespace tidewell {
 namespace {
@@ -108,7 +108,7 @@ TEST(FindFirst, NothingFoundAndUnreadableDirectory) {
   EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 2);
   platform.Fail(FakePlatform::Call::kReadDirectory, 2, DosError::kAccessDenied);
   EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 3);
-  EXPECT_EQ(search.failure, DosError::kAccessDenied);
+  EXPECT_EQ(search.failure.code(), DosError::kAccessDenied);
   EXPECT_EQ(FindNext(search, record), 18);
 }
 

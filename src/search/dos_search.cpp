@@ -1,4 +1,4 @@
-#include "dos/dos_search.h"
+#include "search/dos_search.h"
 
 #include <algorithm>
 #include <string>
@@ -130,19 +130,16 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& r
     if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
     kept.emplace_back(name);
   });
-  reading.error = status.code();
-  reading.error_text = status.words();
+  reading.status = status;
 }
 
 namespace {
 
 // Ends find first with the directory's or the named entry's failure.
-uint16_t FailSearch(SearchState& search, DosError error, std::string_view entry,
-                    std::string words) {
+uint16_t FailSearch(SearchState& search, const Status& failure, std::string_view entry) {
   search.found.clear();
-  search.failure = error;
+  search.failure = failure;
   search.failed_entry = entry;
-  search.failure_text = std::move(words);
   return static_cast<uint16_t>(DosError::kPathNotFound);
 }
 
@@ -154,7 +151,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   NameReading own;
   NameReading& names = request.reading != nullptr ? *request.reading : own;
   if (!names.done) ReadMatchingNames(platform, request.mask, names);
-  if (names.error != DosError::kNone) return FailSearch(search, names.error, {}, names.error_text);
+  if (!names.status.ok()) return FailSearch(search, names.status, {});
 
   // Read-only and archive entries are always found; hidden, system and
   // directory entries only when the mask asks for them.
@@ -175,7 +172,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
     const Status status = platform.LookUp(shown, entry);
     // Gone since the reading: not there to be found.
     if (IsNotThere(status.code())) continue;
-    if (!status.ok()) return FailSearch(search, status.code(), shown, status.words());
+    if (!status.ok()) return FailSearch(search, status, shown);
     if ((DosAttribute(entry) & kSelective & ~request.attributes) != 0) continue;
     found[i].SetFields(entry);
     found[kept++] = found[i];

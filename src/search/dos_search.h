@@ -1,11 +1,11 @@
 // The DOS find first / find next pair over the run's directory. The whole
 // directory is read once: the names a DOS search could see and that match
 // the mask are kept, looked at in the directory's order, filtered by
-// attribute and sorted, and find next hands them out one by one. What find next needs lives in the
-// SearchState, outside the record, so a caller may clear the record between
-// calls.
-#ifndef TIDEWELL_DOS_DOS_SEARCH_H_
-#define TIDEWELL_DOS_DOS_SEARCH_H_
+// attribute and sorted, and find next hands them out one by one. What find
+// next needs lives in the SearchState, outside the record, so a caller may
+// clear the record between calls.
+#ifndef TIDEWELL_SEARCH_DOS_SEARCH_H_
+#define TIDEWELL_SEARCH_DOS_SEARCH_H_
 
 #include <array>
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_attrib.h"
 #include "platform/platform.h"
 
 namespace tidewell {
@@ -27,14 +28,6 @@ struct FindRecord {
   static constexpr size_t kNameOffset = 30;
   static constexpr size_t kNameLength = 13;
   std::array<uint8_t, 43> bytes{};
-};
-
-enum Attribute : uint8_t {
-  kAttributeReadOnly = 0x01,
-  kAttributeHidden = 0x02,
-  kAttributeSystem = 0x04,
-  kAttributeDirectory = 0x10,
-  kAttributeArchive = 0x20,
 };
 
 /// One match as find next writes it into the record, kept in 20 bytes, so
@@ -111,8 +104,7 @@ static_assert(sizeof(FoundEntry) == 20, "a found entry is kept in 20 bytes");
 /// run reads the directory once.
 struct NameReading {
   bool done = false;
-  DosError error = DosError::kNone;
-  std::string error_text;  // the system's words for the error
+  Status status;  // the reading's failure, with the system's words
   /// Every match, in the order the directory gave them; find first fills
   /// in their other fields where they stand, then sorts them by name.
   std::vector<FoundEntry> names;
@@ -128,9 +120,8 @@ struct SearchState {
   size_t next = 0;
   // Why find first found nothing when the directory could not be read: of
   // the directory itself, or of the entry named, in the system's words.
-  DosError failure = DosError::kNone;
+  Status failure;
   std::string failed_entry;
-  std::string failure_text;
 };
 
 /// The DOS attribute of an entry as lstat saw it.
@@ -180,4 +171,4 @@ std::vector<FoundEntry> TakeFound(SearchState& search);
 
 }  // namespace tidewell
 
-#endif  // TIDEWELL_DOS_DOS_SEARCH_H_
+#endif  // TIDEWELL_SEARCH_DOS_SEARCH_H_
