@@ -131,6 +131,7 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& r
     kept.emplace_back(name);
   });
   reading.status = status;
+  std::sort(kept.begin(), kept.end());
 }
 
 namespace {
@@ -158,9 +159,6 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   constexpr uint8_t kSelective = kAttributeHidden | kAttributeSystem | kAttributeDirectory;
   // The found entries are the read names, filled in where they stand and
   // closed up over those not found: one table of the matches, never two.
-  // They are looked at in the order the directory gave them, which a cold
-  // disk serves faster than the names' order (its inodes lie more nearly in
-  // that order), and sorted by name after.
   search.found = std::move(names.names);
   names.names = {};
   std::vector<FoundEntry>& found = search.found;
@@ -178,7 +176,6 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
     found[kept++] = found[i];
   }
   found.resize(kept);
-  std::sort(found.begin(), found.end());
   if (found.empty()) return static_cast<uint16_t>(DosError::kFileNotFound);
   return FindNext(search, record);
 }

@@ -1,9 +1,9 @@
 // The DOS find first / find next pair over the run's directory. The whole
 // directory is read once: the names a DOS search could see and that match
-// the mask are kept, looked at in the directory's order, filtered by
-// attribute and sorted, and find next hands them out one by one. What find
-// next needs lives in the SearchState, outside the record, so a caller may
-// clear the record between calls.
+// the mask are kept, sorted, looked at and filtered by attribute, and find
+// next hands them out one by one. What find next needs lives in the
+// SearchState, outside the record, so a caller may clear the record between
+// calls.
 #ifndef TIDEWELL_SEARCH_DOS_SEARCH_H_
 #define TIDEWELL_SEARCH_DOS_SEARCH_H_
 
@@ -105,8 +105,8 @@ static_assert(sizeof(FoundEntry) == 20, "a found entry is kept in 20 bytes");
 struct NameReading {
   bool done = false;
   Status status;  // the reading's failure, with the system's words
-  /// Every match, in the order the directory gave them; find first fills
-  /// in their other fields where they stand, then sorts them by name.
+  /// Every match, in byte order of the names; find first fills in their
+  /// other fields where they stand.
   std::vector<FoundEntry> names;
 };
 
@@ -150,9 +150,8 @@ struct SearchRequest {
 /// The AX value of the call: 0 on success, else 2 (nothing matched), 3 (the
 /// directory cannot be read, with the platform's error in the search state)
 /// or 18 (no more files).
-/// Every matching name is looked at, in the directory's order; one that is gone
-/// by then is not found, the first that cannot be looked at is the search's
-/// failure. The entries are looked at
+/// Every matching name is looked at; one that is gone by then is not found, one
+/// that cannot be looked at is the search's failure. The entries are looked at
 /// with Platform::LookUp, whose attributes on POSIX are the mode's alone
 /// (user.DOSATTRIB is read by the delete's claim): a mask that lets hidden and
 /// system entries through, as the listing's does, finds the same entries

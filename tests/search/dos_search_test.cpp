@@ -186,37 +186,6 @@ TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
   }
 }
 
-// The looks go in the order the directory gives the names, which a cold
-// disk serves fastest; the entries come out sorted all the same.
-TEST(FindFirst, LooksInTheDirectorysOrderAndFindsInByteOrder) {
-  static const char* const kOrder[] = {"MAIL3.DAT", "MAIL1.DAT", "MAIL2.DAT"};
-  for (int failing = 1; failing <= 3; ++failing) {
-    FakePlatform platform;
-    for (const char* name : kOrder) {
-      platform.AddFile(name, 1995, 3, 7);
-      platform.directory_order.push_back(name);
-    }
-    platform.Fail(FakePlatform::Call::kLookUp, failing, DosError::kAccessDenied);
-    SearchState search;
-    FindRecord record;
-    EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), 3);
-    EXPECT_EQ(search.failed_entry, kOrder[failing - 1]) << failing;
-  }
-  FakePlatform platform;
-  for (const char* name : kOrder) {
-    platform.AddFile(name, 1995, 3, 7);
-    platform.directory_order.push_back(name);
-  }
-  SearchState search;
-  FindRecord record;
-  std::vector<std::string> found;
-  for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record);
-       ax == 0; ax = FindNext(search, record)) {
-    found.push_back(RecordName(record));
-  }
-  EXPECT_EQ(found, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}));
-}
-
 // Found entries sort as their names' strings do, byte by byte: a prefix
 // first, a byte past 0x7F after every ASCII one, the twelfth byte still
 // counted, and a base that ends where another goes on with a byte below
