@@ -16,9 +16,13 @@ sides of a ratio instead of on one tool.
 
 The floor is a small C program of the benchmark's own, built with it
 (build/release/bench-floor): it makes the system calls tidewell keeps (the
-look at every matching entry; for every old file the look, the open, fstat,
-fgetxattr, the in-use lease held across unlinkat, close, the line's write;
-the log's open, lock and fdatasync once) and nothing else. tidewell / floor
+look at every matching entry; for every old file the look, the open, the
+lease's break signal, the in-use lease, fstat, fgetxattr, the ending signals
+held from before the unlink to the line, the lease asked before and after
+unlinkat, the line's write, the lease kept until the next claim and its
+queued break read after the close; the directory's lock at the first claim;
+the log's read-lease check, open, lock, second look and fdatasync once; the
+Landlock confinement) and nothing else. tidewell / floor
 is what tidewell costs beyond its calls; its user time beside the floor's
 is where that goes. The floor's calls are listed in one place in floor.c.
 --floor look times the floor of the delete before the in-use lease (fstatat,
