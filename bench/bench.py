@@ -16,9 +16,13 @@ sides of a ratio instead of on one tool.
 
 The floor is a small C program of the benchmark's own, built with it
 (build/release/bench-floor): it makes the system calls tidewell keeps (the
-look at every matching entry; for every old file the look, the open, fstat,
-fgetxattr, the in-use lease held across unlinkat, close, the line's write;
-the log's open, lock and fdatasync once) and nothing else. tidewell / floor
+look at every matching entry; for every old file the look, the open, the
+lease's break signal, the in-use lease, fstat, fgetxattr, the ending signals
+held from before the unlink to the line, the lease asked before and after
+unlinkat, the line's write, the lease kept until the next claim and its
+queued break read after the close; the directory's lock at the first claim;
+the log's read-lease check, open, lock, second look and fdatasync once; the
+Landlock confinement) and nothing else. tidewell / floor
 is what tidewell costs beyond its calls; its user time beside the floor's
 is where that goes. The floor's calls are listed in one place in floor.c.
 --floor look times the floor of the delete before the in-use lease (fstatat,
@@ -49,7 +53,9 @@ Cases (--cases picks some, --list shows them with their goals):
                / find beside floor / find, and the floor in other shapes
                (every look first and the removals after, or each old file
                looked at and removed in turn) and orders (directory, name,
-               inode), to show which the kernel serves fastest. The files are
+               inode, and the looks in directory or inode order with the
+               removals in name order), to show which the kernel serves
+               fastest. The files are
                made in a shuffled order, as in a directory whose files came
                and went, so that name order and inode order differ. Root only.
 
@@ -71,7 +77,7 @@ sample.
 
 Usage: python3 bench/bench.py [--quick] [--cases a,b] [--runs N] [--large N]
        [--small N] [--sizes 1000,10000,30000] [--memory-files N,M]
-       [--cold-sizes N,M] [--cold-fs ext4,xfs]
+       [--cold-sizes N,M] [--cold-fs ext4,xfs] [--cold-shapes "all dir,..."]
        [--tmpfs-dir DIR] [--ext4-dir DIR] [--binary PATH] [--json FILE]
        [--settle SECONDS] [--cpu N] [--floor lease|look] [--list]
 """
@@ -555,14 +561,28 @@ def run_cases(bench, cases, report):
                 if not args.quick:
                     goals[-1]["verdict"] = ("meets" if mine["median"] <= floors["median"]
                                             else "MISSES")
-                for shape in COLD_SHAPES[1:]:
+                for shape in cold_shapes(args)[1:]:
                     free_goal("cold-%s-%d-shape" % (kind, n), "floor %s / floor" % shape,
                               paired(samples, "floor " + shape, "floor"), setting)
 
 
 # The floor's shapes and orders in the cold case (floor.c's third and fourth
 # words); the first is tidewell's own: every look first, in name order.
-COLD_SHAPES = ["all name", "each name", "all dir", "each dir", "all inode", "each inode"]
+COLD_SHAPES = ["all name", "each name", "all dir", "each dir", "all inode", "each inode",
+               "all dir-name", "all inode-name"]
+
+
+def cold_shapes(args):
+    """The floor's shapes the cold case times: tidewell's own, then those
+    --cold-shapes names (every one by default)."""
+    if args.cold_shapes is None:
+        return COLD_SHAPES
+    wanted = [x.strip() for x in args.cold_shapes.split(",") if x.strip()]
+    unknown = [x for x in wanted if x not in COLD_SHAPES]
+    if unknown:
+        sys.exit("unknown floor shape %s; the shapes are %s" % (
+            ", ".join(unknown), ", ".join(COLD_SHAPES)))
+    return [COLD_SHAPES[0]] + [x for x in wanted if x != COLD_SHAPES[0]]
 
 
 def cold_tools(bench, n):
@@ -570,7 +590,7 @@ def cold_tools(bench, n):
     tools = [Tool("tidewell", [bench.tidewell, str(RETENTION)], expect=expect),
              Tool("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
                            "-mtime", "+%d" % (RETENTION - 1), "-delete"], expect=expect)]
-    for shape in COLD_SHAPES:
+    for shape in cold_shapes(bench.args):
         name = "floor" if shape == COLD_SHAPES[0] else "floor " + shape
         tools.append(Tool(name, [bench.floor, str(RETENTION), bench.args.floor] + shape.split(),
                           expect=expect))
@@ -870,6 +890,9 @@ def main():
                         help="mail files of the cold case, comma-separated (30000,100000)")
     parser.add_argument("--cold-fs", default="ext4,xfs",
                         help="file systems of the cold case (ext4,xfs)")
+    parser.add_argument("--cold-shapes",
+                        help="the floor's shapes the cold case times beside its own "
+                        "(comma-separated, from: %s; default all)" % ", ".join(COLD_SHAPES[1:]))
     parser.add_argument("--settle", type=float, default=0.2,
                         help="seconds of pause between making a copy and timing a run (0.2)")
     parser.add_argument("--cpu", type=int,

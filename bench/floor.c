@@ -4,44 +4,60 @@
  * program takes is the kernel's, and no change to tidewell can take it
  * away.
  *
- *   floor DAYS [lease|look] [all|each] [dir|name|inode]
+ *   floor DAYS [lease|look] [all|each] [dir|name|inode|dir-name|inode-name] [open|confined]
  *
  * In the current directory it removes every regular file whose name
  * matches MAIL*.DAT (in any case) and whose modification day lies at least
  * DAYS days before today, and appends one line for each to TideWell.Log,
  * which must exist, between the block's fixed lines. It lists nothing,
- * sorts nothing, shows nothing and makes no text but the names: its lines
- * have fixed dates.
+ * shows nothing and makes no text but the names: its lines have fixed
+ * dates.
  *
  * "lease" (the default) is the delete that holds the file open under an
- * in-use lease while it is judged and removed; "look" is the delete before
- * the lease, which looks (fstatat, lgetxattr) and removes.
+ * in-use lease while it is judged and removed, with every call tidewell
+ * makes around it (the lease's break signal, the lease asked again around
+ * the unlink, the ending signals held across the removal and its line, the
+ * lease kept over the line until the next file's claim, the directory's
+ * lock at the first claim); "look" is the delete before the lease, which
+ * looks (fstatat, lgetxattr) and removes.
  *
  * The run's shape, for the benchmark's cold case: "all" (the default) looks
  * at every matching entry first and removes the old ones after, as tidewell
  * does; "each" looks at an entry and, when it is old, removes it before the
  * next look. The order of the looks and removals: "dir" (the default), as
  * the directory hands the names out; "name", in byte order of the names, as
- * tidewell lists them; "inode", by inode number. The calls are the same in
- * every shape and order.
+ * tidewell lists them; "inode", by inode number; "dir-name" and
+ * "inode-name" look in directory or inode order and remove in name order
+ * (with "all"). The calls are the same in every shape and order.
+ *
+ * "confined" (the default) confines the program to the directory with
+ * Landlock as tidewell confines itself, whose rules the kernel checks at
+ * every open and unlink; "open" leaves it unconfined.
  *
  * bench.py builds it (cc -O2, static like tidewell where the C library
  * allows) and times it beside tidewell and find. The calls are in
- * PruneOne and main below, each marked "kept call"; when tidewell keeps
- * other calls (strace -f shows them), change them there. */
+ * PruneOne, Release, Confine and main below, each marked "kept call"; when
+ * tidewell keeps other calls (strace -f shows them), change them there. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef SYS_landlock_create_ruleset
+#include <linux/landlock.h>
+#endif
 
 static int MatchesMailMask(const char *name) {
   const size_t length = strlen(name);
@@ -57,23 +73,56 @@ static void WriteLine(int log, const char *name) {
   if (length > 0) (void)write(log, line, (size_t)length);
 }
 
+/* The lease's break signal, blocked for the whole run, and the signals
+ * that end a run, held across a removal and its line. */
+static sigset_t break_signal, ending;
+
+/* The removed file whose lease is kept over its line, until the next claim. */
+static int kept = -1;
+static int directory_locked = 0;
+
+static void Release(void) {
+  if (kept < 0) return;
+  /* kept calls: the lease asked a last time, given back with the close,
+   * and the queue of break signals read once it is */
+  (void)fcntl(kept, F_GETLEASE);
+  close(kept);
+  const struct timespec now = {0, 0};
+  siginfo_t info;
+  while (sigtimedwait(&break_signal, &info, &now) > 0) {
+  }
+  kept = -1;
+}
+
 /* The calls for one file past the retention, in tidewell's order. */
 static void PruneOne(int directory, int log, const char *name, int lease) {
   struct stat st;
-  /* kept call: the look before the delete (a regular file?) */
-  if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
   if (!lease) {
+    /* kept call: the look before the delete (a regular file?) */
+    if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
     char value[256];
     /* kept calls: the DOS attributes, then the removal */
     (void)lgetxattr(name, "user.DOSATTRIB", value, sizeof value);
     if (unlinkat(directory, name, 0) == 0) WriteLine(log, name);
     return;
   }
+  /* kept call: the run's directory held against previews, at the first claim */
+  if (!directory_locked) {
+    directory_locked = 1;
+    (void)flock(directory, LOCK_EX);
+  }
+  /* the file removed before let go, at this claim */
+  Release();
+  /* kept call: the look before the open (a regular file?) */
+  if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
   /* kept call: the open that holds the file while it is judged */
   const int fd = openat(directory, name,
                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  /* kept call: the opened thing is the file looked at */
+  /* kept calls: the lease's break signal, then the in-use lease */
+  (void)fcntl(fd, F_SETSIG, SIGRTMIN);
+  const int leased = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  /* kept call: the opened thing is the file looked at, its time stamp under the lease */
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return;
@@ -81,13 +130,73 @@ static void PruneOne(int directory, int log, const char *name, int lease) {
   /* kept call: the DOS attributes Samba and Wine keep */
   char value[256];
   (void)fgetxattr(fd, "user.DOSATTRIB", value, sizeof value);
-  /* kept calls: the in-use lease, held across the unlink */
-  const int leased = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  /* kept call: the ending signals held from before the unlink to the line */
+  sigset_t before;
+  (void)sigprocmask(SIG_BLOCK, &ending, &before);
+  /* kept calls: the lease asked just before the unlink, the unlink, and
+   * the lease asked again after it and before the line */
+  if (leased) (void)fcntl(fd, F_GETLEASE);
   const int removed = unlinkat(directory, name, 0) == 0;
-  if (leased) (void)fcntl(fd, F_SETLEASE, F_UNLCK);
-  /* kept call */
-  close(fd);
+  if (leased && removed) {
+    (void)fcntl(fd, F_GETLEASE);
+    (void)fcntl(fd, F_GETLEASE);
+  }
   if (removed) WriteLine(log, name);
+  /* kept calls: a signal waiting at the line, then the signals let through */
+  sigset_t pending;
+  (void)sigpending(&pending);
+  (void)sigprocmask(SIG_SETMASK, &before, NULL);
+  /* the lease kept over the line, until the next claim */
+  if (removed && leased) {
+    kept = fd;
+  } else {
+    close(fd);
+  }
+}
+
+/* kept calls: confined beneath the directory (and the zone file) */
+static void Confine(int directory) {
+#ifdef SYS_landlock_create_ruleset
+  const long abi = syscall(SYS_landlock_create_ruleset, NULL, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return;
+  struct {
+    uint64_t fs, net, scoped;
+  } handled = {(1ULL << 13) - 1, 0, 0};
+  size_t size = sizeof handled.fs;
+  if (abi >= 2) handled.fs |= 1ULL << 13;  /* refer */
+  if (abi >= 3) handled.fs |= 1ULL << 14;  /* truncate */
+  if (abi >= 4) {
+    handled.net = 3;  /* TCP bind and connect */
+    size = 2 * sizeof handled.fs;
+  }
+  if (abi >= 5) handled.fs |= 1ULL << 15;  /* ioctl on devices */
+  if (abi >= 6) {
+    handled.scoped = 3;  /* abstract sockets, signals */
+    size = sizeof handled;
+  }
+  if (abi >= 9) handled.fs |= 1ULL << 16;  /* unix sockets by name */
+  const int ruleset = (int)syscall(SYS_landlock_create_ruleset, &handled, size, 0);
+  if (ruleset < 0) return;
+  struct landlock_path_beneath_attr beneath = {
+      .allowed_access = handled.fs & (LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE |
+                                      LANDLOCK_ACCESS_FS_REMOVE_FILE |
+                                      LANDLOCK_ACCESS_FS_WRITE_FILE |
+                                      LANDLOCK_ACCESS_FS_MAKE_REG | (1ULL << 14)),
+      .parent_fd = directory};
+  (void)syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+  const int zone = open("/etc/localtime", O_PATH | O_CLOEXEC);
+  if (zone >= 0) {
+    beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
+    beneath.parent_fd = zone;
+    (void)syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+    close(zone);
+  }
+  (void)prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  (void)syscall(SYS_landlock_restrict_self, ruleset, 0);
+  close(ruleset);
+#else
+  (void)directory;
+#endif
 }
 
 struct Name {
@@ -109,17 +218,27 @@ static int Is(int argc, char **argv, int at, const char *word, int otherwise) {
 }
 
 int main(int argc, char **argv) {
-  if (argc < 2 || argc > 5 ||
+  static const char *const kOrders[] = {"dir", "name", "inode", "dir-name", "inode-name"};
+  int order = 0;
+  if (argc > 4) {
+    for (order = 0; order < 5 && strcmp(argv[4], kOrders[order]) != 0; ++order) {
+    }
+  }
+  if (argc < 2 || argc > 6 ||
       (argc > 2 && !Is(argc, argv, 2, "lease", 0) && !Is(argc, argv, 2, "look", 0)) ||
       (argc > 3 && !Is(argc, argv, 3, "all", 0) && !Is(argc, argv, 3, "each", 0)) ||
-      (argc > 4 && !Is(argc, argv, 4, "dir", 0) && !Is(argc, argv, 4, "name", 0) &&
-       !Is(argc, argv, 4, "inode", 0))) {
-    fprintf(stderr, "usage: floor DAYS [lease|look] [all|each] [dir|name|inode]\n");
+      order == 5 ||
+      (argc > 5 && !Is(argc, argv, 5, "open", 0) && !Is(argc, argv, 5, "confined", 0))) {
+    fprintf(stderr, "usage: floor DAYS [lease|look] [all|each] "
+                    "[dir|name|inode|dir-name|inode-name] [open|confined]\n");
     return 2;
   }
   const int lease = Is(argc, argv, 2, "lease", 1);
   const int each = Is(argc, argv, 3, "each", 0);
-  const int by_name = Is(argc, argv, 4, "name", 0), by_inode = Is(argc, argv, 4, "inode", 0);
+  /* the looks' order, and whether the removals go in name order after them */
+  const int by_name = order == 1, by_inode = order == 2 || order == 4;
+  const int removals_by_name = order >= 3;
+  const int confined = Is(argc, argv, 5, "confined", 1);
   const long days = strtol(argv[1], NULL, 10);
   /* Files from before local midnight DAYS - 1 days ago are DAYS days old. */
   const time_t now = time(NULL);
@@ -130,15 +249,46 @@ int main(int argc, char **argv) {
   today.tm_isdst = -1;
   const time_t cutoff = mktime(&today);
 
+  if (lease) {
+    /* kept calls: the lease's break signal blocked for the run, SIGIO ignored */
+    sigemptyset(&break_signal);
+    sigaddset(&break_signal, SIGRTMIN);
+    (void)sigprocmask(SIG_BLOCK, &break_signal, NULL);
+    (void)signal(SIGIO, SIG_IGN);
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGQUIT);
+    sigaddset(&ending, SIGPIPE);
+  }
   const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  /* kept calls: the log's open and lock, once */
+  if (confined && directory >= 0) Confine(directory);
+  struct stat log_stat;
+  if (lease && fstatat(directory, "TideWell.Log", &log_stat, AT_SYMLINK_NOFOLLOW) == 0) {
+    /* kept calls: the log held for writing by another? A read lease on a
+     * read-only descriptor, asked and given back with the close */
+    const int reading = openat(directory, "TideWell.Log",
+                               O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (reading >= 0) {
+      (void)fcntl(reading, F_SETLEASE, F_RDLCK);
+      close(reading);
+    }
+  }
+  /* kept calls: the log's open, once, then waiting writes */
   const int log = openat(directory, "TideWell.Log",
                          O_RDWR | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  struct stat log_stat;
+  if (log >= 0) {
+    (void)fstat(log, &log_stat);
+    const int flags = fcntl(log, F_GETFL);
+    if (flags >= 0) (void)fcntl(log, F_SETFL, flags & ~O_NONBLOCK);
+  }
   char tail[128];
-  /* kept calls: the log checked, locked and its end read for a mark */
-  if (directory < 0 || log < 0 || fstat(log, &log_stat) != 0 ||
-      flock(log, LOCK_EX | LOCK_NB) != 0 ||
+  /* kept calls: the log locked, its name looked at again (the file opened?),
+   * checked, and its end read for a mark */
+  if (directory < 0 || log < 0 || flock(log, LOCK_EX | LOCK_NB) != 0 ||
+      (lease && fstatat(directory, "TideWell.Log", &log_stat, AT_SYMLINK_NOFOLLOW) != 0) ||
+      fstat(log, &log_stat) != 0 ||
       pread(log, tail, sizeof tail,
             log_stat.st_size > (off_t)sizeof tail ? log_stat.st_size - (off_t)sizeof tail : 0) < 0) {
     perror("floor");
@@ -179,7 +329,9 @@ int main(int argc, char **argv) {
       names[old++] = names[i];
     }
   }
+  if (removals_by_name) qsort(names, old, sizeof *names, ByName);
   for (size_t i = 0; i < old; ++i) PruneOne(directory, log, names[i].name, lease);
+  Release();
   free(names);
   /* kept calls: the block's last three lines */
   static const char kTotal[] = "+ Total 1/2 deleted this run\r\n";

@@ -160,9 +160,7 @@ std::optional<int32_t> FileAgeOf(Platform& platform, RunState& state, Today& tod
 
 // The date text that the listing would show for the entry now.
 std::string DateTextNow(const DirectoryEntry& entry) {
-  FindRecord record;
-  FillFindRecord(entry, record);
-  return std::string(ListedDateText(BuildListingEntry(record)));
+  return std::string(ListingDateText(DosDateWord(entry.modified)).view());
 }
 
 // What decides a listed file's age at its delete: the listing's date and
@@ -348,9 +346,8 @@ void ForEachOldFile(Platform& platform, RunState& state, Visit visit) {
   const int32_t entry_count = state.FoundCount;
   Today today;
   for (int i = 1; i <= entry_count; ++i) {
-    // A slot's text is made when it is read: kept here while its date is.
-    const ListingEntry entry = state.MailListing[i];
-    const std::string_view date_text = ListedDateText(entry);
+    // The date text alone, kept while its view is read.
+    const ListingEntry date_text = state.MailListing.DateText(i);
     const std::optional<int32_t> FileAge = FileAgeOf(platform, state, today, date_text);
     if (!FileAge || *FileAge < 0 || *FileAge < state.RetentionDays) continue;
     if (!visit(i, *FileAge)) return;
@@ -363,8 +360,11 @@ std::string EntryDeletionName(const RunState& state, int i) {
 
 void PruneEntry(Platform& platform, RunState& state, const Options& options,
                 WatchedRemoval& watched, int i, int32_t FileAge) {
-  PruneOldFile(platform, state, options, watched, EntryDeletionName(state, i),
-               ListedDateText(state.MailListing[i]), FileAge);
+  // A slot's text is made when it is read: made once, and kept while the
+  // name and date taken from it are.
+  const ListingEntry listed = state.MailListing[i];
+  PruneOldFile(platform, state, options, watched, DeletionName(listed.substr(0, kNameFieldWidth)),
+               ListedDateText(listed), FileAge);
 }
 
 struct OldFile {
@@ -379,7 +379,7 @@ enum class Look { kGoes, kYoung, kGone, kRefused };
 // The delete of entry `i`, listed as `FileAge` days old, as a look asks it:
 // judged by the time stamp under the claim, as the delete judges it.
 Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
-  AgeJudgement judged{std::string(ListedDateText(state.MailListing[i])), FileAge};
+  AgeJudgement judged{std::string(state.MailListing.DateText(i).view()), FileAge};
   try {
     const DeletionOutcome outcome = DeleteMailFile(platform, EntryDeletionName(state, i),
                                                    JudgedRequest(platform, state, false, judged));

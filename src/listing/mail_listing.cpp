@@ -31,6 +31,11 @@ size_t PutDateText(char* out, uint16_t date_word) {
 
 }  // namespace
 
+ListingEntry ListingDateText(uint16_t date_word) {
+  char text[10];
+  return ListingEntry(std::string_view(text, PutDateText(text, date_word)));
+}
+
 ListingEntry BuildListingEntry(const FindRecord& record) {
   return BuildListingEntry(FoundEntry::OfRecord(record));
 }

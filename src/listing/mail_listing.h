@@ -67,6 +67,11 @@ ListingEntry BuildListingEntry(const FoundEntry& found);
 /// The same for the file a record holds, its name taken to the zero byte.
 ListingEntry BuildListingEntry(const FindRecord& record);
 
+/// The date text alone (the text of a ListingEntry from column 23 to the
+/// blank after it) of a file with this date word: what the pruning pass
+/// reads from every entry, made without the rest of the line.
+ListingEntry ListingDateText(uint16_t date_word);
+
 /// The run's MailListing: slots 1 to size() hold the found files in the
 /// search's order. Each is kept as its FoundEntry (20 bytes), and its
 /// ListingEntry text is made when the slot is read, so that a directory of
@@ -80,6 +85,10 @@ class ListingTable {
   size_t size() const { return found_.size(); }
   /// The text of slot `slot`, 1 to size(); made anew at each reading.
   ListingEntry operator[](size_t slot) const { return BuildListingEntry(found_[slot - 1]); }
+  /// The date text of slot `slot`'s text, made alone.
+  ListingEntry DateText(size_t slot) const {
+    return ListingDateText(found_[slot - 1].date_word());
+  }
   const FoundEntry& found(size_t slot) const { return found_[slot - 1]; }
   /// Stores `found` in the slot after the last.
   void Append(const FoundEntry& found) { found_.push_back(found); }

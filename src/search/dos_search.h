@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,14 +62,27 @@ class FoundEntry {
   /// The entry of what a record holds: its name up to the zero byte.
   static FoundEntry OfRecord(const FindRecord& record);
 
-  /// In the order of the names as strings, byte by byte (see the packing).
+  /// In the order of the names as strings, byte by byte (see the packing):
+  /// the packed name read as one number of its first 8 bytes, then one of
+  /// its last 3, most significant first. The sort of a million names makes
+  /// 20 million of these, which a call to memcmp each would double.
   friend bool operator<(const FoundEntry& a, const FoundEntry& b) {
-    return std::memcmp(a.name_.data(), b.name_.data(), kPackedName) < 0;
+    const uint64_t a_base = a.BaseNumber(), b_base = b.BaseNumber();
+    if (a_base != b_base) return a_base < b_base;
+    return a.ExtensionNumber() < b.ExtensionNumber();
   }
 
  private:
   static constexpr size_t kBaseColumns = 8;
   static constexpr size_t kPackedName = 11;
+  uint64_t BaseNumber() const {
+    uint64_t number = 0;
+    for (size_t i = 0; i < kBaseColumns; ++i) number = (number << 8) | name_[i];
+    return number;
+  }
+  uint32_t ExtensionNumber() const {
+    return (uint32_t{name_[8]} << 16) | (uint32_t{name_[9]} << 8) | name_[10];
+  }
   uint16_t Word(size_t at) const {
     return static_cast<uint16_t>(fields_[at] | (fields_[at + 1] << 8));
   }

@@ -35,7 +35,12 @@ TEST(BuildListingEntry, FixedColumns) {
       {"MAIL7.DAT", {2000, 1, 1, 0, 0, 0}, 1, "MAIL7   .DAT       1  01-01-2000  00:00"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(BuildListingEntry(RecordFor(c.name, c.when, c.size)), c.entry) << c.entry;
+    const FindRecord record = RecordFor(c.name, c.when, c.size);
+    EXPECT_EQ(BuildListingEntry(record), c.entry) << c.entry;
+    // The date text made alone is the line's, from column 23 to its blank.
+    const std::string_view line(c.entry);
+    const ListingTable table({FoundEntry::OfRecord(record)});
+    EXPECT_EQ(table.DateText(1).view(), line.substr(22, line.find(' ', 22) - 22)) << c.entry;
   }
 }
 

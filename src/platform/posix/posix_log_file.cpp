@@ -107,9 +107,8 @@ DosError HeldForWriting(int directory, const std::string& path) {
   }));
   if (!fd) return DosError::kNone;
   DosError held = DosError::kNone;
-  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) == 0) {
-    (void)Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_UNLCK); });
-  } else if (errno == EAGAIN) {
+  // A lease granted goes with the close, when fd is destroyed.
+  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) != 0 && errno == EAGAIN) {
     held = DosError::kSharingViolation;
     // Another run is told as the lock it holds, as without this look.
     if (Retried([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {

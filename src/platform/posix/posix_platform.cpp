@@ -89,9 +89,9 @@ void OpenMissingStandardDescriptors() {
 // tells them: each lease asks for a real-time signal (F_SETSIG) that stays
 // blocked for the whole run, so that a break queues one signal whose si_fd
 // names the file, and nothing interrupts the run. A break that begins
-// before a lease is given back has queued its signal by then, so that one
-// look at the queue after F_UNLCK sees every open that met the lease,
-// which F_GETLEASE, asked before the release, cannot.
+// before a lease is given back (by the descriptor's close) has queued its
+// signal by then, so that one look at the queue after the close sees every
+// open that met the lease, which F_GETLEASE, asked before, cannot.
 class LeaseBreaks {
  public:
   LeaseBreaks() : signal_(SIGRTMIN) {
@@ -556,15 +556,12 @@ class PosixPlatform::Claim final : public RemovalClaim {
   // True when the lease was seen breaking up to its release.
   bool Release() {
     if (fd_ < 0) return false;
-    bool broke = false;
-    // Closing lets the lease go too; giving it back first wakes whoever
-    // waits for it at once, and every break up to here has signalled.
-    // Neither can fail in a way that matters now.
-    if (leased_) {
-      Retried([&] { return fcntl(fd_, F_SETLEASE, F_UNLCK); });
-      broke = breaks_.Broke(fd_);
-    }
+    // The close gives the lease back and wakes whoever waits for it; every
+    // break up to then has queued its signal, which is read after it, never
+    // before: a break between the read and the close would be missed, and
+    // its signal later taken for another file of the same descriptor.
     close(fd_);
+    const bool broke = leased_ && breaks_.Broke(fd_);
     fd_ = -1;
     return broke;
   }
