@@ -166,7 +166,7 @@ class FakePlatform : public Platform {
     return true;
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                           std::unique_ptr<RemovalClaim>& claim) override;
+                         std::unique_ptr<RemovalClaim>& claim) override;
   Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::unique_ptr<SignalHold> HoldSignals() override;
@@ -195,7 +195,6 @@ class FakePlatform : public Platform {
   class OpenedFile;
   class ReadingFile;
   Status RemoveEntry(std::string_view name);
-
 };
 
 }  // namespace tidewell

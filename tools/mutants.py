@@ -243,7 +243,7 @@ FAULTS = [
       "handled & (kReadRights | (may_change ? kChangeRights : 0))",
       "handled & (kReadRights | (may_change || true ? kChangeRights : 0))"),
     F("confine: log cannot be cut back", "platform/posix/posix_confine.cpp",
-      "LANDLOCK_ACCESS_FS_MAKE_REG |\n                                   LANDLOCK_ACCESS_FS_TRUNCATE;",
+      "LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_TRUNCATE;",
       "LANDLOCK_ACCESS_FS_MAKE_REG;"),
     F("zone: two-letter rule taken", "platform/posix/posix_time_zone.cpp",
       "if (at < 3) return false;", "if (at < 2) return false;"),

@@ -66,8 +66,7 @@ constexpr WordForm FormOf(std::string_view form) {
 bool HasWordForm(const char* at, const WordForm& form) {
   uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
-  return (word & form.other) == form.other_bytes &&
-         (word & form.digit_high) == form.digit_three &&
+  return (word & form.other) == form.other_bytes && (word & form.digit_high) == form.digit_three &&
          ((word + form.digit_six) & form.digit_high) == form.digit_three;
 }
 
@@ -369,7 +368,7 @@ void AddRunLines(std::string& text, const RunSummary& run) {
   // A run that stopped has deleted the files of its deletion lines.
   const Count deleted(run.deleted.value_or(run.deletion_lines));
   const Count found(run.found.value_or(0));
-  const std::string_view ended = run.has_ended   ? run.Ended()
+  const std::string_view ended = run.has_ended     ? run.Ended()
                                  : run.open_at_end ? "running or stopped"
                                                    : "stopped";
   AddRow(text, run.Started(), run.retention ? days.text() : "?", from, deleted.text(),
@@ -582,8 +581,7 @@ int ShowRunHistory(Platform& platform, const Options& options) {
     // The last N need only the log's tail: the time it takes does not grow
     // with the log.
     int64_t start = 0;
-    if (const Status status = TailStart(*file, options.history_runs, piece, start);
-        !status.ok()) {
+    if (const Status status = TailStart(*file, options.history_runs, piece, start); !status.ok()) {
       return cannot_read(status, {});
     }
   }
@@ -601,8 +599,8 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   platform.ConsoleWrite(text);
   // The lines are the whole of what it does.
   if (const std::string failure = platform.ScreenFailure(); !failure.empty()) {
-    platform.ErrorWrite("tidewell: standard output: the history could not be written (" +
-                        failure + ")\n");
+    platform.ErrorWrite("tidewell: standard output: the history could not be written (" + failure +
+                        ")\n");
     return kExitFatalStop;
   }
   return kExitNormal;

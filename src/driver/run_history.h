@@ -23,8 +23,8 @@ namespace tidewell {
 /// its own, so that a summary is copied whole, without an allocation.
 struct RunSummary {
   static constexpr size_t kClockSize = 19;  // "MM-DD-YYYY HH:MM:SS"
-  std::array<char, kClockSize> started{};  // as its header line has it
-  std::array<char, kClockSize> ended{};    // as its end line has it, when it has one
+  std::array<char, kClockSize> started{};   // as its header line has it
+  std::array<char, kClockSize> ended{};     // as its end line has it, when it has one
   bool has_ended = false;
   std::optional<int64_t> retention;  // of its retention line, when there is one
   bool retention_given = false;      // "(from commandline)" rather than "(default)"
@@ -71,9 +71,7 @@ class RunHistoryReader {
 
   /// The runs kept, oldest first.
   size_t run_count() const { return runs_.size(); }
-  const RunSummary& run(size_t index) const {
-    return runs_[(first_ + index) % runs_.size()];
-  }
+  const RunSummary& run(size_t index) const { return runs_[(first_ + index) % runs_.size()]; }
   /// Skipped lines after the last run.
   int64_t skipped_after() const { return skipped_; }
 

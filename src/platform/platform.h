@@ -334,7 +334,7 @@ class Platform {
   /// same directory to end (ClaimForPreview), and from then on no preview
   /// can look.
   virtual Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                                   std::unique_ptr<RemovalClaim>& claim) = 0;
+                                 std::unique_ptr<RemovalClaim>& claim) = 0;
   /// A claim for a preview, which never removes: the same look, and the same
   /// InUse, but it never waits, and never makes a run that removes see the
   /// file in use. On POSIX a preview holds the run's directory with a shared
@@ -369,8 +369,7 @@ class Platform {
   /// the run may not take one, or the file system has none, nothing is
   /// told); readers are let in. A create that finds the file made
   /// meanwhile opens it by the same rules.
-  virtual Status OpenFile(std::string_view name, bool create,
-                          std::unique_ptr<LogFile>& file) = 0;
+  virtual Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) = 0;
 
   /// Opens a file of the run's directory for reading alone, to read what
   /// the runs have logged while another run may be appending to it: no lock
@@ -381,8 +380,7 @@ class Platform {
   /// directory, FIFO, device or socket, or a file with more than one name,
   /// is refused as kAccessDenied; a read-only file is read like any other.
   /// kFileNotFound when there is none.
-  virtual Status OpenForReading(std::string_view name,
-                                std::unique_ptr<ReadOnlyFile>& file) = 0;
+  virtual Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) = 0;
 };
 
 }  // namespace tidewell

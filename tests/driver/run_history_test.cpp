@@ -148,7 +148,6 @@ struct HistoryRun {
   }
 };
 
-
 // Logs of every form the reader takes, with enough runs that --history=N
 // reads only their tails: each is shown the same as read forwards whole.
 std::vector<std::pair<std::string, std::string>> TailCases() {
@@ -180,9 +179,9 @@ std::vector<std::pair<std::string, std::string>> TailCases() {
       {"a last header without its LF", first + second + header.substr(0, header.size() - 1)},
       {"cut by copytruncate", kKilled + TotalLine(1, 12) + kSeparator + first + second},
       {"cut in the middle of a line", "ys Old\r\n" + second + first},
-      {"foreign lines between and in blocks",
-       "rotated by hand\r\n" + first + "\r\n" + header + "- Killed by an editor\r\n" +
-           TotalLine(0, 11) + "\r\n\r\n" + second + "after\r\n"},
+      {"foreign lines between and in blocks", "rotated by hand\r\n" + first + "\r\n" + header +
+                                                  "- Killed by an editor\r\n" + TotalLine(0, 11) +
+                                                  "\r\n\r\n" + second + "after\r\n"},
       {"lines ended by LF alone, the separator in UTF-8",
        expected::UnixLineEnds(first + second + first) + expected::kSeparatorUtf8 + "\n" +
            expected::UnixLineEnds(second)},
@@ -207,8 +206,8 @@ TEST(RunHistory, TheLastRunsFromTheTailAsFromTheStart) {
   for (const auto& [what, log] : TailCases()) {
     for (const int64_t runs : {1, 2, 3, 5, 40}) {
       const std::string whole = Read(log, size_t{1} << 20, runs);
-      for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{43},
-                                 size_t{44}, size_t{4096}, size_t{1} << 20}) {
+      for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{43}, size_t{44},
+                                 size_t{4096}, size_t{1} << 20}) {
         // A read a byte at a time of a long log takes long: the long ones
         // are read in larger pieces.
         if (piece < 43 && log.size() > 100000) continue;
@@ -286,10 +285,8 @@ TEST(RunHistory, ALogWhoseTailCannotBeRead) {
     FakePlatform::Call call;
     int position;
   } kCases[] = {
-      {FakePlatform::Call::kReadingSize, 1},
-      {FakePlatform::Call::kSeek, 1},
-      {FakePlatform::Call::kRead, 1},
-      {FakePlatform::Call::kSeek, 2},
+      {FakePlatform::Call::kReadingSize, 1}, {FakePlatform::Call::kSeek, 1},
+      {FakePlatform::Call::kRead, 1},        {FakePlatform::Call::kSeek, 2},
       {FakePlatform::Call::kRead, 2},
   };
   for (const Case& c : kCases) {
@@ -313,8 +310,9 @@ TEST(RunHistory, ReadsTheLogInPiecesConfinedAndChangesNothing) {
   run.platform.read_piece = 5;
   run.Go();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.platform.console,
-            kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+  EXPECT_EQ(
+      run.platform.console,
+      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
   EXPECT_EQ(run.platform.errors, "");
   EXPECT_EQ(run.platform.entered, std::vector<std::string>{"mail"});
   EXPECT_EQ(run.platform.confinements, std::vector<bool>{false});
@@ -329,8 +327,9 @@ TEST(RunHistory, ALogOfAnotherCase) {
   run.platform.AddFile("TIDEWELL.LOG", 2026, 12, 23).content =
       Block("12-23-2026", "30 (default)", "", "0/11");
   EXPECT_EQ(run.Go().status, 0);
-  EXPECT_EQ(run.platform.console,
-            kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+  EXPECT_EQ(
+      run.platform.console,
+      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
 }
 
 TEST(RunHistory, WhatStopsIt) {
@@ -340,12 +339,18 @@ TEST(RunHistory, WhatStopsIt) {
     int status;
     const char* errors;
   } kCases[] = {
-      {"no log", {"--history"}, 1,
+      {"no log",
+       {"--history"},
+       1,
        "tidewell: TideWell.Log: not found; no run has been logged in this directory\n"},
-      {"days beside it", {"--history", "7"}, 2,
+      {"days beside it",
+       {"--history", "7"},
+       2,
        "tidewell: --history shows the logged runs and takes no days: '7'; see 'tidewell "
        "--help'\n"},
-      {"a directory that cannot be entered", {"--history", "-C", "gone"}, 1,
+      {"a directory that cannot be entered",
+       {"--history", "-C", "gone"},
+       1,
        "tidewell: gone: cannot enter (No such file or directory)\n"},
   };
   for (const Case& c : kCases) {

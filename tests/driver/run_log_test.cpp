@@ -44,8 +44,7 @@ TEST(OpenRunLog, WritingPositionAndEndOfFileMarks) {
       {"unix line end", "old\n", "old\n" + kSeparator},
       {"carriage return alone", "old\r", "old\r\r\n" + kSeparator},
       {"text before a mark stays as it is", "old\x1A", "old" + kSeparator},
-      {"mark just inside the last 128", "x\x1A" + std::string(127, 'o'),
-       "x" + kSeparator},
+      {"mark just inside the last 128", "x\x1A" + std::string(127, 'o'), "x" + kSeparator},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;

@@ -144,15 +144,25 @@ TEST(History, ALogMissingOrUnreadable) {
     const char* err;
     int status;
   } kCases[] = {
-      {"missing", Plant::kNothing, {"--history"},
-       "tidewell: TideWell.Log: not found; no run has been logged in this directory\n", 1},
-      {"a FIFO", Plant::kFifo, {"--history"},
+      {"missing",
+       Plant::kNothing,
+       {"--history"},
+       "tidewell: TideWell.Log: not found; no run has been logged in this directory\n",
+       1},
+      {"a FIFO",
+       Plant::kFifo,
+       {"--history"},
        "tidewell: TideWell.Log: cannot be read (not a regular file (a FIFO, device or "
        "socket))\n",
        1},
-      {"a symbolic link", Plant::kLink, {"--history"},
-       "tidewell: TideWell.Log: cannot be read (Too many levels of symbolic links)\n", 1},
-      {"days beside it", Plant::kNothing, {"--history", "14"},
+      {"a symbolic link",
+       Plant::kLink,
+       {"--history"},
+       "tidewell: TideWell.Log: cannot be read (Too many levels of symbolic links)\n",
+       1},
+      {"days beside it",
+       Plant::kNothing,
+       {"--history", "14"},
        "tidewell: --history shows the logged runs and takes no days: '14'; see 'tidewell "
        "--help'\n",
        2},
@@ -198,12 +208,12 @@ TEST(Verbose, EachDeletedFileOnTheScreenAsItsLogLineReads) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL22.DAT", 40);
     dir.WriteDatedDaysAgo("MAIL3.DAT", 3);
-    const RunResult run = dir.Run(verbose ? std::vector<std::string>{"-v"}
-                                          : std::vector<std::string>{});
+    const RunResult run =
+        dir.Run(verbose ? std::vector<std::string>{"-v"} : std::vector<std::string>{});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string deletions = Killed("MAIL1.DAT", 100) + Killed("MAIL22.DAT", 40);
-    EXPECT_EQ(run.out, verbose ? expected::kBanner + "Analyzing Mail Files : 3 \r\n" +
-                                     deletions + "Finis\r\n"
+    EXPECT_EQ(run.out, verbose ? expected::kBanner + "Analyzing Mail Files : 3 \r\n" + deletions +
+                                     "Finis\r\n"
                                : Screen(3));
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), Block("30 (default)", deletions, 2, 3));
   }

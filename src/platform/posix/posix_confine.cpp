@@ -66,9 +66,8 @@ constexpr uint64_t kFirstFileRights = (1ULL << 13) - 1;
 
 constexpr uint64_t kReadRights = LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE;
 // The log is a regular file: no other kind of entry may be made.
-constexpr uint64_t kChangeRights = LANDLOCK_ACCESS_FS_REMOVE_FILE |
-                                   LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG |
-                                   LANDLOCK_ACCESS_FS_TRUNCATE;
+constexpr uint64_t kChangeRights = LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+                                   LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_TRUNCATE;
 
 // LeakSanitizer, at the end of a sanitized build's run, reads the process's
 // own threads from /proc.
@@ -94,8 +93,7 @@ std::string ZoneFile() {
   if (name[0] == ':') name.erase(0, 1);
   if (name.empty() || name[0] == '/') return name;
   const char* dir = secure_getenv("TZDIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" +
-         name;
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" + name;
 }
 
 long CreateRuleset(const RulesetAttributes* attributes, size_t size, uint32_t flags) {
@@ -111,7 +109,8 @@ bool AddPathRule(int ruleset, int parent, uint64_t rights) {
 
 // The rules, each one's descriptor closed again; false when one is not in.
 bool AddRules(int ruleset, int directory, uint64_t handled, bool may_change) {
-  if (!AddPathRule(ruleset, directory, handled & (kReadRights | (may_change ? kChangeRights : 0)))) {
+  if (!AddPathRule(ruleset, directory,
+                   handled & (kReadRights | (may_change ? kChangeRights : 0)))) {
     return false;
   }
   // The C library reads the zone at its first local time and never again;
@@ -179,7 +178,8 @@ bool ConfineBeneath(int directory, bool may_change) {
 
 ConfinementSupport ProbeConfinement() {
   const auto refused = [](const char* why, const char* call, int error) {
-    return ConfinementSupport{false, std::string(why) + " (" + call + ": " + std::strerror(error) + ")"};
+    return ConfinementSupport{false,
+                              std::string(why) + " (" + call + ": " + std::strerror(error) + ")"};
   };
   const long abi = CreateRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) {
@@ -187,8 +187,8 @@ ConfinementSupport ProbeConfinement() {
     // A filter may answer ENOSYS as well, as Docker's does for calls it
     // does not know.
     if (error == ENOSYS) {
-      return refused("this kernel has no Landlock, or a filter hides it",
-                     "landlock_create_ruleset", error);
+      return refused("this kernel has no Landlock, or a filter hides it", "landlock_create_ruleset",
+                     error);
     }
     if (error == EOPNOTSUPP) {
       return refused("Landlock is off in this kernel", "landlock_create_ruleset", error);

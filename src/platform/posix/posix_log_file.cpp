@@ -96,8 +96,7 @@ bool DirectoryRemoved(int directory) {
 DosError HeldForWriting(int directory, const std::string& path) {
   struct stat named {};
   // Never opened when it is not a regular file: the open proper refuses it.
-  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
-          0 ||
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0 ||
       !S_ISREG(named.st_mode)) {
     return DosError::kNone;
   }
@@ -134,11 +133,9 @@ Status TakeOpened(int fd, int directory, const std::string& path) {
                                 : Failed(errno, FileOperation::kOpen);
   }
   struct stat named {};
-  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
-      0) {
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0) {
     // Gone since the open: what was opened is no longer the log.
-    return errno == ENOENT ? Refused(DosError::kAccessDenied)
-                           : Failed(errno, FileOperation::kOpen);
+    return errno == ENOENT ? Refused(DosError::kAccessDenied) : Failed(errno, FileOperation::kOpen);
   }
   if (named.st_dev != st.st_dev || named.st_ino != st.st_ino || named.st_nlink != 1) {
     return Refused(DosError::kAccessDenied);

@@ -208,8 +208,8 @@ class PosixPlatform final : public Platform {
   // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
   Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
   // The claim of an entry that is not held open; `in_use` as found.
-  Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
-                       DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
+  Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check, DirectoryEntry& entry,
+                       std::unique_ptr<RemovalClaim>& claim);
   // The claim of a regular file opened as `fd`, which `named` described.
   Status ClaimOpened(std::string_view name, UniqueFd opened, const struct stat& named,
                      DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
@@ -329,8 +329,7 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
     case ENOSPC:
     case EDQUOT:
       // No room for a new entry, or no room for the bytes.
-      return operation == FileOperation::kCreate ? DosError::kDirectoryFull
-                                                 : DosError::kDiskFull;
+      return operation == FileOperation::kCreate ? DosError::kDirectoryFull : DosError::kDiskFull;
     case EFBIG:
       return DosError::kDiskFull;
     case EBADF:
@@ -418,8 +417,8 @@ Status PosixPlatform::EnterDirectory(std::string_view path) {
 }
 
 Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
-  const UniqueFd listing(Retried(
-      [&] { return openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  const UniqueFd listing(
+      Retried([&] { return openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!listing) return Failed(errno, FileOperation::kLookUp);
   // Read with getdents64 itself rather than through a directory stream, so
   // that an interrupted read is seen and made again: it read nothing and
@@ -427,8 +426,7 @@ Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   alignas(struct dirent64) char buffer[32768];
   Status result;
   for (;;) {
-    const ssize_t got =
-        Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
+    const ssize_t got = Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
     if (got == 0) break;
     if (got < 0) {
       // The directory was removed while it was read: its end, as the C
@@ -476,8 +474,8 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
   // taken from the current directory. That is the run's directory itself,
   // as directory_.get() is, even after a rename: directory_.get() was opened as ".",
   // and the current directory changes only with it (EnterDirectory).
-  const ssize_t length = Retried(
-      [&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); });
+  const ssize_t length =
+      Retried([&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); });
   return TakeDosAttrib(length, value, entry);
 }
 
@@ -488,8 +486,13 @@ class PosixPlatform::Claim final : public RemovalClaim {
  public:
   Claim(int directory, LeaseBreaks& breaks, std::string name, int fd, bool leased, bool in_use,
         InUseCheck check)
-      : directory_(directory), breaks_(breaks), name_(std::move(name)), fd_(fd),
-        leased_(leased), in_use_(in_use), check_(check) {}
+      : directory_(directory),
+        breaks_(breaks),
+        name_(std::move(name)),
+        fd_(fd),
+        leased_(leased),
+        in_use_(in_use),
+        check_(check) {}
   ~Claim() override { Release(); }
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
@@ -583,7 +586,8 @@ class PosixPlatform::HeldSignals final : public SignalHold {
  public:
   HeldSignals() {
     sigemptyset(&ending_);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending_, signal);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+      sigaddset(&ending_, signal);
     held_ = sigprocmask(SIG_BLOCK, &ending_, &before_) == 0;
   }
   ~HeldSignals() override {
@@ -608,9 +612,7 @@ class PosixPlatform::HeldSignals final : public SignalHold {
   bool held_ = false;
 };
 
-std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() {
-  return std::make_unique<HeldSignals>();
-}
+std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() { return std::make_unique<HeldSignals>(); }
 
 // The preview's hold on the run's directory, shared, for the moments of one
 // look: let go after the claim it wraps, whose descriptor and lease a run
@@ -699,8 +701,9 @@ Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
   // Looked at by name first: whatever is not a regular file is never
   // opened, since opening a device or a FIFO can do something of its own.
   struct stat named {};
-  if (Retried([&] { return fstatat(directory_.get(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
-      0) {
+  if (Retried([&] {
+        return fstatat(directory_.get(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+      }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   if (!S_ISREG(named.st_mode)) {
@@ -730,8 +733,7 @@ Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
 // Nothing held open for the removal: the entry is looked at by name and
 // removed as it is, a link as a link.
 Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
-                                    DirectoryEntry& entry,
-                                    std::unique_ptr<RemovalClaim>& claim) {
+                                    DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
   if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
   claim = std::make_unique<Claim>(directory_.get(), lease_breaks_, std::string(name), -1, false,
                                   in_use, check);
@@ -804,8 +806,9 @@ InUseSupport PosixPlatform::InUseCheckHere() {
       if (errno == EACCES || errno == EPERM) {
         support.asked = true;
         support.check = InUseCheck::kNotPermitted;
-        support.how = "not permitted for this account, which may not read the files "
-                      "here; runs remove mail files without the check; run as the files' owner";
+        support.how =
+            "not permitted for this account, which may not read the files "
+            "here; runs remove mail files without the check; run as the files' owner";
       }
       continue;
     }
@@ -827,10 +830,10 @@ InUseSupport PosixPlatform::InUseCheckHere() {
                     ": a mail file another program has open is removed as any other";
     } else if (error == EACCES || error == EPERM) {
       support.check = InUseCheck::kNotPermitted;
-      support.how = "not permitted for this account, which neither owns the files nor has "
-                    "CAP_LEASE" +
-                    words +
-                    ": runs remove mail files without the check; run as the files' owner";
+      support.how =
+          "not permitted for this account, which neither owns the files nor has "
+          "CAP_LEASE" +
+          words + ": runs remove mail files without the check; run as the files' owner";
     } else {
       support.check = InUseCheck::kNoLeases;
       support.how = "not known" + words;

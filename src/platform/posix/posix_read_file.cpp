@@ -47,8 +47,7 @@ class PosixReadOnlyFile final : public ReadOnlyFile {
 
 }  // namespace
 
-Status OpenReadOnlyFile(int directory, std::string_view name,
-                        std::unique_ptr<ReadOnlyFile>& file) {
+Status OpenReadOnlyFile(int directory, std::string_view name, std::unique_ptr<ReadOnlyFile>& file) {
   const std::string path(name);
   // Whoever may write the directory chooses what stands under this name: a
   // FIFO would hold the open, a terminal would become the controlling one.

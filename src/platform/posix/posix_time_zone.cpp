@@ -22,8 +22,8 @@ bool IsPosixRule(std::string_view rule) {
   size_t at = 0;
   if (!rule.empty() && rule[0] == '<') {
     at = 1;
-    while (at < rule.size() && (IsAsciiLetter(rule[at]) || IsAsciiDigit(rule[at]) || rule[at] == '+' ||
-                                rule[at] == '-')) {
+    while (at < rule.size() && (IsAsciiLetter(rule[at]) || IsAsciiDigit(rule[at]) ||
+                                rule[at] == '+' || rule[at] == '-')) {
       ++at;
     }
     if (at < 4 || at >= rule.size() || rule[at] != '>') return false;
