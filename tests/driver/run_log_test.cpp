@@ -73,6 +73,22 @@ TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
   }
 }
 
+// Names that only start or end like the log's, as logrotate and editors
+// leave them, are other files: the log is made anew beside them.
+TEST(OpenRunLog, ANameThatOnlyStartsOrEndsAsTheLogsIsNoLog) {
+  for (const char* name : {"TideWell.Log.1", "tidewell.log~", "TideWell.Lo", "XTideWell.Log"}) {
+    FakePlatform platform;
+    platform.AddFile(name, 1995, 9, 9).content = "old\r\n";
+    RunLog log;
+    NameReading directory;
+    log.Open(platform, directory);
+    log.WriteSeparator();
+    log.CloseAtRunEnd();
+    EXPECT_EQ(platform.Content(name), "old\r\n") << name;
+    EXPECT_EQ(platform.Content("TideWell.Log"), kSeparator) << name;
+  }
+}
+
 TEST(OpenRunLog, OfTwoLogsInOtherCapitalsTheFirstInDirectoryOrder) {
   // What a Samba client and the Windows build open under the log's name is
   // the first in directory order, not the smallest by bytes.
