@@ -205,9 +205,8 @@ FAULTS = [
       "if (column < 1 || column > console.width) {", "if (column < 1 || column > console.width + 1) {"),
     F("cp437: overlong two-byte forms taken", "dos/cp437.cpp",
       "lead >= 0xC2 && lead < 0xE0 ? 2", "lead >= 0xC0 && lead < 0xE0 ? 2"),
-    F("cp437: spelled controls let through", "dos/cp437.cpp",
-      "bytes.push_back(byte >= 0x80 ? static_cast<char>(byte) : '?');",
-      "bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');"),
+    F("cp437: three-byte overlong taken", "dos/cp437.cpp",
+      "taken == length && !(length == 3 && point < 0x800);", "taken == length;"),
 
     # The POSIX platform.
     F("posix: claim's open follows a link", "platform/posix/posix_platform.cpp",
