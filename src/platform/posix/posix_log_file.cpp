@@ -106,8 +106,11 @@ DosError HeldForWriting(int directory, const std::string& path) {
   }));
   if (!fd) return DosError::kNone;
   DosError held = DosError::kNone;
-  // A lease granted goes with the close, when fd is destroyed.
-  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) != 0 && errno == EAGAIN) {
+  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) == 0) {
+    // Given back at once, not left to the close: a close that fails would
+    // leave the run's own lease in the way of its open of the log.
+    (void)Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_UNLCK); });
+  } else if (errno == EAGAIN) {
     held = DosError::kSharingViolation;
     // Another run is told as the lock it holds, as without this look.
     if (Retried([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
