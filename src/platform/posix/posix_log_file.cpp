@@ -125,6 +125,10 @@ DosError HeldForWriting(int directory, const std::string& path) {
 // opened, which must have no other name. Whoever can write the directory
 // may swap a hard link of a file elsewhere in and out under the name, so
 // that the open and the fstat each see one name.
+bool SameChangeTime(const struct stat& a, const struct stat& b) {
+  return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 Status TakeOpened(int fd, int directory, const std::string& path) {
   struct stat st {};
   if (Status status = CheckOpenedFile(fd, true, st); !status.ok()) return status;
@@ -140,9 +144,17 @@ Status TakeOpened(int fd, int directory, const std::string& path) {
     // Gone since the open: what was opened is no longer the log.
     return errno == ENOENT ? Refused(DosError::kAccessDenied) : Failed(errno, FileOperation::kOpen);
   }
-  if (named.st_dev != st.st_dev || named.st_ino != st.st_ino || named.st_nlink != 1) {
+  // A link made or removed since the first look changed the file's change
+  // time: the kernel drops a name's link before the name itself goes, so a
+  // name swapped in and out can show one link for a moment, but never the
+  // same change time.
+  if (named.st_dev != st.st_dev || named.st_ino != st.st_ino || named.st_nlink != 1 ||
+      !SameChangeTime(named, st)) {
     return Refused(DosError::kAccessDenied);
   }
+  struct stat again {};
+  if (Retried([&] { return fstat(fd, &again); }) != 0) return Failed(errno, FileOperation::kOpen);
+  if (again.st_nlink != 1 || !SameChangeTime(again, st)) return Refused(DosError::kAccessDenied);
   return Status::Ok();
 }
 
