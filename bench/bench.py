@@ -672,6 +672,7 @@ def measure_cold(bench, kind, n, runs):
 CASES.append("history")
 GOALS.update({
     "history-time": ("tidewell --history / wc -l", "none", None),
+    "history-c-time": ("tidewell --history, C locale / wc -l", "none", None),
     "history-last-time": ("tidewell --history=10 / wc -l", "none", None),
     "history-memory": ("tidewell --history peak RSS", "<= 8 MiB", lambda v: v <= 8 * 1024),
 })
@@ -711,9 +712,11 @@ def run_history_case(args, tidewell, report):
     try:
         size = HISTORY_LOG_BYTES // (10 if args.quick else 1)
         nights = history_log(os.path.join(work, "TideWell.Log"), size)
-        # --history=10 reads the same and shows ten lines: the reading's
-        # cost without the screen's.
+        # In the C locale the lines go out as they are, not converted to
+        # UTF-8: the reading's cost with less of the screen's. --history=10
+        # reads the log's tail alone.
         tools = [Tool("tidewell --history", [tidewell, "--history"]),
+                 Tool("tidewell --history, C", ["env", "LC_ALL=C", tidewell, "--history"]),
                  Tool("tidewell --history=10", [tidewell, "--history=10"]),
                  Tool("wc -l", ["wc", "-l", "TideWell.Log"])]
         runs = args.runs or (3 if args.quick else 11)
@@ -730,6 +733,7 @@ def run_history_case(args, tidewell, report):
             row["us_per_file"] = row["wall_ms"] * 1e3 / nights
             report["detail"].append(row)
         for key, name in (("history-time", "tidewell --history"),
+                          ("history-c-time", "tidewell --history, C"),
                           ("history-last-time", "tidewell --history=10")):
             ratio = paired(samples, name, "wc -l")
             report["goals"].append({"goal": key, "what": GOALS[key][0],

@@ -267,11 +267,11 @@ int main(int argc, char **argv) {
   struct stat log_stat;
   if (lease && fstatat(directory, "TideWell.Log", &log_stat, AT_SYMLINK_NOFOLLOW) == 0) {
     /* kept calls: the log held for writing by another? A read lease on a
-     * read-only descriptor, asked and given back with the close */
+     * read-only descriptor, asked and given back at once, then the close */
     const int reading = openat(directory, "TideWell.Log",
                                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (reading >= 0) {
-      (void)fcntl(reading, F_SETLEASE, F_RDLCK);
+      if (fcntl(reading, F_SETLEASE, F_RDLCK) == 0) (void)fcntl(reading, F_SETLEASE, F_UNLCK);
       close(reading);
     }
   }

@@ -16,8 +16,8 @@ Status Injection(const FakePlatform::Failure& failure) {
 
 }  // namespace
 
-FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year,
-                                          int month, int day, EntryKind kind) {
+FakePlatform::File& FakePlatform::AddFile(const std::string& name, int year, int month, int day,
+                                          EntryKind kind) {
   File& file = directory[name];
   file.entry.name = name;
   file.entry.kind = kind;
@@ -42,9 +42,7 @@ ClockReading FakePlatform::Now() {
   return clock;
 }
 
-void FakePlatform::ConsoleMoveToColumn(int from, int to) {
-  console += ColumnMoveAsText(from, to);
-}
+void FakePlatform::ConsoleMoveToColumn(int from, int to) { console += ColumnMoveAsText(from, to); }
 
 Status FakePlatform::EnterDirectory(std::string_view path) {
   const auto error = enter_errors.find(std::string(path));
@@ -120,7 +118,7 @@ class FakePlatform::Claim final : public RemovalClaim {
 };
 
 Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                                       std::unique_ptr<RemovalClaim>& claim) {
+                                     std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
   ++claims_made;
   if (Status status = LookUp(name, entry); !status.ok()) return status;
@@ -133,9 +131,9 @@ Status FakePlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entr
     held = true;
   }
   const auto check = in_use_checks.find(entry.name);
-  claim = std::make_unique<Claim>(*this, entry.name, held && in_use_seen,
-                                  check == in_use_checks.end() ? InUseCheck::kChecked
-                                                               : check->second);
+  claim =
+      std::make_unique<Claim>(*this, entry.name, held && in_use_seen,
+                              check == in_use_checks.end() ? InUseCheck::kChecked : check->second);
   return Status::Ok();
 }
 
@@ -143,7 +141,8 @@ Status FakePlatform::ClaimForPreview(std::string_view name, DirectoryEntry& entr
                                      std::unique_ptr<RemovalClaim>& claim) {
   ++preview_claims;
   claim.reset();
-  if (run_in_progress) return Status::Error(DosError::kLockViolation, "Resource temporarily unavailable");
+  if (run_in_progress)
+    return Status::Error(DosError::kLockViolation, "Resource temporarily unavailable");
   return ClaimForRemoval(name, entry, claim);
 }
 
@@ -250,8 +249,7 @@ class FakePlatform::OpenedFile final : public LogFile {
   bool open_ = true;
 };
 
-Status FakePlatform::OpenFile(std::string_view name, bool create,
-                              std::unique_ptr<LogFile>& file) {
+Status FakePlatform::OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) {
   if (confinements.empty()) ++opens_unconfined;
   if (const Failure* failure = Injected(Call::kOpenFile)) {
     return Injection(*failure);
@@ -267,8 +265,8 @@ Status FakePlatform::OpenFile(std::string_view name, bool create,
     found->second.entry.name = key;
   }
   const DirectoryEntry& entry = found->second.entry;
-  if (Status status = CheckOpenedLog(
-          {entry.kind == EntryKind::kRegular, entry.links, entry.owner_writable});
+  if (Status status =
+          CheckOpenedLog({entry.kind == EntryKind::kRegular, entry.links, entry.owner_writable});
       !status.ok()) {
     return status;
   }
@@ -289,12 +287,32 @@ class FakePlatform::ReadingFile final : public ReadOnlyFile {
   Status Read(std::span<char> into, size_t& got) override {
     got = 0;
     if (const Failure* failure = platform_.Injected(Call::kRead)) return Injection(*failure);
+    if (const auto appended = platform_.appended_before_read.find(platform_.calls[Call::kRead]);
+        appended != platform_.appended_before_read.end()) {
+      platform_.directory.at(name_).content += appended->second;
+    }
     // Read where it stands now, as a file another run appends to.
-    const std::string content = platform_.Content(name_);
+    static const std::string kNone;
+    const auto file = platform_.directory.find(name_);
+    const std::string& content = file == platform_.directory.end() ? kNone : file->second.content;
     const size_t start = std::min(content.size(), offset_);
     got = std::min({into.size(), platform_.read_piece, content.size() - start});
     std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), got, into.begin());
     offset_ += got;
+    return Status::Ok();
+  }
+
+  Status Size(int64_t& size) override {
+    if (const Failure* failure = platform_.Injected(Call::kReadingSize)) {
+      return Injection(*failure);
+    }
+    size = static_cast<int64_t>(platform_.Content(name_).size());
+    return Status::Ok();
+  }
+
+  Status Seek(int64_t offset) override {
+    if (const Failure* failure = platform_.Injected(Call::kSeek)) return Injection(*failure);
+    offset_ = static_cast<size_t>(offset);
     return Status::Ok();
   }
 

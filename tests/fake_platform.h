@@ -34,7 +34,9 @@ class FakePlatform : public Platform {
     kSyncFile,
     kCloseFile,
     kOpenForReading,
-    kRead,  // ReadOnlyFile::Read
+    kRead,         // ReadOnlyFile::Read
+    kReadingSize,  // ReadOnlyFile::Size
+    kSeek,         // ReadOnlyFile::Seek
   };
   /// What an injected failure does.
   struct Failure {
@@ -164,7 +166,7 @@ class FakePlatform : public Platform {
     return true;
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                           std::unique_ptr<RemovalClaim>& claim) override;
+                         std::unique_ptr<RemovalClaim>& claim) override;
   Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::unique_ptr<SignalHold> HoldSignals() override;
@@ -174,6 +176,9 @@ class FakePlatform : public Platform {
   /// `read_piece` bytes.
   Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override;
   size_t read_piece = 4096;
+  /// What another run appends to the file being read before Read number N
+  /// (from 1) reads.
+  std::map<int, std::string> appended_before_read;
   int read_opens = 0;  // made and not yet destroyed
 
   /// The content of a file of the directory, or "" when there is none.
@@ -190,7 +195,6 @@ class FakePlatform : public Platform {
   class OpenedFile;
   class ReadingFile;
   Status RemoveEntry(std::string_view name);
-
 };
 
 }  // namespace tidewell

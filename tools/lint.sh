@@ -1,6 +1,7 @@
 #!/bin/sh
-# clang-tidy over the program's own sources, with the checks of .clang-tidy
-# and every warning an error. Needs the compile database of a configured
+# The layout of the C++ sources as .clang-format sets it, then clang-tidy
+# over the program's own sources, with the checks of .clang-tidy and every
+# warning an error. Needs the compile database of a configured
 # build (the default preset writes one) and, for the Windows platform, which
 # is built only for Windows, that of the Windows build (the windows preset
 # writes one): it is checked for the MinGW-w64 target, with MinGW's headers.
@@ -14,6 +15,16 @@ windows_build=${2:-$top/build/windows}
 jobs=$(nproc 2>/dev/null || echo 4)
 cd "$top"
 status=0
+# Every C++ file of the program, its tests and fuzz targets, as clang-format
+# would write it; a file it would change is named.
+sources=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 2>/dev/null ||
+          find src tests fuzz -name '*.cpp' -o -name '*.h')
+if ! printf '%s\n' $sources | xargs clang-format --dry-run --Werror 2>&1 | grep -m 20 'error:'; then
+  :
+else
+  echo "clang-format: the files above differ from .clang-format (clang-format -i FILE)" >&2
+  status=1
+fi
 output=$(find src -name '*.cpp' ! -name 'windows_*' | sort |
          xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet 2>&1) || status=$?
 if [ -f "$windows_build/compile_commands.json" ]; then

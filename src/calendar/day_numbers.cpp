@@ -3,8 +3,7 @@
 namespace tidewell {
 namespace {
 
-constexpr uint8_t kMonthLengths[12] = {31, 29, 31, 30, 31, 30,
-                                       31, 31, 30, 31, 30, 31};
+constexpr uint8_t kMonthLengths[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr uint32_t kFourHundredYearFactorA = 189;
 constexpr uint32_t kFourHundredYearFactorB = 773;  // 189 * 773 = 146097
 constexpr uint32_t kFourYearDays = 1461;
@@ -46,8 +45,7 @@ uint32_t DaySum(unsigned century, unsigned year, unsigned month, unsigned day) {
 
 }  // namespace
 
-void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
-                         int16_t& status) {
+void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number, int16_t& status) {
   const bool long_form = date_text.size() == 10;
   if (!long_form && date_text.size() != 8) {
     status = kStatusWrongLength;
@@ -80,8 +78,7 @@ void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
   if (days < -32768 || days > 32767) return;
 
   day_number = static_cast<DayNumber>(days);
-  status = static_cast<int16_t>(days >= 0 ? (days + 2) % 7
-                                          : (days + 65536) % 7);
+  status = static_cast<int16_t>(days >= 0 ? (days + 2) % 7 : (days + 65536) % 7);
 }
 
 std::optional<int32_t> DateTextOrder(std::string_view date_text) {
@@ -97,8 +94,7 @@ std::optional<int32_t> DateTextOrder(std::string_view date_text) {
     }
     return true;
   };
-  if (!field(0, 2, month) || !field(3, 2, day) ||
-      !field(6, date_text.size() - 6, year_digits)) {
+  if (!field(0, 2, month) || !field(3, 2, day) || !field(6, date_text.size() - 6, year_digits)) {
     return std::nullopt;
   }
   const int32_t year = date_text.size() == 8 ? 1900 + year_digits : year_digits;

@@ -21,8 +21,7 @@ inline constexpr int16_t kStatusWrongLength = -2;
 /// kStatusNotADate / kStatusWrongLength. `day_number` is written only on
 /// success, so a caller that shares it between conversions keeps the last
 /// good value after a failure.
-void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number,
-                         int16_t& status);
+void DateTextToDayNumber(std::string_view date_text, DayNumber& day_number, int16_t& status);
 
 /// The calendar order of a date text of either form, as the number
 /// YYYYMMDD, read from its digits without any range check, so that dates

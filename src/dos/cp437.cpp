@@ -39,12 +39,14 @@ int Cp437ByteOf(char16_t unit) {
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      text += c;
-      continue;
-    }
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    // A run of ASCII, most of any text, goes over as it stands, at once.
+    size_t ascii = at;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    text.append(bytes.substr(at, ascii - at));
+    if (ascii == bytes.size()) break;
+    at = ascii;
+    const auto byte = static_cast<unsigned char>(bytes[at]);
     const char16_t point = kUpperHalf[byte - 0x80];
     if (point < 0x800) {
       text += static_cast<char>(0xC0 | (point >> 6));

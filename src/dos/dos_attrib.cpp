@@ -127,8 +127,7 @@ std::optional<uint32_t> HexText(std::string_view text) {
   return static_cast<uint32_t>(value);
 }
 
-std::optional<uint32_t> BinaryAttrib(std::string_view value,
-                                     size_t after_text) {
+std::optional<uint32_t> BinaryAttrib(std::string_view value, size_t after_text) {
   const size_t version_at = AlignUp(after_text, 2);
   if (value.size() < version_at + 4) return std::nullopt;
   const uint16_t version = Uint16At(value, version_at);
@@ -148,11 +147,9 @@ std::optional<uint32_t> BinaryAttrib(std::string_view value,
 
 std::optional<uint8_t> ParseDosAttrib(std::string_view value) {
   const size_t zero = value.find('\0');
-  const bool text_alone =
-      zero == std::string_view::npos || zero + 1 == value.size();
-  const std::optional<uint32_t> attrib = text_alone
-                                             ? HexText(value.substr(0, zero))
-                                             : BinaryAttrib(value, zero + 1);
+  const bool text_alone = zero == std::string_view::npos || zero + 1 == value.size();
+  const std::optional<uint32_t> attrib =
+      text_alone ? HexText(value.substr(0, zero)) : BinaryAttrib(value, zero + 1);
   if (!attrib) return std::nullopt;
   return static_cast<uint8_t>(*attrib & kDosAttribBits);
 }

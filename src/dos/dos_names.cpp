@@ -42,9 +42,9 @@ DosMask MakeDosMask(std::string_view mask) {
   DosMask compiled;
   compiled.fields.fill(' ');
   const size_t dot = mask.find('.');
-  const std::string_view parts[2] = {
-      mask.substr(0, dot),
-      dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1)};
+  const std::string_view parts[2] = {mask.substr(0, dot), dot == std::string_view::npos
+                                                              ? std::string_view()
+                                                              : mask.substr(dot + 1)};
   const size_t starts[2] = {0, kShortNameBaseWidth};
   const size_t widths[2] = {kShortNameBaseWidth, kShortNameExtensionWidth};
   for (int f = 0; f < 2; ++f) {

@@ -15,12 +15,12 @@ std::string FailureErrorLine(const FatalStop& stop) {
   return line;
 }
 
-int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log,
-                    const FatalStop& stop, const std::function<void()>& before_prompt) {
+int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, const FatalStop& stop,
+                    const std::function<void()>& before_prompt) {
   Output(platform, console, {}, LineEnd::kEnd);
   Output(platform, console,
-         {FailureMessage(stop.failure), " in ", "module ", "TIDEWELL",
-          " at address ", FailureLocationText(stop.where)},
+         {FailureMessage(stop.failure), " in ", "module ", "TIDEWELL", " at address ",
+          FailureLocationText(stop.where)},
          LineEnd::kEnd);
   // The screen's line names no file and no cause. Standard error does,
   // whether a scheduler keeps it (cron throws standard output away) or a
@@ -32,8 +32,7 @@ int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log,
 
   if (!platform.StdinRedirected() && !platform.StdoutRedirected()) {
     Output(platform, console, {}, LineEnd::kEnd);
-    Output(platform, console,
-           {"Hit any key to return to system"}, LineEnd::kOpen);
+    Output(platform, console, {"Hit any key to return to system"}, LineEnd::kOpen);
     platform.WaitForKey();
     Output(platform, console, {}, LineEnd::kEnd);
   }

@@ -27,11 +27,10 @@ inline constexpr int kExitOverDeleteCap = 1;
 /// Reports the failure, closes the log and returns the exit status. The
 /// failure is also told on standard error, always and before the key
 /// prompt, in one line that names the file and the cause, for whoever reads
-/// a scheduler's mail or journal or sits at the terminal. `before_prompt` writes what the screen still
-/// owes before the key prompt. Nothing here raises again: a log that cannot
-/// be closed either is left as it is.
-int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log,
-                    const FatalStop& stop,
+/// a scheduler's mail or journal or sits at the terminal. `before_prompt` writes what the screen
+/// still owes before the key prompt. Nothing here raises again: a log that cannot be closed either
+/// is left as it is.
+int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, const FatalStop& stop,
                     const std::function<void()>& before_prompt = {});
 
 /// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)", the

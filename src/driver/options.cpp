@@ -170,8 +170,7 @@ void TakeLong(const std::vector<std::string>& words, size_t& at, Options& option
   }
   if (chosen == nullptr) return Unknown(options, word);
   if (starting.size() > 1) {
-    return Misuse(options, OptionError::kAmbiguous, "--" + std::string(name),
-                  std::move(starting));
+    return Misuse(options, OptionError::kAmbiguous, "--" + std::string(name), std::move(starting));
   }
   const std::string full = "--" + std::string(chosen->name);
   std::optional<std::string_view> argument;
@@ -334,8 +333,8 @@ constexpr HelpText kHelpAfter[] = {
 };
 
 // The options in the order the help lists them.
-constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run", "verbose",
-                                           "max-delete", "history",  "help",    "version"};
+constexpr std::string_view kHelpOrder[] = {"directory",  "keep-going", "dry-run", "verbose",
+                                           "max-delete", "history",    "help",    "version"};
 
 // How the option is written: "-C, --directory=DIR", or on Windows
 // "/C DIR, -C DIR, --directory=DIR".

@@ -46,14 +46,14 @@ struct Options {
   bool history = false;
   int64_t history_runs = 0;
   std::vector<std::string> directories;  // of -C, in the order given
-  std::string tail;  // the other words joined with single blanks
-  std::vector<std::string> tail_words;  // those words, one by one
+  std::string tail;                      // the other words joined with single blanks
+  std::vector<std::string> tail_words;   // those words, one by one
 
   // The first misuse of an option; the others are not looked for.
   OptionError error = OptionError::kNone;
-  std::string unknown;  // kUnknown: the word that looks like an option and is none
-  std::string misused;  // the other errors: the option as getopt_long names it
-  std::string argument;  // kBadArgument: the value that is none of the option's
+  std::string unknown;                  // kUnknown: the word that looks like an option and is none
+  std::string misused;                  // the other errors: the option as getopt_long names it
+  std::string argument;                 // kBadArgument: the value that is none of the option's
   std::vector<std::string> candidates;  // kAmbiguous: the options it could be
 
   // The first word of the tail that names a path. No number form holds one,

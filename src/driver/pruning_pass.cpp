@@ -27,8 +27,8 @@ std::string_view ListedDateText(std::string_view entry) {
 std::string DeletionName(std::string_view name_field) {
   const std::string_view base_columns = name_field.substr(0, kBaseNameWidth);
   const std::string_view base = base_columns.substr(0, base_columns.find(' '));
-  const std::string_view extension =
-      name_field.size() > kBaseNameWidth ? name_field.substr(kBaseNameWidth, 4)
+  const std::string_view extension = name_field.size() > kBaseNameWidth
+                                         ? name_field.substr(kBaseNameWidth, 4)
                                          : std::string_view();
   // Made in one string: a name fits its inline room, and this runs once
   // per old file.
@@ -46,9 +46,8 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
   DeletionOutcome outcome;
-  const Status claimed = request.remove
-                             ? platform.ClaimForRemoval(deletion_name, entry, claim)
-                             : platform.ClaimForPreview(deletion_name, entry, claim);
+  const Status claimed = request.remove ? platform.ClaimForRemoval(deletion_name, entry, claim)
+                                        : platform.ClaimForPreview(deletion_name, entry, claim);
   if (!claimed.ok()) {
     const bool gone = IsNotThere(claimed.code());
     // A preview goes on past a file that a real run took meanwhile, and
@@ -63,8 +62,7 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
                           "not previewed, a run is removing mail files here now");
     }
     // A file that is gone needs no more words than the table's.
-    RaiseServiceFailure(Service::kDeleteFind, gone ? Status::Error(claimed.code()) : claimed,
-                        name);
+    RaiseServiceFailure(Service::kDeleteFind, gone ? Status::Error(claimed.code()) : claimed, name);
   }
   // Written since the listing: the file is as old as it is now.
   if (request.still_old && !request.still_old(entry)) {
@@ -248,8 +246,8 @@ class WatchedRemoval {
 // read under the claim decides again, and the line says what decided. The
 // file removed before is let go once this one is claimed.
 void PruneOldFile(Platform& platform, RunState& state, const Options& options,
-                  WatchedRemoval& watched, const std::string& deletion_name, std::string_view listed_date_text,
-                  int32_t listed_age) {
+                  WatchedRemoval& watched, const std::string& deletion_name,
+                  std::string_view listed_date_text, int32_t listed_age) {
   AgeJudgement judged{std::string(listed_date_text), listed_age};
   const DeletionRequest request = JudgedRequest(platform, state, !options.dry_run, judged);
   const std::string& date_text = judged.date_text;
@@ -277,8 +275,7 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
     return EscapeControls(deletion_name, platform.EightBitControls());
   };
   if (!outcome.there) {
-    Output(platform, state.console, {shown_name(), " is no longer there"},
-           LineEnd::kEnd);
+    Output(platform, state.console, {shown_name(), " is no longer there"}, LineEnd::kEnd);
     return;
   }
   ++state.DeletedCount;
@@ -324,12 +321,11 @@ class UncheckedRemovalsNote {
   ~UncheckedRemovalsNote() {
     const int32_t count = state_.UncheckedCount;
     if (count == 0) return;
-    platform_.ErrorWrite(
-        "tidewell: " + TrimmedNumberText(count) +
-        (count == 1 ? " mail file was" : " mail files were") +
-        " removed without the in-use check: the run neither owns them nor has "
-        "CAP_LEASE, so it may not take the lease that tells whether another "
-        "program has a file open; run it as the files' owner\n");
+    platform_.ErrorWrite("tidewell: " + TrimmedNumberText(count) +
+                         (count == 1 ? " mail file was" : " mail files were") +
+                         " removed without the in-use check: the run neither owns them nor has "
+                         "CAP_LEASE, so it may not take the lease that tells whether another "
+                         "program has a file open; run it as the files' owner\n");
   }
   UncheckedRemovalsNote(const UncheckedRemovalsNote&) = delete;
   UncheckedRemovalsNote& operator=(const UncheckedRemovalsNote&) = delete;
@@ -396,8 +392,8 @@ Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
 // delete would refuse, or that is gone since the listing, or written since
 // and young now, is taken up (the pass tells it, stops at it, or leaves it)
 // but not counted, and the look ends there when the pass would.
-std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state,
-                                        const Options& options, int64_t& would_go) {
+std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, const Options& options,
+                                        int64_t& would_go) {
   std::vector<OldFile> plan;
   ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
     const Look look = WouldGo(platform, state, i, FileAge);
@@ -423,9 +419,9 @@ int64_t DeleteCapFiles(const DeleteCap& cap, int32_t found) {
 
 std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int32_t found,
                               int64_t allowed) {
-  std::string line = "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
-                     " mail files would be deleted, more than --max-delete=" +
-                     std::to_string(cap.value);
+  std::string line =
+      "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
+      " mail files would be deleted, more than --max-delete=" + std::to_string(cap.value);
   line += cap.percent ? "% allows (" + std::to_string(allowed) + ")" : " allows";
   return line + "; nothing deleted\n";
 }

@@ -28,8 +28,7 @@ std::string DeletionName(std::string_view name_field);
 /// that cannot be looked at is reported with the system's reason. With
 /// `remove` false it only checks that the delete could go ahead, and
 /// returns false for an entry that is no longer there instead of stopping.
-bool DeleteMailFile(Platform& platform, std::string_view deletion_name,
-                    bool remove = true);
+bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool remove = true);
 
 /// What one deletion is asked to do beyond the DOS delete.
 struct DeletionRequest {

@@ -61,15 +61,15 @@ void DecideRetention(Platform& platform, const std::string& command_tail, RunSta
 // would append, set off from the screen's own lines.
 constexpr std::string_view kDryRunFirstLine =
     "Dry run: no mail file is deleted and TideWell.Log is not written.";
-constexpr std::string_view kDryRunLastLine =
-    "Dry run: nothing was deleted and nothing was logged.";
+constexpr std::string_view kDryRunLastLine = "Dry run: nothing was deleted and nothing was logged.";
 
 void ShowDryRunEnd(Platform& platform, RunState& state) {
   Say(platform, state, {"The log would get:"});
   std::string_view block = state.log.collected();
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
-    Say(platform, state, {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
+    Say(platform, state,
+        {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
   }
   Say(platform, state, {kDryRunLastLine});
 }
@@ -117,8 +117,7 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   for (const std::string& word : words) {
     if (word == "." || word == "..") return word;
     DirectoryEntry entry;
-    if (!word.empty() && platform.LookUp(word, entry).ok() &&
-        entry.kind == EntryKind::kDirectory) {
+    if (!word.empty() && platform.LookUp(word, entry).ok() && entry.kind == EntryKind::kDirectory) {
       return word;
     }
   }

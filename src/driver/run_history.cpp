@@ -1,6 +1,9 @@
 #include "driver/run_history.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,39 +29,77 @@ constexpr std::string_view kEndLabel = "* TideWell Endtime : ";
 constexpr std::string_view kSeparatorUtf8 =
     "\xE2\x94\x80[\xE2\x96\xA0]\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
     "\xE2\x94\x80\xE2\x94\x80";
-// Longer than any line a run writes (a deletion line is under 60 bytes);
-// the rest of a longer line is not kept.
-constexpr size_t kLongestLine = 256;
+// A clock line's "MM-DD-YYYY @ HH:MM:SS" after its label.
+constexpr size_t kClockFormSize = 21;
+constexpr char kEndOfFileMark = '\x1A';
 
-// True when `text` is `form` with a digit wherever the form has '9'.
-bool HasForm(std::string_view text, std::string_view form) {
-  if (text.size() != form.size()) return false;
-  for (size_t i = 0; i < form.size(); ++i) {
-    if (form[i] == '9' ? !IsAsciiDigit(text[i]) : text[i] != form[i]) return false;
+// Eight bytes of a form, '9' where a digit stands, as masks over the word
+// that the bytes load into: eight bytes are looked at in a few operations.
+struct WordForm {
+  uint64_t digit_high = 0;   // 0xF0 at each digit
+  uint64_t digit_three = 0;  // 0x30 at each digit
+  uint64_t digit_six = 0;    // 0x06 at each digit
+  uint64_t other = 0;        // 0xFF at each byte that is not a digit
+  uint64_t other_bytes = 0;  // those bytes themselves
+};
+
+constexpr WordForm FormOf(std::string_view form) {
+  WordForm word;
+  for (size_t i = 0; i < sizeof(uint64_t); ++i) {
+    const size_t place = std::endian::native == std::endian::little ? i : 7 - i;
+    const auto at = [place](unsigned byte) { return uint64_t{byte} << (8 * place); };
+    if (form[i] == '9') {
+      word.digit_high |= at(0xF0);
+      word.digit_three |= at(0x30);
+      word.digit_six |= at(0x06);
+    } else {
+      word.other |= at(0xFF);
+      word.other_bytes |= at(static_cast<unsigned char>(form[i]));
+    }
   }
-  return true;
+  return word;
 }
 
-// The clock line's "MM-DD-YYYY @ HH:MM:SS" after its label, into `clock` as
-// the date and time of the log's own form; false when the line is not of
-// that form. Once a line: the text is put where the last one was.
-bool TakeClock(std::string_view line, std::string_view label, std::string& clock) {
-  if (!line.starts_with(label)) return false;
-  const std::string_view rest = line.substr(label.size());
-  if (!HasForm(rest, "99-99-9999 @ 99:99:99")) return false;
-  clock.assign(rest.substr(0, 10));
-  clock += ' ';
-  clock += rest.substr(13);
-  return true;
+// True when the eight bytes at `at` are of `form`. A digit has 3 in its high
+// half and at most 9 in its low half, so that adding 6 leaves the 3; a byte
+// of 3 in its high half carries nothing into the next when 6 is added.
+bool HasWordForm(const char* at, const WordForm& form) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return (word & form.other) == form.other_bytes && (word & form.digit_high) == form.digit_three &&
+         ((word + form.digit_six) & form.digit_high) == form.digit_three;
+}
+
+// "MM-DD-YYYY @ HH:MM:SS" in three words, the last two overlapping.
+constexpr WordForm kClockStart = FormOf("99-99-99");
+constexpr WordForm kClockMiddle = FormOf("99 @ 99:");
+constexpr WordForm kClockEnd = FormOf("99:99:99");
+
+// True when `line` is `label` and then "MM-DD-YYYY @ HH:MM:SS".
+bool IsClockLine(std::string_view line, std::string_view label) {
+  if (line.size() != label.size() + kClockFormSize || !line.starts_with(label)) return false;
+  const char* at = line.data() + label.size();
+  return HasWordForm(at, kClockStart) && HasWordForm(at + 8, kClockMiddle) &&
+         HasWordForm(at + 13, kClockEnd);
+}
+
+// A clock line's date and time, as the log's own "MM-DD-YYYY HH:MM:SS".
+void TakeClock(std::string_view line, std::string_view label,
+               std::array<char, RunSummary::kClockSize>& clock) {
+  const char* at = line.data() + label.size();
+  std::copy_n(at, 10, clock.begin());
+  clock[10] = ' ';
+  std::copy_n(at + 13, 8, clock.begin() + 11);
 }
 
 // Takes the digits at the start of `text` (1 to 10 of them) as a count.
 std::optional<int64_t> TakeCount(std::string_view& text) {
   size_t digits = 0;
-  while (digits < text.size() && IsAsciiDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > 10) return std::nullopt;
   int64_t value = 0;
-  for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  for (; digits < text.size() && digits <= 10 && IsAsciiDigit(text[digits]); ++digits) {
+    value = value * 10 + (text[digits] - '0');
+  }
+  if (digits == 0 || digits > 10) return std::nullopt;
   text.remove_prefix(digits);
   return value;
 }
@@ -66,41 +107,59 @@ std::optional<int64_t> TakeCount(std::string_view& text) {
 }  // namespace
 
 void RunHistoryReader::Feed(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
   // Looked for once in what is handed, not line by line: nearly every log
   // has none.
-  const bool marks = bytes.find('\x1A') != std::string_view::npos;
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    const std::string_view piece = bytes.substr(0, end);
-    if (end == std::string_view::npos) {
-      Keep(piece);
+  const bool marks = std::memchr(at, kEndOfFileMark, bytes.size()) != nullptr;
+  if (line_size_ > 0 || overlong_ || marked_) {
+    // The line begun in an earlier piece.
+    const auto* line_end = static_cast<const char*>(std::memchr(at, '\n', bytes.size()));
+    if (line_end == nullptr) {
+      Keep(bytes);
       return;
     }
-    bytes.remove_prefix(end + 1);
+    Keep(std::string_view(at, static_cast<size_t>(line_end - at)));
+    EndKeptLine();
+    at = line_end + 1;
+  }
+  while (at < end) {
+    const auto* line_end =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (line_end == nullptr) {
+      Keep(std::string_view(at, static_cast<size_t>(end - at)));
+      return;
+    }
+    std::string_view line(at, static_cast<size_t>(line_end - at));
+    at = line_end + 1;
     // Nearly every line stands whole in what is handed: it is read where it
     // stands, without a copy.
-    if (line_.empty() && !overlong_ && !marked_ && piece.size() <= kLongestLine &&
-        (!marks || piece.find('\x1A') == std::string_view::npos)) {
-      EndLine(piece);
+    if (line.size() <= kLongestLine &&
+        (!marks || std::memchr(line.data(), kEndOfFileMark, line.size()) == nullptr)) {
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      Line(line);
     } else {
-      Keep(piece);
-      EndLine(line_);
+      Keep(line);
+      EndKeptLine();
     }
   }
 }
 
 void RunHistoryReader::Keep(std::string_view piece) {
-  for (size_t mark; (mark = piece.find('\x1A')) != std::string_view::npos;
+  for (size_t mark; (mark = piece.find(kEndOfFileMark)) != std::string_view::npos;
        piece.remove_prefix(mark + 1)) {
     marked_ = true;
     Keep(piece.substr(0, mark));
   }
-  const size_t room = kLongestLine - line_.size();
+  const size_t room = kLongestLine - line_size_;
   if (piece.size() > room) overlong_ = true;
-  line_.append(piece.substr(0, room));
+  const size_t taken = std::min(room, piece.size());
+  std::copy_n(piece.data(), taken, line_.begin() + static_cast<std::ptrdiff_t>(line_size_));
+  line_size_ += taken;
 }
 
-void RunHistoryReader::EndLine(std::string_view line) {
+void RunHistoryReader::EndKeptLine() {
+  std::string_view line(line_.data(), line_size_);
   if (line.ends_with('\r')) line.remove_suffix(1);
   // A line that was only end-of-file marks is no line: DOS editors leave
   // one where the text ends.
@@ -109,83 +168,54 @@ void RunHistoryReader::EndLine(std::string_view line) {
   } else if (!line.empty() || !marked_) {
     Line(line);
   }
-  line_.clear();
+  line_size_ = 0;
   overlong_ = false;
   marked_ = false;
 }
 
 void RunHistoryReader::Finish() {
-  if (!line_.empty() || overlong_) Feed("\n");
+  if (line_size_ > 0 || overlong_) Feed("\n");
   if (expect_ != Expect::kHeader) CloseBlock(true);
 }
 
 void RunHistoryReader::Line(std::string_view line) {
-  if (line.starts_with(kHeaderLabel) && TakeClock(line, kHeaderLabel, clock_)) {
-    // A block without its end stopped where the next run's begins.
-    if (expect_ != Expect::kHeader) CloseBlock(false);
-    // The texts keep their room from block to block.
-    std::string started = std::move(block_.started);
-    std::string ended = std::move(block_.ended);
-    block_ = RunSummary{};
-    block_.started = std::move(started);
-    block_.started.swap(clock_);
-    block_.ended = std::move(ended);
-    block_.ended.clear();
-    expect_ = Expect::kRetention;
-    return;
-  }
-  switch (expect_) {
-    case Expect::kHeader:
-      break;
-    case Expect::kRetention:
-      if (line.starts_with(kRetentionLabel)) {
-        // The print-number form: a blank or a minus, digits and a blank.
-        std::string_view rest = line.substr(kRetentionLabel.size());
-        const bool negative = rest.starts_with('-');
-        if (!rest.empty() && (negative || rest.front() == ' ')) {
-          rest.remove_prefix(1);
-          const std::optional<int64_t> days = TakeCount(rest);
-          const bool given = rest == " (from commandline)";
-          if (days && (given || rest == " (default)")) {
-            block_.retention = negative ? -*days : *days;
-            block_.retention_given = given;
-            expect_ = Expect::kBody;
-            return;
-          }
-        }
-      }
-      [[fallthrough]];
-    case Expect::kBody:
-      if (line.starts_with(kDeletionLabel) && line.ends_with(kDeletionEnd)) {
+  // The first byte tells which of a block's lines it may be: most are
+  // deletion lines, told by two compares.
+  switch (line.empty() ? '\0' : line.front()) {
+    case '-':
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
+          line.starts_with(kDeletionLabel) && line.ends_with(kDeletionEnd)) {
         ++block_.deletion_lines;
         expect_ = Expect::kBody;
         return;
       }
-      if (line.starts_with(kSummaryLabel) && line.ends_with(kSummaryEnd)) {
-        std::string_view rest = line.substr(kSummaryLabel.size());
-        rest.remove_suffix(kSummaryEnd.size());
-        const std::optional<int64_t> deleted = TakeCount(rest);
-        std::optional<int64_t> found;
-        if (deleted && rest.starts_with('/')) {
-          rest.remove_prefix(1);
-          found = TakeCount(rest);
-        }
-        if (found && rest.empty()) {
-          block_.deleted = deleted;
-          block_.found = found;
-          expect_ = Expect::kEndLine;
-          return;
-        }
+      break;
+    case '*':
+      if (IsClockLine(line, kHeaderLabel)) {
+        // A block without its end stopped where the next run's begins.
+        if (expect_ != Expect::kHeader) CloseBlock(false);
+        block_ = RunSummary{};
+        TakeClock(line, kHeaderLabel, block_.started);
+        expect_ = Expect::kRetention;
+        return;
       }
-      [[fallthrough]];
-    case Expect::kEndLine:
-      if (TakeClock(line, kEndLabel, block_.ended)) {
+      if (expect_ == Expect::kRetention && TakeRetention(line)) return;
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody ||
+           expect_ == Expect::kEndLine) &&
+          IsClockLine(line, kEndLabel)) {
+        TakeClock(line, kEndLabel, block_.ended);
+        block_.has_ended = true;
         expect_ = Expect::kSeparator;
         return;
       }
       break;
-    case Expect::kSeparator:
-      if (line == kSeparatorLine || line == kSeparatorUtf8) {
+    case '+':
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && TakeSummary(line)) {
+        return;
+      }
+      break;
+    default:
+      if (expect_ == Expect::kSeparator && (line == kSeparatorLine || line == kSeparatorUtf8)) {
         CloseBlock(false);
         return;
       }
@@ -194,25 +224,53 @@ void RunHistoryReader::Line(std::string_view line) {
   ++skipped_;
 }
 
+bool RunHistoryReader::TakeRetention(std::string_view line) {
+  if (!line.starts_with(kRetentionLabel)) return false;
+  // The print-number form: a blank or a minus, digits and a blank.
+  std::string_view rest = line.substr(kRetentionLabel.size());
+  const bool negative = rest.starts_with('-');
+  if (rest.empty() || (!negative && rest.front() != ' ')) return false;
+  rest.remove_prefix(1);
+  const std::optional<int64_t> days = TakeCount(rest);
+  const bool given = rest == " (from commandline)";
+  if (!days || (!given && rest != " (default)")) return false;
+  block_.retention = negative ? -*days : *days;
+  block_.retention_given = given;
+  expect_ = Expect::kBody;
+  return true;
+}
+
+bool RunHistoryReader::TakeSummary(std::string_view line) {
+  if (!line.starts_with(kSummaryLabel) || !line.ends_with(kSummaryEnd)) return false;
+  std::string_view rest = line.substr(kSummaryLabel.size());
+  rest.remove_suffix(kSummaryEnd.size());
+  const std::optional<int64_t> deleted = TakeCount(rest);
+  std::optional<int64_t> found;
+  if (deleted && rest.starts_with('/')) {
+    rest.remove_prefix(1);
+    found = TakeCount(rest);
+  }
+  if (!found || !rest.empty()) return false;
+  block_.deleted = deleted;
+  block_.found = found;
+  expect_ = Expect::kEndLine;
+  return true;
+}
+
 void RunHistoryReader::CloseBlock(bool at_end_of_log) {
-  block_.open_at_end = at_end_of_log && block_.ended.empty();
+  block_.open_at_end = at_end_of_log && !block_.has_ended;
   block_.skipped_before = skipped_;
   skipped_ = 0;
   expect_ = Expect::kHeader;
   if (each_) {
     each_(block_);
-    return;
+  } else if (keep_ > 0 && runs_.size() == static_cast<size_t>(keep_)) {
+    // The oldest kept gives its place to the newest.
+    runs_[first_] = block_;
+    first_ = (first_ + 1) % runs_.size();
+  } else {
+    runs_.push_back(block_);
   }
-  if (keep_ > 0 && runs_.size() == static_cast<size_t>(keep_)) {
-    // The oldest kept gives its room to the next block.
-    RunSummary oldest = std::move(runs_.front());
-    runs_.pop_front();
-    runs_.push_back(std::move(block_));
-    block_ = std::move(oldest);
-    return;
-  }
-  runs_.push_back(std::move(block_));
-  block_ = RunSummary{};
 }
 
 namespace {
@@ -227,32 +285,66 @@ constexpr size_t kFromWidth = 11;
 constexpr size_t kDeletedWidth = 8;
 constexpr size_t kFoundWidth = 7;
 
-void PadLeft(std::string& line, std::string_view text, size_t width) {
-  if (text.size() < width) line.append(width - text.size(), ' ');
-  line += text;
-}
+// A row is made in an array of its own and added to the text at once.
+class Row {
+ public:
+  void PadLeft(std::string_view text, size_t width) {
+    if (text.size() < width) Blanks(width - text.size());
+    Add(text);
+  }
+  void PadRight(std::string_view text, size_t width) {
+    Add(text);
+    if (text.size() < width) Blanks(width - text.size());
+  }
+  void Add(std::string_view text) {
+    std::copy_n(text.data(), text.size(), at_);
+    at_ += text.size();
+  }
+  void Blanks(size_t count) {
+    std::fill_n(at_, count, ' ');
+    at_ += count;
+  }
+  // A run without a retention line has blanks there, not at the end.
+  void EndTo(std::string& text) {
+    while (at_ > row_.data() && at_[-1] == ' ') --at_;
+    *at_++ = '\n';
+    text.append(row_.data(), static_cast<size_t>(at_ - row_.data()));
+  }
 
-void PadRight(std::string& line, std::string_view text, size_t width) {
-  line += text;
-  if (text.size() < width) line.append(width - text.size(), ' ');
-}
+ private:
+  // The widest: the columns' widths, and three counts of 20 characters.
+  std::array<char, 160> row_;
+  char* at_ = row_.data();
+};
 
-void AddRow(std::string& line, std::string_view started, std::string_view days,
+void AddRow(std::string& text, std::string_view started, std::string_view days,
             std::string_view from, std::string_view deleted, std::string_view found,
             std::string_view ended) {
-  PadRight(line, started, kClockWidth);
-  line += "  ";
-  PadLeft(line, days, kDaysWidth);
-  line += ' ';
-  PadRight(line, from, kFromWidth);
-  PadLeft(line, deleted, kDeletedWidth);
-  PadLeft(line, found, kFoundWidth);
-  line += "  ";
-  line += ended;
-  // A run without a retention line has blanks there, not at the end.
-  while (line.ends_with(' ')) line.pop_back();
-  line += '\n';
+  Row row;
+  row.PadRight(started, kClockWidth);
+  row.Blanks(2);
+  row.PadLeft(days, kDaysWidth);
+  row.Blanks(1);
+  row.PadRight(from, kFromWidth);
+  row.PadLeft(deleted, kDeletedWidth);
+  row.PadLeft(found, kFoundWidth);
+  row.Blanks(2);
+  row.Add(ended);
+  row.EndTo(text);
 }
+
+// A count in decimal, in an array of its own.
+class Count {
+ public:
+  explicit Count(int64_t value) { end_ = std::to_chars(digits_.begin(), digits_.end(), value).ptr; }
+  std::string_view text() const {
+    return {digits_.data(), static_cast<size_t>(end_ - digits_.data())};
+  }
+
+ private:
+  std::array<char, 24> digits_;
+  char* end_;
+};
 
 void AddSkipped(std::string& text, int64_t lines) {
   if (lines == 0) return;
@@ -270,16 +362,17 @@ std::string RunHistoryTitle() {
 
 void AddRunLines(std::string& text, const RunSummary& run) {
   AddSkipped(text, run.skipped_before);
-  const std::string days = run.retention ? std::to_string(*run.retention) : "?";
+  const Count days(run.retention.value_or(0));
   const std::string_view from =
       !run.retention ? "" : (run.retention_given ? "commandline" : "default");
   // A run that stopped has deleted the files of its deletion lines.
-  const std::string deleted = std::to_string(run.deleted.value_or(run.deletion_lines));
-  const std::string found = run.found ? std::to_string(*run.found) : "?";
-  const std::string_view ended = !run.ended.empty() ? std::string_view(run.ended)
-                                 : run.open_at_end  ? "running or stopped"
-                                                    : "stopped";
-  AddRow(text, run.started, days, from, deleted, found, ended);
+  const Count deleted(run.deleted.value_or(run.deletion_lines));
+  const Count found(run.found.value_or(0));
+  const std::string_view ended = run.has_ended     ? run.Ended()
+                                 : run.open_at_end ? "running or stopped"
+                                                   : "stopped";
+  AddRow(text, run.Started(), run.retention ? days.text() : "?", from, deleted.text(),
+         run.found ? found.text() : "?", ended);
 }
 
 void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after) {
@@ -289,8 +382,8 @@ void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after) {
 
 std::string RunHistoryText(const RunHistoryReader& reader) {
   std::string text = RunHistoryTitle();
-  for (const RunSummary& run : reader.runs()) AddRunLines(text, run);
-  AddHistoryEnd(text, !reader.runs().empty(), reader.skipped_after());
+  for (size_t i = 0; i < reader.run_count(); ++i) AddRunLines(text, reader.run(i));
+  AddHistoryEnd(text, reader.run_count() > 0, reader.skipped_after());
   return text;
 }
 
@@ -298,6 +391,98 @@ namespace {
 
 constexpr size_t kReadPiece = size_t{256} * 1024;
 constexpr size_t kShowPiece = size_t{64} * 1024;
+// The last runs are looked for backwards in pieces of this size, no further
+// than kTailReach from the end: past it, the log is read from its start.
+constexpr size_t kTailPiece = size_t{64} * 1024;
+constexpr int64_t kTailReach = int64_t{4} * 1024 * 1024;
+
+// Reads a log backwards, from its end, for the start of the header line
+// with `keep` header lines after it: from there on the reader keeps the
+// same last `keep` runs as from the log's start. Its lines are the
+// reader's: split at LF, their end-of-file marks dropped and a CR at their
+// end. The last line, without its line end, is no start: a run may be
+// appending to it.
+class TailStartFinder {
+ public:
+  explicit TailStartFinder(int64_t keep) : wanted_(keep + 1) {}
+
+  /// The bytes at `offset`, just before those handed so far; true once the
+  /// start is found.
+  bool FeedBackwards(std::string_view bytes, int64_t offset) {
+    for (size_t i = bytes.size(); i-- > 0;) {
+      const char c = bytes[i];
+      if (c == '\n') {
+        if (whole_ && IsHeader() && ++seen_ == wanted_) {
+          start_ = offset + static_cast<int64_t>(i) + 1;
+          return true;
+        }
+        whole_ = true;
+        size_ = 0;
+      } else if (c != kEndOfFileMark && size_ <= kHeaderSize) {
+        ++size_;
+        if (size_ <= kHeaderSize) tail_[kHeaderSize - size_] = c;
+      }
+    }
+    return false;
+  }
+  int64_t start() const { return start_; }
+
+ private:
+  // A header line and its CR.
+  static constexpr size_t kHeaderSize = kHeaderLabel.size() + kClockFormSize + 1;
+
+  bool IsHeader() const {
+    if (size_ > kHeaderSize) return false;
+    std::string_view line(tail_.data() + kHeaderSize - size_, size_);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return IsClockLine(line, kHeaderLabel);
+  }
+
+  int64_t wanted_;
+  int64_t seen_ = 0;
+  int64_t start_ = 0;
+  bool whole_ = false;  // the line being read has its line end
+  // The end of the line being read, its marks dropped; size_ is one more
+  // than kHeaderSize once it is longer than a header line.
+  std::array<char, kHeaderSize> tail_{};
+  size_t size_ = 0;
+};
+
+// Reads `into` whole from `offset`; false when the log ends before (it was
+// cut meanwhile).
+Status ReadWhole(ReadOnlyFile& file, int64_t offset, std::span<char> into, bool& whole) {
+  whole = false;
+  if (Status status = file.Seek(offset); !status.ok()) return status;
+  for (size_t done = 0, got = 0; done < into.size(); done += got) {
+    if (Status status = file.Read(into.subspan(done), got); !status.ok()) return status;
+    if (got == 0) return Status::Ok();
+  }
+  whole = true;
+  return Status::Ok();
+}
+
+// Where reading the last `keep` runs of the log may begin: found
+// backwards from its end, or its start.
+Status TailStart(ReadOnlyFile& file, int64_t keep, std::span<char> piece, int64_t& start) {
+  start = 0;
+  int64_t end = 0;
+  if (Status status = file.Size(end); !status.ok()) return status;
+  TailStartFinder finder(keep);
+  for (int64_t at = end; at > 0 && end - at < kTailReach;) {
+    const size_t size = static_cast<size_t>(std::min<int64_t>(at, kTailPiece));
+    at -= static_cast<int64_t>(size);
+    bool whole = false;
+    if (Status status = ReadWhole(file, at, piece.first(size), whole); !status.ok()) {
+      return status;
+    }
+    if (!whole) break;
+    if (finder.FeedBackwards(std::string_view(piece.data(), size), at)) {
+      start = finder.start();
+      break;
+    }
+  }
+  return file.Seek(start);
+}
 
 // Why a log that is there was refused, from what stands under its name.
 std::string RefusalWords(Platform& platform, const std::string& name) {
@@ -392,6 +577,14 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   RunHistoryReader reader(options.history_runs,
                           options.history_runs == 0 ? RunVisitor(show) : RunVisitor());
   std::vector<char> piece(kReadPiece);
+  if (options.history_runs > 0) {
+    // The last N need only the log's tail: the time it takes does not grow
+    // with the log.
+    int64_t start = 0;
+    if (const Status status = TailStart(*file, options.history_runs, piece, start); !status.ok()) {
+      return cannot_read(status, {});
+    }
+  }
   for (;;) {
     size_t got = 0;
     if (const Status status = file->Read(piece, got); !status.ok()) {
@@ -401,13 +594,13 @@ int ShowRunHistory(Platform& platform, const Options& options) {
     reader.Feed(std::string_view(piece.data(), got));
   }
   reader.Finish();
-  for (const RunSummary& run : reader.runs()) show(run);
+  for (size_t i = 0; i < reader.run_count(); ++i) show(reader.run(i));
   AddHistoryEnd(text, any_run, reader.skipped_after());
   platform.ConsoleWrite(text);
   // The lines are the whole of what it does.
   if (const std::string failure = platform.ScreenFailure(); !failure.empty()) {
-    platform.ErrorWrite("tidewell: standard output: the history could not be written (" +
-                        failure + ")\n");
+    platform.ErrorWrite("tidewell: standard output: the history could not be written (" + failure +
+                        ")\n");
     return kExitFatalStop;
   }
   return kExitNormal;

@@ -5,27 +5,32 @@
 #ifndef TIDEWELL_DRIVER_RUN_HISTORY_H_
 #define TIDEWELL_DRIVER_RUN_HISTORY_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/options.h"
 #include "platform/platform.h"
 
 namespace tidewell {
 
-/// One block of the log, as far as it goes.
+/// One block of the log, as far as it goes. Its times stand in arrays of
+/// its own, so that a summary is copied whole, without an allocation.
 struct RunSummary {
-  std::string started;  // "MM-DD-YYYY HH:MM:SS", as its header line has it
+  static constexpr size_t kClockSize = 19;  // "MM-DD-YYYY HH:MM:SS"
+  std::array<char, kClockSize> started{};   // as its header line has it
+  std::array<char, kClockSize> ended{};     // as its end line has it, when it has one
+  bool has_ended = false;
   std::optional<int64_t> retention;  // of its retention line, when there is one
   bool retention_given = false;      // "(from commandline)" rather than "(default)"
   int64_t deletion_lines = 0;
   std::optional<int64_t> deleted;  // of its summary line, when there is one
   std::optional<int64_t> found;
-  std::string ended;  // of its end line, "MM-DD-YYYY HH:MM:SS"; "" when none
   /// No end line, and the block is the last of the log: the run may still
   /// be appending to it, or it stopped.
   bool open_at_end = false;
@@ -33,6 +38,12 @@ struct RunSummary {
   /// program's, or a block's lines without their header, as logrotate's
   /// copytruncate leaves them).
   int64_t skipped_before = 0;
+
+  std::string_view Started() const { return {started.data(), started.size()}; }
+  /// "" when the block has no end line.
+  std::string_view Ended() const {
+    return has_ended ? std::string_view(ended.data(), ended.size()) : std::string_view();
+  }
 };
 
 using RunVisitor = std::function<void(const RunSummary& run)>;
@@ -44,6 +55,11 @@ using RunVisitor = std::function<void(const RunSummary& run)>;
 /// memory of its own size. Lines end with LF, CR LF too; end-of-file marks
 /// (1Ah) are dropped where they stand; a last line without a line end is
 /// read as a line.
+///
+/// A header line always begins a block afresh, and what is shown of the
+/// runs after it depends on nothing before it: fed from the start of a
+/// header line with `keep` more after it, the reader keeps the same last
+/// `keep` runs as fed from the log's start.
 class RunHistoryReader {
  public:
   explicit RunHistoryReader(int64_t keep = 0, RunVisitor each = {})
@@ -53,28 +69,38 @@ class RunHistoryReader {
   /// The end of the log: its last line, and its last block.
   void Finish();
 
-  const std::deque<RunSummary>& runs() const { return runs_; }
+  /// The runs kept, oldest first.
+  size_t run_count() const { return runs_.size(); }
+  const RunSummary& run(size_t index) const { return runs_[(first_ + index) % runs_.size()]; }
   /// Skipped lines after the last run.
   int64_t skipped_after() const { return skipped_; }
 
  private:
+  // Longer than any line a run writes (a deletion line is under 60 bytes);
+  // the rest of a longer line is not kept.
+  static constexpr size_t kLongestLine = 256;
   // Where a block stands: which of its lines may come next.
   enum class Expect { kHeader, kRetention, kBody, kEndLine, kSeparator };
   // Adds a part of the line being read, up to its longest form.
   void Keep(std::string_view piece);
-  // The line has ended: read it, unless it was only end-of-file marks.
-  void EndLine(std::string_view line);
+  // The line kept has ended: read it, unless it was only end-of-file marks.
+  void EndKeptLine();
   void Line(std::string_view line);
+  bool TakeRetention(std::string_view line);
+  bool TakeSummary(std::string_view line);
   void CloseBlock(bool at_end_of_log);
 
   int64_t keep_;
   RunVisitor each_;
-  std::deque<RunSummary> runs_;
+  // The runs kept; once `keep_` of them, a ring whose oldest is at first_.
+  std::vector<RunSummary> runs_;
+  size_t first_ = 0;
   RunSummary block_;
   Expect expect_ = Expect::kHeader;
   int64_t skipped_ = 0;
-  std::string clock_;    // a header's date and time, before its block starts
-  std::string line_;     // the line being read, up to its longest form
+  // The line being read across pieces, up to its longest form.
+  std::array<char, kLongestLine> line_{};
+  size_t line_size_ = 0;
   bool overlong_ = false;  // the line being read is longer than any of the log's
   bool marked_ = false;    // it held an end-of-file mark
 };

@@ -42,8 +42,8 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
   return entry.owner_writable ? "access denied" : "read-only, cannot append";
 }
 
-[[noreturn]] void RaiseOpenFailure(Platform& platform, Service service,
-                                   const std::string& name, const Status& status) {
+[[noreturn]] void RaiseOpenFailure(Platform& platform, Service service, const std::string& name,
+                                   const Status& status) {
   // A refused access gets the reason that stands in the directory.
   if (status.code() == DosError::kAccessDenied) {
     RaiseServiceFailure(service, status, name, RefusalCause(platform, name));
@@ -214,9 +214,9 @@ void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, in
 }
 
 void RunLog::WriteSummary(int32_t deleted, int32_t found) {
-  Write({"+ Total ", TrimmedNumberText(deleted), "/", TrimmedNumberText(found),
-         " deleted this run"},
-        LineEnd::kEnd);
+  Write(
+      {"+ Total ", TrimmedNumberText(deleted), "/", TrimmedNumberText(found), " deleted this run"},
+      LineEnd::kEnd);
 }
 
 void RunLog::WriteEnd(const ClockReading& now) { ClockLine("* TideWell Endtime : ", now); }

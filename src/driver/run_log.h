@@ -17,8 +17,7 @@
 namespace tidewell {
 
 inline constexpr std::string_view kRunLogName = "TideWell.Log";
-inline constexpr std::string_view kSeparatorLine =
-    "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+inline constexpr std::string_view kSeparatorLine = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 
 /// Where a deletion line is shown as well (-v): a console and its cursor.
 struct ScreenCopy {

@@ -16,15 +16,15 @@ namespace tidewell {
 /// The services of the run whose failure is a fatal stop, each at its own
 /// place of the report.
 enum class Service {
-  kListing,       // reading the run's directory
-  kListingLook,   // looking at one listed entry
-  kLogOpen,       // opening the run log
-  kLogCreate,     // creating a missing run log
-  kLogPosition,   // finding where the block goes
-  kLogWrite,      // appending a line
-  kLogClose,      // putting the log on the disk and closing it
-  kDeleteFind,    // the delete's search for its file
-  kDeleteRemove,  // the delete itself
+  kListing,         // reading the run's directory
+  kListingLook,     // looking at one listed entry
+  kLogOpen,         // opening the run log
+  kLogCreate,       // creating a missing run log
+  kLogPosition,     // finding where the block goes
+  kLogWrite,        // appending a line
+  kLogClose,        // putting the log on the disk and closing it
+  kDeleteFind,      // the delete's search for its file
+  kDeleteRemove,    // the delete itself
   kEnterDirectory,  // making the directory of -C the run's
 };
 
@@ -55,8 +55,7 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found);
 /// file's name). `cause` replaces the table's words when the caller knows
 /// better; the status's words, the system's own for the error, are shown
 /// on standard error in place of the failure's message.
-[[noreturn]] void RaiseServiceFailure(Service service, const Status& status,
-                                      std::string subject,
+[[noreturn]] void RaiseServiceFailure(Service service, const Status& status, std::string subject,
                                       std::string_view cause = {});
 /// Raises the stop for a reading of the run's directory that failed: of the
 /// directory itself (`entry` empty), or of the look at one entry.

@@ -86,9 +86,7 @@ class ListingTable {
   /// The text of slot `slot`, 1 to size(); made anew at each reading.
   ListingEntry operator[](size_t slot) const { return BuildListingEntry(found_[slot - 1]); }
   /// The date text of slot `slot`'s text, made alone.
-  ListingEntry DateText(size_t slot) const {
-    return ListingDateText(found_[slot - 1].date_word());
-  }
+  ListingEntry DateText(size_t slot) const { return ListingDateText(found_[slot - 1].date_word()); }
   const FoundEntry& found(size_t slot) const { return found_[slot - 1]; }
   /// Stores `found` in the slot after the last.
   void Append(const FoundEntry& found) { found_.push_back(found); }

@@ -206,15 +206,19 @@ class LogFile {
   virtual Status Close() = 0;
 };
 
-/// A file opened by Platform::OpenForReading: read once from its start to
-/// its end, a piece at a time, and nothing else. It owns what the system
-/// opened; destroying it closes the file.
+/// A file opened by Platform::OpenForReading: read a piece at a time from
+/// where it stands, at its start when opened, and nothing else. It owns
+/// what the system opened; destroying it closes the file.
 class ReadOnlyFile {
  public:
   virtual ~ReadOnlyFile() = default;
   /// Reads the next bytes, up to `into.size()`; `got` says how many, 0 at
   /// the end of the file as it stands now (another run may append more).
   virtual Status Read(std::span<char> into, size_t& got) = 0;
+  /// The file's size as it stands now.
+  virtual Status Size(int64_t& size) = 0;
+  /// The next Read reads from `offset` on (past the end, it reads none).
+  virtual Status Seek(int64_t offset) = 0;
 };
 
 class Platform {
@@ -330,7 +334,7 @@ class Platform {
   /// same directory to end (ClaimForPreview), and from then on no preview
   /// can look.
   virtual Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                                   std::unique_ptr<RemovalClaim>& claim) = 0;
+                                 std::unique_ptr<RemovalClaim>& claim) = 0;
   /// A claim for a preview, which never removes: the same look, and the same
   /// InUse, but it never waits, and never makes a run that removes see the
   /// file in use. On POSIX a preview holds the run's directory with a shared
@@ -365,8 +369,7 @@ class Platform {
   /// the run may not take one, or the file system has none, nothing is
   /// told); readers are let in. A create that finds the file made
   /// meanwhile opens it by the same rules.
-  virtual Status OpenFile(std::string_view name, bool create,
-                          std::unique_ptr<LogFile>& file) = 0;
+  virtual Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) = 0;
 
   /// Opens a file of the run's directory for reading alone, to read what
   /// the runs have logged while another run may be appending to it: no lock
@@ -377,8 +380,7 @@ class Platform {
   /// directory, FIFO, device or socket, or a file with more than one name,
   /// is refused as kAccessDenied; a read-only file is read like any other.
   /// kFileNotFound when there is none.
-  virtual Status OpenForReading(std::string_view name,
-                                std::unique_ptr<ReadOnlyFile>& file) = 0;
+  virtual Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) = 0;
 };
 
 }  // namespace tidewell

@@ -12,22 +12,18 @@ namespace tidewell {
 namespace {
 
 // Characters that a decimal number reads straight through.
-bool IgnoredInsideNumber(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IgnoredInsideNumber(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A "%" promises a 16-bit integer and a "&" a 32-bit one; a number written
 // with a point or an exponent, or one too large, cannot keep that promise.
-void CheckTypeSuffix(std::string_view text, size_t at, bool integer_form,
-                     double value) {
+void CheckTypeSuffix(std::string_view text, size_t at, bool integer_form, double value) {
   if (at >= text.size()) return;
   const bool fits16 = integer_form && value >= -32768.0 && value <= 32767.0;
-  const bool fits32 =
-      integer_form && value >= -2147483648.0 && value <= 2147483647.0;
+  const bool fits32 = integer_form && value >= -2147483648.0 && value <= 2147483647.0;
   if ((text[at] == '%' && !fits16) || (text[at] == '&' && !fits32)) {
-    RaiseFatalStop(kTypeMismatch, site::kNumberSuffix, {},
-                   std::string("the number does not fit the type that its \"") +
-                       text[at] + "\" asks for");
+    RaiseFatalStop(
+        kTypeMismatch, site::kNumberSuffix, {},
+        std::string("the number does not fit the type that its \"") + text[at] + "\" asks for");
   }
 }
 
@@ -59,9 +55,8 @@ double ReadRadixNumber(std::string_view text, size_t at) {
   }
   // Up to FFFFh the digits are a 16-bit pattern, beyond it a 32-bit one.
   const double result =
-      value <= 0xFFFFu
-          ? static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(value)))
-          : static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(value)));
+      value <= 0xFFFFu ? static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(value)))
+                       : static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(value)));
   CheckTypeSuffix(text, at, true, result);
   return result;
 }
@@ -167,16 +162,14 @@ std::string NormalizeCommandTail(std::string_view raw) {
   const size_t end = raw.find_first_of(std::string_view("\r\0", 2));
   if (end != std::string_view::npos) raw = raw.substr(0, end);
   const size_t start = raw.find_first_not_of(' ');
-  std::string tail(start == std::string_view::npos ? std::string_view()
-                                                   : raw.substr(start));
+  std::string tail(start == std::string_view::npos ? std::string_view() : raw.substr(start));
   for (char& c : tail) c = AsciiUpper(c);
   return tail;
 }
 
 double ReadNumber(std::string_view text) {
   size_t at = 0;
-  while (at < text.size() &&
-         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
     ++at;
   }
   if (at < text.size() && text[at] == '&') return ReadRadixNumber(text, at + 1);

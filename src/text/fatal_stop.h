@@ -53,8 +53,7 @@ struct FatalStop {
   std::string detail;
 };
 
-[[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where,
-                                        std::string subject = {},
+[[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where, std::string subject = {},
                                         std::string cause = {}) {
   throw FatalStop{failure, where, std::move(subject), std::move(cause), {}};
 }

@@ -6,8 +6,7 @@
 namespace tidewell {
 namespace {
 
-void ConsoleItem(Platform& platform, ConsoleState& console,
-                 std::string_view text) {
+void ConsoleItem(Platform& platform, ConsoleState& console, std::string_view text) {
   const int left = console.width - (console.column - 1);
   if (console.column > 1 && static_cast<int>(text.size()) > left) {
     platform.ConsoleWrite(kLineEnd);
@@ -36,8 +35,7 @@ void Output(Platform& platform, ConsoleState& console, std::initializer_list<Ite
   }
 }
 
-void PlaceConsoleColumn(Platform& platform, ConsoleState& console,
-                        int column) {
+void PlaceConsoleColumn(Platform& platform, ConsoleState& console, int column) {
   if (column < 1 || column > console.width) {
     RaiseFatalStop(kIllegalFunctionCall, site::kColumnPlacement, "screen",
                    "column " + std::to_string(column) + " is outside the screen's " +

@@ -143,16 +143,10 @@ TEST(DateTextOrder, BothFormsInCalendarOrderWithoutARangeCheck) {
     const char* text;
     std::optional<int32_t> order;
   } kCases[] = {
-      {"03-07-95", 19950307},
-      {"12-31-99", 19991231},
-      {"00-00-80", 19800000},
-      {"11-22-2026", 20261122},
-      {"09-18-2069", 20690918},
-      {"12-31-2107", 21071231},
+      {"03-07-95", 19950307},   {"12-31-99", 19991231},     {"00-00-80", 19800000},
+      {"11-22-2026", 20261122}, {"09-18-2069", 20690918},   {"12-31-2107", 21071231},
       {"13-45-2026", 20261345},  // order only; whether it is a date is not asked
-      {"1-1-80", std::nullopt},
-      {"01-01-8 ", std::nullopt},
-      {"01-0A-1980", std::nullopt},
+      {"1-1-80", std::nullopt}, {"01-01-8 ", std::nullopt}, {"01-0A-1980", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : kCases) {

@@ -22,7 +22,7 @@ TEST(Cp437, TheProgramsOwnCharacters) {
     std::u16string utf16;
     const char* utf8;
   } kCases[] = {
-      {"(\xE0)", u"(\u03B1)", "(\xCE\xB1)"},           // the version's alpha
+      {"(\xE0)", u"(\u03B1)", "(\xCE\xB1)"},                            // the version's alpha
       {"\xC4[\xFE]", u"\u2500[\u25A0]", "\xE2\x94\x80[\xE2\x96\xA0]"},  // the separator
       {"MAIL1.DAT", u"MAIL1.DAT", "MAIL1.DAT"},
   };

@@ -10,17 +10,39 @@ TEST(IsDosShortName, WhatADosSearchCanSee) {
     std::string_view name;
     bool valid;
   } kCases[] = {
-      {"MAIL.DAT", true},      {"MAIL1234.DAT", true}, {"mail8.dat", true},
-      {"A", true},             {"A.B", true},          {"MAIL\x82.DAT", true},
-      {"MAILBOXES.DAT", false}, {"MAIL.DATA", false},   {"MAIL.", false},
-      {".DAT", false},         {".", false},           {"..", false},
-      {".hidden", false},      {"MAIL 1.DAT", false},  {"MAIL\t.DAT", false},
-      {"MAIL.D.T", false},     {"", false},            {"MAIL\x7F.DAT", false},
-      {"MA*L.DAT", false},     {"MA?L.DAT", false},    {"MAIL+.DAT", false},
-      {"MAIL,.DAT", false},    {"MAIL;.DAT", false},   {"MAIL=.DAT", false},
-      {"MAIL[.DAT", false},    {"MAIL].DAT", false},   {"MAIL|.DAT", false},
-      {"MAIL\".DAT", false},   {"MAIL<.DAT", false},   {"MAIL>.DAT", false},
-      {"MAIL:.DAT", false},    {"MAIL\\.DAT", false},  {"a/b", false},
+      {"MAIL.DAT", true},
+      {"MAIL1234.DAT", true},
+      {"mail8.dat", true},
+      {"A", true},
+      {"A.B", true},
+      {"MAIL\x82.DAT", true},
+      {"MAILBOXES.DAT", false},
+      {"MAIL.DATA", false},
+      {"MAIL.", false},
+      {".DAT", false},
+      {".", false},
+      {"..", false},
+      {".hidden", false},
+      {"MAIL 1.DAT", false},
+      {"MAIL\t.DAT", false},
+      {"MAIL.D.T", false},
+      {"", false},
+      {"MAIL\x7F.DAT", false},
+      {"MA*L.DAT", false},
+      {"MA?L.DAT", false},
+      {"MAIL+.DAT", false},
+      {"MAIL,.DAT", false},
+      {"MAIL;.DAT", false},
+      {"MAIL=.DAT", false},
+      {"MAIL[.DAT", false},
+      {"MAIL].DAT", false},
+      {"MAIL|.DAT", false},
+      {"MAIL\".DAT", false},
+      {"MAIL<.DAT", false},
+      {"MAIL>.DAT", false},
+      {"MAIL:.DAT", false},
+      {"MAIL\\.DAT", false},
+      {"a/b", false},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(IsDosShortName(c.name), c.valid) << "\"" << c.name << "\"";
@@ -55,8 +77,7 @@ TEST(MatchesDosMask, FieldsPaddedAndWildcardsAsDos) {
       {"TIDEWELL.LOG", "TideWell.Log", true},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(MatchesDosMask(c.mask, c.name), c.matches)
-        << c.mask << " ~ " << c.name;
+    EXPECT_EQ(MatchesDosMask(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;
   }
 }
 

@@ -23,16 +23,15 @@ TEST(DeleteCapDecision, AShareOfTheFilesFoundIsRoundedUpToAWholeFile) {
     int old;
     bool refused;
   } kCases[] = {
-      {"--max-delete=25%", 3, 1, false},   // 0.75 is 1
-      {"--max-delete=25%", 4, 1, false},   // 1
-      {"--max-delete=25%", 5, 2, false},   // 1.25 is 2
-      {"--max-delete=25%", 4, 2, true},    // 1
-      {"--max-delete=1%", 1, 1, false},    // 0.01 is 1
-      {"--max-delete=1%", 2, 2, true},     // 1
-      {"--max-delete=100%", 7, 7, false},  // all
+      {"--max-delete=25%", 3, 1, false},     // 0.75 is 1
+      {"--max-delete=25%", 4, 1, false},     // 1
+      {"--max-delete=25%", 5, 2, false},     // 1.25 is 2
+      {"--max-delete=25%", 4, 2, true},      // 1
+      {"--max-delete=1%", 1, 1, false},      // 0.01 is 1
+      {"--max-delete=1%", 2, 2, true},       // 1
+      {"--max-delete=100%", 7, 7, false},    // all
       {"--max-delete=99%", 101, 101, true},  // 99.99 is 100
-      {"--max-delete=2", 7, 2, false},
-      {"--max-delete=2", 7, 3, true},
+      {"--max-delete=2", 7, 2, false},      {"--max-delete=2", 7, 3, true},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
@@ -49,8 +48,7 @@ TEST(DeleteCapDecision, AShareOfTheFilesFoundIsRoundedUpToAWholeFile) {
                              std::to_string(c.old) + " old";
     EXPECT_EQ(RunDriver(platform), c.refused ? 1 : 0) << what;
     EXPECT_EQ(platform.removed.size(), c.refused ? 0u : static_cast<size_t>(c.old)) << what;
-    EXPECT_EQ(platform.errors.find(" mail files would be deleted, more than ") !=
-                  std::string::npos,
+    EXPECT_EQ(platform.errors.find(" mail files would be deleted, more than ") != std::string::npos,
               c.refused)
         << what << ": " << platform.errors;
     EXPECT_EQ(platform.claims_held, 0) << what;

@@ -40,11 +40,13 @@ TEST(FailureSites, EachStopNamesItsPlace) {
       {"a number with a suffix its type cannot hold",
        [](FakePlatform& p) { p.arguments = {"40000%"}; }, "Type mismatch ... 1A04:0112",
        "tidewell: command line \"40000%\": the number does not fit the type that its \"%\" "
-       "asks for (Type mismatch)\n", "", Reached::kNoFileYet},
+       "asks for (Type mismatch)\n",
+       "", Reached::kNoFileYet},
       {"a fraction with a suffix", [](FakePlatform& p) { p.arguments = {"1.5%"}; },
        "Type mismatch ... 1A04:0112",
        "tidewell: command line \"1.5%\": the number does not fit the type that its \"%\" "
-       "asks for (Type mismatch)\n", "", Reached::kNoFileYet},
+       "asks for (Type mismatch)\n",
+       "", Reached::kNoFileYet},
       {"a number too large for a double", [](FakePlatform& p) { p.arguments = {"1E999"}; },
        "Overflow ... 1A04:0136", "tidewell: command line \"1E999\": number too large (Overflow)\n",
        "", Reached::kNoFileYet},
@@ -59,8 +61,8 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "old\r\n" + std::string(kOpened)},
       {"the directory cannot be read",
        [](FakePlatform& p) { p.Fail(Call::kReadDirectory, 1, DosError::kGeneralFailure); },
-       "Path/File access error ... 2A08:0046",
-       "tidewell: .: cannot be read (Input/output error)\n", "old\r\n" + std::string(kOpened)},
+       "Path/File access error ... 2A08:0046", "tidewell: .: cannot be read (Input/output error)\n",
+       "old\r\n" + std::string(kOpened)},
       {"a listed entry cannot be looked at",
        [](FakePlatform& p) {
          p.Fail(Call::kLookUp, 1, DosError::kAccessDenied).text = "Permission denied";
@@ -90,8 +92,7 @@ TEST(FailureSites, EachStopNamesItsPlace) {
          p.create_error = DosError::kAccessDenied;
        },
        "Path/File access error ... 2B10:0074",
-       "tidewell: TideWell.Log: cannot be created, access denied (Path/File access error)\n",
-       ""},
+       "tidewell: TideWell.Log: cannot be created, access denied (Path/File access error)\n", ""},
       {"a missing log made meanwhile by a run that holds it",
        [](FakePlatform& p) {
          p.directory.erase("TideWell.Log");
@@ -133,8 +134,7 @@ TEST(FailureSites, EachStopNamesItsPlace) {
       {"a log that cannot be put on the disk",
        [](FakePlatform& p) { p.Fail(Call::kSyncFile, 1, DosError::kGeneralFailure); },
        "Path/File access error ... 2B10:01A6",
-       "tidewell: TideWell.Log: cannot be written out and closed (Input/output error)\n",
-       ""},
+       "tidewell: TideWell.Log: cannot be written out and closed (Input/output error)\n", ""},
       {"a log that cannot be closed",
        [](FakePlatform& p) {
          p.Fail(Call::kCloseFile, 1, DosError::kDiskFull).text = "No space left on device";

@@ -19,7 +19,8 @@ TEST(KeepGoing, ADryRunTellsWhatTheRunWouldLeave) {
   platform.AddFile("MAIL1.DAT", 2026, 9, 23);
   platform.AddFile("MAIL2.DAT", 2026, 9, 23).entry.owner_writable = false;
   EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.errors, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
+  EXPECT_EQ(platform.errors,
+            "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
   EXPECT_NE(platform.console.find("Would delete MAIL1.DAT, 90 days old\r\nFinis\r\n"),
             std::string::npos);
   EXPECT_NE(platform.console.find(expected::PreviewLines(expected::TotalLine(1, 2))),
@@ -42,8 +43,7 @@ TEST(KeepGoing, ADryRunTellsAFileInUse) {
               "denied)\n")
         << keep_going;
     EXPECT_EQ(platform.console.find("Would delete MAIL1.DAT"), std::string::npos) << keep_going;
-    EXPECT_EQ(platform.console.find("Would delete MAIL2.DAT, 90 days old\r\n") !=
-                  std::string::npos,
+    EXPECT_EQ(platform.console.find("Would delete MAIL2.DAT, 90 days old\r\n") != std::string::npos,
               keep_going)
         << platform.console;
     if (!keep_going) {

@@ -76,8 +76,9 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   AddAged("MAIL1.DAT", 400);
   // Date words that no clock gives: 0, and 30 February 1995.
   FindRecord record;
-  for (const auto& [name, date_word] : {std::pair{"MAIL7.DAT", uint16_t{0}},
-                                        std::pair{"MAIL8.DAT", uint16_t{(15 << 9) | (2 << 5) | 30}}}) {
+  for (const auto& [name, date_word] :
+       {std::pair{"MAIL7.DAT", uint16_t{0}},
+        std::pair{"MAIL8.DAT", uint16_t{(15 << 9) | (2 << 5) | 30}}}) {
     FoundEntry found(name);
     found.FillRecord(record);
     record.bytes[FindRecord::kDateOffset] = static_cast<uint8_t>(date_word & 0xFF);
@@ -159,8 +160,8 @@ TEST_F(PruningTest, PastTheLastDayNumberTheFutureStillStays) {
     platform_.AddFile("MAIL1.DAT", c.file_year, c.file_month, c.file_day);
     ASSERT_EQ(Prune(0), 0);
     EXPECT_EQ(platform_.removed.size(), c.goes ? 1u : 0u)
-        << c.file_year << "-" << c.file_month << "-" << c.file_day << " on "
-        << c.clock.year << "-" << c.clock.month << "-" << c.clock.day;
+        << c.file_year << "-" << c.file_month << "-" << c.file_day << " on " << c.clock.year << "-"
+        << c.clock.month << "-" << c.clock.day;
   }
 }
 
@@ -169,8 +170,7 @@ TEST_F(PruningTest, DeletionNamesKeepTheListedCase) {
   AddAged("MAIL1234.DAT", 40);
   AddAged("MAIL.DAT", 40);
   ASSERT_EQ(Prune(30), 0);
-  EXPECT_EQ(platform_.removed,
-            (std::vector<std::string>{"MAIL.DAT", "MAIL1234.DAT", "mail8.dat"}));
+  EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL.DAT", "MAIL1234.DAT", "mail8.dat"}));
   EXPECT_EQ(Log(), expected::KilledLine("MAIL.DAT", "11-12-2026", 40) +
                        expected::KilledLine("MAIL1234.DAT", "11-12-2026", 40) +
                        expected::KilledLine("mail8.dat", "11-12-2026", 40));
@@ -253,13 +253,11 @@ TEST_F(PruningTest, AnOpenerOfARemovedFileAfterItsUnlinkIsToldLate) {
     AddAged("MAIL2.DAT", 40);
     if (*c.late != '\0') platform_.opened_after_removal.insert(c.late);
     ASSERT_EQ(Prune(30), 0) << c.what;
-    EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}))
-        << c.what;
+    EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"})) << c.what;
     EXPECT_EQ(platform_.errors, c.errors) << c.what;
     EXPECT_EQ(state_.OpenedWhileRemovedCount, *c.late == '\0' ? 0 : 1) << c.what;
     // MAIL1 let go after one claim (its own), MAIL2 after two.
-    EXPECT_EQ(platform_.let_go, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}))
-        << c.what;
+    EXPECT_EQ(platform_.let_go, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"})) << c.what;
     EXPECT_EQ(platform_.claims_at_let_go, (std::vector<int>{1, 2})) << c.what;
     EXPECT_EQ(platform_.claims_held, 0) << c.what;
     EXPECT_EQ(Log(), expected::KilledLine("MAIL1.DAT", "11-12-2026", 40) +

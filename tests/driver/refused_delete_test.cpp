@@ -34,57 +34,42 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
   static const struct {
     const char* cause;
     std::function<void(FakePlatform&)> set_up;  // puts MAIL2.DAT in the way
-    const char* err;     // standard error, with -k and without
-    const char* report;  // the stop without -k
+    const char* err;                            // standard error, with -k and without
+    const char* report;                         // the stop without -k
   } kCases[] = {
-      {"read-only",
-       [](FakePlatform& p) {
-         p.directory["MAIL2.DAT"].entry.owner_writable = false;
-       },
+      {"read-only", [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.owner_writable = false; },
        "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n",
        "Path/File access error in module TIDEWELL at address 2C20:009E"},
       {"a directory",
-       [](FakePlatform& p) {
-         p.directory["MAIL2.DAT"].entry.kind = EntryKind::kDirectory;
-       },
+       [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.kind = EntryKind::kDirectory; },
        "tidewell: MAIL2.DAT: is a directory, not removed (File not found)\n",
        "File not found in module TIDEWELL at address 2C20:0058"},
       {"a special file (FIFO, device, socket)",
-       [](FakePlatform& p) {
-         p.directory["MAIL2.DAT"].entry.kind = EntryKind::kOther;
-       },
+       [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.kind = EntryKind::kOther; },
        "tidewell: MAIL2.DAT: is not a regular file (a FIFO, device or socket), "
        "not removed "
        "(File not found)\n",
        "File not found in module TIDEWELL at address 2C20:0058"},
-      {"hidden or system",
-       [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.hidden = true; },
+      {"hidden or system", [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.hidden = true; },
        "tidewell: MAIL2.DAT: is a hidden or system file, not removed (File not "
        "found)\n",
        "File not found in module TIDEWELL at address 2C20:0058"},
       {"gone since the listing",
-       [](FakePlatform& p) {
-         p.Fail(Call::kLookUp, kLookOfMail2, DosError::kFileNotFound);
-       },
+       [](FakePlatform& p) { p.Fail(Call::kLookUp, kLookOfMail2, DosError::kFileNotFound); },
        "tidewell: MAIL2.DAT: no longer there, not removed (File not found)\n",
        "File not found in module TIDEWELL at address 2C20:0058"},
       {"gone between its look and its delete",
-       [](FakePlatform& p) {
-         p.remove_errors["MAIL2.DAT"] = DosError::kFileNotFound;
-       },
+       [](FakePlatform& p) { p.remove_errors["MAIL2.DAT"] = DosError::kFileNotFound; },
        "tidewell: MAIL2.DAT: no longer there, not removed (File not found)\n",
        "File not found in module TIDEWELL at address 2C20:009E"},
       {"cannot be looked at",
-       [](FakePlatform& p) {
-         p.Fail(Call::kLookUp, kLookOfMail2, DosError::kGeneralFailure);
-       },
+       [](FakePlatform& p) { p.Fail(Call::kLookUp, kLookOfMail2, DosError::kGeneralFailure); },
        "tidewell: MAIL2.DAT: cannot be looked at, not removed (Input/output "
        "error)\n",
        "File not found in module TIDEWELL at address 2C20:0058"},
       {"may not be looked at",
        [](FakePlatform& p) {
-         p.Fail(Call::kLookUp, kLookOfMail2, DosError::kAccessDenied).text =
-             "Permission denied";
+         p.Fail(Call::kLookUp, kLookOfMail2, DosError::kAccessDenied).text = "Permission denied";
        },
        "tidewell: MAIL2.DAT: cannot be looked at, not removed (Permission "
        "denied)\n",
@@ -104,16 +89,12 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
        "Permission denied in module TIDEWELL at address 2C20:009E"},
       // A file another program holds open, as DOS with SHARE refuses it.
       {"the delete meets a sharing violation",
-       [](FakePlatform& p) {
-         p.remove_errors["MAIL2.DAT"] = DosError::kSharingViolation;
-       },
+       [](FakePlatform& p) { p.remove_errors["MAIL2.DAT"] = DosError::kSharingViolation; },
        "tidewell: MAIL2.DAT: in use by another program, not removed "
        "(Permission denied)\n",
        "Permission denied in module TIDEWELL at address 2C20:009E"},
       {"the delete is refused, access denied",
-       [](FakePlatform& p) {
-         p.remove_errors["MAIL2.DAT"] = DosError::kAccessDenied;
-       },
+       [](FakePlatform& p) { p.remove_errors["MAIL2.DAT"] = DosError::kAccessDenied; },
        "tidewell: MAIL2.DAT: cannot be removed, access denied (Path/File "
        "access error)\n",
        "Path/File access error in module TIDEWELL at address 2C20:009E"},
@@ -134,8 +115,7 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
   for (const auto& c : kCases) {
     for (const bool keep_going : {false, true}) {
       for (const bool on_terminal : {false, true}) {
-        const std::string what = std::string(c.cause) +
-                                 (keep_going ? ", -k" : "") +
+        const std::string what = std::string(c.cause) + (keep_going ? ", -k" : "") +
                                  (on_terminal ? ", on a terminal" : "");
         FakePlatform platform;
         if (keep_going) platform.arguments = {"-k"};
@@ -149,24 +129,18 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
         EXPECT_EQ(platform.errors, c.err) << what;
         const std::string log = platform.Content("TideWell.Log");
         if (keep_going) {
-          EXPECT_EQ(
-              platform.console,
-              expected::kBanner + "Analyzing Mail Files : 3 \r\nFinis\r\n")
+          EXPECT_EQ(platform.console, expected::kBanner + "Analyzing Mail Files : 3 \r\nFinis\r\n")
               << what;
           EXPECT_EQ(log, "old\r\n" + expected::FakeBlock("30 (default)", kKilled1 + kKilled3, 2, 3))
               << what;
-          EXPECT_EQ(platform.removed,
-                    (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"}))
-              << what;
+          EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"})) << what;
         } else {
           // The lines before the stop stay, and no summary follows them.
-          EXPECT_EQ(platform.console, expected::kBanner +
-                                          "Analyzing Mail Files : 3 \r\n\r\n" +
-                                          c.report + "\r\n")
+          EXPECT_EQ(platform.console,
+                    expected::kBanner + "Analyzing Mail Files : 3 \r\n\r\n" + c.report + "\r\n")
               << what;
           EXPECT_EQ(log, "old\r\n" + kHeader + kKilled1) << what;
-          EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"})
-              << what;
+          EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << what;
         }
         EXPECT_EQ(platform.keys_waited, 0) << what;
         EXPECT_EQ(platform.open_handles, 0) << what;

@@ -90,8 +90,9 @@ TEST(RunDriver, AFullDiskAtTheSummaryStillReportsOnce) {
   platform.Fail(FakePlatform::Call::kAppend, 3, DosError::kDiskFull);
   platform.Fail(FakePlatform::Call::kCloseFile, 1, DosError::kDiskFull);
   EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n"
-                                        "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
+  EXPECT_EQ(platform.console, kBanner +
+                                  "Analyzing Mail Files : 0 \r\nFinis\r\n"
+                                  "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
   EXPECT_EQ(platform.open_handles, 0);
 }
 
@@ -171,7 +172,8 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
   } kCases[] = {
       {{"--help"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
       {{"-h", "7"}, 0, "Usage: tidewell [OPTION]... [DAYS]\n", ""},
-      {{"--version"}, 0,
+      {{"--version"},
+       0,
        "tidewell " TIDEWELL_VERSION
        "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n"
        "Confinement: Landlock ABI 6, each run held to its directory by the kernel\n"
@@ -198,8 +200,9 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
 // says it, and is not asked.
 TEST(RunDriverOptions, TheVersionSaysWhyARunHereIsNotConfined) {
   FakePlatform platform;
-  platform.confinement_here = {false, "Landlock is off in this kernel (landlock_create_ruleset: "
-                                      "Operation not supported)"};
+  platform.confinement_here = {false,
+                               "Landlock is off in this kernel (landlock_create_ruleset: "
+                               "Operation not supported)"};
   platform.arguments = {"-V"};
   EXPECT_EQ(RunDriver(platform), 0);
   EXPECT_NE(platform.console.find("\nConfinement: none, Landlock is off in this kernel "
@@ -243,9 +246,11 @@ TEST(RunDriverOptions, APreviewThatCannotBeWrittenFailsOnlyADryRun) {
     int status;
     const char* errors;
   } kCases[] = {
-      {{"-n"}, 1,
+      {{"-n"},
+       1,
        "tidewell: standard output: the dry run's preview could not be written (Broken pipe)\n"},
-      {{"-n", "1E999"}, 1,
+      {{"-n", "1E999"},
+       1,
        "tidewell: standard output: the dry run's preview could not be written (Broken pipe)\n"},
       {{}, 0, ""},
   };

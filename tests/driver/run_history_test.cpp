@@ -2,6 +2,7 @@
 // DOS program, an editor or logrotate leaves, in pieces of every size; and
 // the run of --history over the fake platform.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,7 +127,7 @@ TEST(RunHistory, TheLastRunsKeptAlone) {
   RunHistoryReader reader(2);
   reader.Feed(log);
   reader.Finish();
-  ASSERT_EQ(reader.runs().size(), 2u);
+  ASSERT_EQ(reader.run_count(), 2u);
   EXPECT_EQ(RunHistoryText(reader),
             kTitle + "  (1 line skipped: not in a run's block)\n" +
                 "12-18-2026 03:00:01     30 default           0      1  12-18-2026 03:00:02\n" +
@@ -147,6 +148,160 @@ struct HistoryRun {
   }
 };
 
+// Logs of every form the reader takes, with enough runs that --history=N
+// reads only their tails: each is shown the same as read forwards whole.
+std::vector<std::pair<std::string, std::string>> TailCases() {
+  const std::string first = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
+  const std::string second = Block("12-23-2026", "30 (default)", "", "0/11");
+  const std::string header = HeaderLine("12-24-2026 @ 03:00:01");
+  const std::string stopped = header + RetentionLine("30 (default)") + kKilled + kKilled;
+  std::string many;
+  for (int day = 1; day <= 28; ++day) {
+    many += (day % 3 == 0 ? "foreign\r\n" : "") +
+            Block("11-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "-2026",
+                  "30 (default)", std::string(static_cast<size_t>(day % 4), 'x') + "\r\n", "0/1");
+  }
+  // A header with marks inside, and one ended by a CR more than its own.
+  const std::string marked_header =
+      header.substr(0, 5) + "\x1A\x1A" + header.substr(5, 30) + "\x1A" + header.substr(35);
+  const std::string header_two_crs = header.substr(0, header.size() - 2) + "\r\r\n";
+  return {
+      {"this program's blocks", first + second + first + second},
+      {"the DOS program's, with its end-of-file mark",
+       first + Block("09-09-1995", "30 (default)", kKilledDos, "1/4") + "\x1A"},
+      {"a DOS block written over a mark, old bytes left behind it",
+       second + first + "\x1A" + EndLine("01-01-1996 @ 03:00:02").substr(0, 25)},
+      {"stopped runs", stopped + first + stopped + stopped + second},
+      {"the last block still growing", first + second + stopped},
+      {"a header alone at the end", first + second + header},
+      {"a torn last line", first + second + header.substr(0, 25)},
+      {"a last header without its line end", first + second + header.substr(0, header.size() - 2)},
+      {"a last header without its LF", first + second + header.substr(0, header.size() - 1)},
+      {"cut by copytruncate", kKilled + TotalLine(1, 12) + kSeparator + first + second},
+      {"cut in the middle of a line", "ys Old\r\n" + second + first},
+      {"foreign lines between and in blocks", "rotated by hand\r\n" + first + "\r\n" + header +
+                                                  "- Killed by an editor\r\n" + TotalLine(0, 11) +
+                                                  "\r\n\r\n" + second + "after\r\n"},
+      {"lines ended by LF alone, the separator in UTF-8",
+       expected::UnixLineEnds(first + second + first) + expected::kSeparatorUtf8 + "\n" +
+           expected::UnixLineEnds(second)},
+      {"code page 437 bytes", "\xC4\xC4\xFE \x9B[2J \xE0\r\n" + first + "\xE0\xE0\r\n" + second},
+      {"a line longer than any of a run's",
+       first + std::string(100000, 'x') + "\r\n" + second + std::string(300, 'y') + header},
+      {"a header of 300 marks and more",
+       first + std::string(300, '\x1A') + header + second + marked_header + second},
+      {"headers with marks inside, and one with two CRs",
+       first + marked_header + second + header_two_crs + marked_header},
+      {"lines of marks alone", first + "\x1A\x1A\r\n\x1A\n" + second + "\x1A"},
+      {"separators astray", kSeparator + first + kSeparator + kSeparator + second},
+      {"many runs, foreign lines among them", many},
+      {"a log longer than the pieces read backwards",
+       std::string(200000, '\n') + many + std::string(70000, 'z') + "\n" + many},
+      {"the runs in a log longer than the look backwards",
+       many + std::string(5 * 1024 * 1024, '\n') + first},
+  };
+}
+
+TEST(RunHistory, TheLastRunsFromTheTailAsFromTheStart) {
+  for (const auto& [what, log] : TailCases()) {
+    for (const int64_t runs : {1, 2, 3, 5, 40}) {
+      const std::string whole = Read(log, size_t{1} << 20, runs);
+      for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{43}, size_t{44},
+                                 size_t{4096}, size_t{1} << 20}) {
+        // A read a byte at a time of a long log takes long: the long ones
+        // are read in larger pieces.
+        if (piece < 43 && log.size() > 100000) continue;
+        HistoryRun run({"--history=" + std::to_string(runs)});
+        run.platform.AddFile("TideWell.Log", 2026, 12, 24).content = log;
+        run.platform.read_piece = piece;
+        EXPECT_EQ(run.Go().status, 0) << what;
+        EXPECT_EQ(run.platform.console, whole)
+            << what << ", the last " << runs << ", in pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(RunHistory, TheLastRunsOfALogThatGrowsAsItIsRead) {
+  const std::string log = Block("12-20-2026", "30 (default)", kKilled, "1/12") +
+                          Block("12-21-2026", "30 (default)", "", "0/11") +
+                          Block("12-22-2026", "30 (default)", "", "0/11") +
+                          HeaderLine("12-23-2026 @ 03:00:01").substr(0, 20);
+  // The run that appends ends its header line, writes its block and
+  // another run's, a piece at each read.
+  const std::vector<std::string> growth = {
+      HeaderLine("12-23-2026 @ 03:00:01").substr(20) + RetentionLine("30 (default)"), kKilled,
+      TotalLine(1, 9) + EndLine("12-23-2026 @ 03:00:02") + kSeparator,
+      Block("12-24-2026", "14 (from commandline)", "", "0/3")};
+  for (const int64_t runs : {1, 2, 4}) {
+    for (int first_read = 1; first_read <= 12; ++first_read) {
+      HistoryRun run({"--history=" + std::to_string(runs)});
+      run.platform.AddFile("TideWell.Log", 2026, 12, 24).content = log;
+      run.platform.read_piece = 40;
+      for (size_t i = 0; i < growth.size(); ++i) {
+        run.platform.appended_before_read[first_read + 3 * static_cast<int>(i)] = growth[i];
+      }
+      EXPECT_EQ(run.Go().status, 0);
+      // As the log stood when its end was read.
+      EXPECT_EQ(run.platform.console, Read(run.platform.Content("TideWell.Log"), 1 << 20, runs))
+          << "the last " << runs << ", growing from read " << first_read;
+    }
+  }
+}
+
+// A last line of a header's form, without its line end, that the run
+// appending to it makes a line of another form: no start of the tail.
+TEST(RunHistory, TheLastRunsWhenATornHeaderGrowsIntoAnotherLine) {
+  const std::string header = HeaderLine("12-24-2026 @ 03:00:01");
+  const std::string log = Block("12-21-2026", "30 (default)", "", "0/11") + "foreign\r\n" +
+                          Block("12-22-2026", "30 (default)", "", "0/11") +
+                          header.substr(0, header.size() - 2);
+  for (int read = 1; read <= 6; ++read) {
+    HistoryRun run({"--history=1"});
+    run.platform.AddFile("TideWell.Log", 2026, 12, 24).content = log;
+    run.platform.read_piece = 64;
+    run.platform.appended_before_read[read] = " and more\r\n";
+    EXPECT_EQ(run.Go().status, 0);
+    EXPECT_EQ(run.platform.console, Read(run.platform.Content("TideWell.Log"), 1 << 20, 1))
+        << "grown before read " << read;
+  }
+}
+
+TEST(RunHistory, TheLastRunsReadFromTheTailAlone) {
+  std::string log;
+  for (int i = 0; i < 10000; ++i) log += Block("12-22-2026", "30 (default)", kKilled, "1/12");
+  HistoryRun run({"--history=3"});
+  run.platform.AddFile("TideWell.Log", 2026, 12, 24).content = log;
+  run.platform.read_piece = 1 << 20;
+  EXPECT_EQ(run.Go().status, 0);
+  EXPECT_EQ(run.platform.console, Read(log, 1 << 20, 3));
+  // One piece backwards from the end, and the rest of it forwards.
+  EXPECT_EQ(run.platform.calls[FakePlatform::Call::kSeek], 2);
+  EXPECT_EQ(run.platform.calls[FakePlatform::Call::kRead], 3);
+}
+
+TEST(RunHistory, ALogWhoseTailCannotBeRead) {
+  static const struct Case {
+    FakePlatform::Call call;
+    int position;
+  } kCases[] = {
+      {FakePlatform::Call::kReadingSize, 1}, {FakePlatform::Call::kSeek, 1},
+      {FakePlatform::Call::kRead, 1},        {FakePlatform::Call::kSeek, 2},
+      {FakePlatform::Call::kRead, 2},
+  };
+  for (const Case& c : kCases) {
+    HistoryRun run({"--history=1"});
+    run.platform.AddFile("TideWell.Log", 2026, 12, 23).content =
+        Block("12-22-2026", "30 (default)", "", "0/11") +
+        Block("12-23-2026", "30 (default)", "", "0/11");
+    run.platform.Fail(c.call, c.position, DosError::kGeneralFailure);
+    EXPECT_EQ(run.Go().status, 1) << static_cast<int>(c.call) << " " << c.position;
+    EXPECT_EQ(run.platform.errors, "tidewell: TideWell.Log: cannot be read (Input/output error)\n")
+        << static_cast<int>(c.call) << " " << c.position;
+    EXPECT_EQ(run.platform.console, "");
+  }
+}
+
 TEST(RunHistory, ReadsTheLogInPiecesConfinedAndChangesNothing) {
   HistoryRun run({"--history", "-C", "mail"});
   const std::string log = Block("12-23-2026", "30 (default)", "", "0/11");
@@ -155,8 +310,9 @@ TEST(RunHistory, ReadsTheLogInPiecesConfinedAndChangesNothing) {
   run.platform.read_piece = 5;
   run.Go();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.platform.console,
-            kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+  EXPECT_EQ(
+      run.platform.console,
+      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
   EXPECT_EQ(run.platform.errors, "");
   EXPECT_EQ(run.platform.entered, std::vector<std::string>{"mail"});
   EXPECT_EQ(run.platform.confinements, std::vector<bool>{false});
@@ -171,8 +327,9 @@ TEST(RunHistory, ALogOfAnotherCase) {
   run.platform.AddFile("TIDEWELL.LOG", 2026, 12, 23).content =
       Block("12-23-2026", "30 (default)", "", "0/11");
   EXPECT_EQ(run.Go().status, 0);
-  EXPECT_EQ(run.platform.console,
-            kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+  EXPECT_EQ(
+      run.platform.console,
+      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
 }
 
 TEST(RunHistory, WhatStopsIt) {
@@ -182,12 +339,18 @@ TEST(RunHistory, WhatStopsIt) {
     int status;
     const char* errors;
   } kCases[] = {
-      {"no log", {"--history"}, 1,
+      {"no log",
+       {"--history"},
+       1,
        "tidewell: TideWell.Log: not found; no run has been logged in this directory\n"},
-      {"days beside it", {"--history", "7"}, 2,
+      {"days beside it",
+       {"--history", "7"},
+       2,
        "tidewell: --history shows the logged runs and takes no days: '7'; see 'tidewell "
        "--help'\n"},
-      {"a directory that cannot be entered", {"--history", "-C", "gone"}, 1,
+      {"a directory that cannot be entered",
+       {"--history", "-C", "gone"},
+       1,
        "tidewell: gone: cannot enter (No such file or directory)\n"},
   };
   for (const Case& c : kCases) {

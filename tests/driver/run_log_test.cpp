@@ -44,8 +44,7 @@ TEST(OpenRunLog, WritingPositionAndEndOfFileMarks) {
       {"unix line end", "old\n", "old\n" + kSeparator},
       {"carriage return alone", "old\r", "old\r\r\n" + kSeparator},
       {"text before a mark stays as it is", "old\x1A", "old" + kSeparator},
-      {"mark just inside the last 128", "x\x1A" + std::string(127, 'o'),
-       "x" + kSeparator},
+      {"mark just inside the last 128", "x\x1A" + std::string(127, 'o'), "x" + kSeparator},
   };
   for (const auto& c : kCases) {
     FakePlatform platform;
@@ -71,6 +70,22 @@ TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
     log.CloseAtRunEnd();
     EXPECT_EQ(platform.Content(name), "dos\r\n" + kSeparator) << name;
     EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u) << name;
+  }
+}
+
+// Names that only start or end like the log's, as logrotate and editors
+// leave them, are other files: the log is made anew beside them.
+TEST(OpenRunLog, ANameThatOnlyStartsOrEndsAsTheLogsIsNoLog) {
+  for (const char* name : {"TideWell.Log.1", "tidewell.log~", "TideWell.Lo", "XTideWell.Log"}) {
+    FakePlatform platform;
+    platform.AddFile(name, 1995, 9, 9).content = "old\r\n";
+    RunLog log;
+    NameReading directory;
+    log.Open(platform, directory);
+    log.WriteSeparator();
+    log.CloseAtRunEnd();
+    EXPECT_EQ(platform.Content(name), "old\r\n") << name;
+    EXPECT_EQ(platform.Content("TideWell.Log"), kSeparator) << name;
   }
 }
 

@@ -59,8 +59,8 @@ std::string TextAt(pid_t pid, unsigned long address) {
 }
 std::string FileOf(pid_t pid, unsigned long fd) {
   std::error_code error;
-  return std::filesystem::read_symlink(
-             "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+                                       error)
       .filename();
 }
 
@@ -95,10 +95,10 @@ struct HeldRun {
   std::thread thread;
   void Start(const ScratchDir& dir, const std::string& call, int when, int delay_us,
              const std::vector<std::string>& arguments = {}) {
-    ScratchDir::RunOptions options = UnderStrace(
-        "/dev/null", {"-P", "MAIL1.DAT", "-e", "trace=" + call, "-e",
-                      "inject=" + call + ":delay_enter=" + std::to_string(delay_us) +
-                          ":when=" + std::to_string(when)});
+    ScratchDir::RunOptions options =
+        UnderStrace("/dev/null", {"-P", "MAIL1.DAT", "-e", "trace=" + call, "-e",
+                                  "inject=" + call + ":delay_enter=" + std::to_string(delay_us) +
+                                      ":when=" + std::to_string(when)});
     options.arguments = arguments;
     thread = std::thread([this, &dir, options] { result = dir.Run(options); });
   }
@@ -202,8 +202,8 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
       close(told[0]);
       const int fd = open(dir.At("MAIL1.DAT").c_str(), O_WRONLY | O_APPEND);
       struct stat st {};
-      const bool named = fd >= 0 && write(fd, "x", 1) == 1 && fstat(fd, &st) == 0 &&
-                         st.st_nlink == 1;
+      const bool named =
+          fd >= 0 && write(fd, "x", 1) == 1 && fstat(fd, &st) == 0 && st.st_nlink == 1;
       const char answer = named ? 'y' : 'n';
       _exit(write(told[1], &answer, 1) == 1 ? 0 : 1);
     }
@@ -272,8 +272,8 @@ TEST(BesideOthers, APreviewNeverChangesTheNightlyRun) {
     // run in progress told without a preview of it.
     EXPECT_NE(shown.out.find("Would delete MAIL1.DAT, 100 days old\r\n"), std::string::npos)
         << c.what << ": " << shown.out;
-    const bool previewed = shown.out.find("Would delete MAIL2.DAT, 100 days old\r\n") !=
-                           std::string::npos;
+    const bool previewed =
+        shown.out.find("Would delete MAIL2.DAT, 100 days old\r\n") != std::string::npos;
     const bool gone = shown.out.find("MAIL2.DAT is no longer there\r\n") != std::string::npos;
     if (shown.status == 1) {
       EXPECT_EQ(shown.err, in_progress) << c.what;
@@ -312,7 +312,8 @@ TEST(BesideOthers, ALogHeldOpenForWritingStopsTheRun) {
       EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
       continue;
     }
-    EXPECT_EQ(run.out, kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n")
+    EXPECT_EQ(run.out,
+              kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n")
         << c.what;
     EXPECT_EQ(run.err,
               "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "

@@ -17,7 +17,6 @@
 namespace tidewell::testing {
 namespace {
 
-
 std::vector<std::string> TraceLines(const std::string& trace) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -66,8 +65,7 @@ TEST(Confinement, TheRunHoldsItselfBeforeItsFirstDeleteAndItsLogsOpen) {
     EXPECT_EQ(lines[static_cast<size_t>(rule)].find("REMOVE_FILE") != std::string::npos,
               c.may_change)
         << shown << ": " << lines[static_cast<size_t>(rule)];
-    EXPECT_EQ(lines[static_cast<size_t>(rule)].find("MAKE_REG") != std::string::npos,
-              c.may_change)
+    EXPECT_EQ(lines[static_cast<size_t>(rule)].find("MAKE_REG") != std::string::npos, c.may_change)
         << shown << ": " << lines[static_cast<size_t>(rule)];
     const long removed = FirstWith(lines, {"unlinkat(", "MAIL1.DAT"});
     const long log = FirstWith(lines, {"openat(", "TideWell.Log"});
@@ -83,8 +81,8 @@ TEST(Confinement, TheRunHoldsItselfBeforeItsFirstDeleteAndItsLogsOpen) {
     // Nothing is opened anew outside the directory after it, a terminal
     // for the key wait included.
     for (size_t i = static_cast<size_t>(confined); i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].find("openat(AT_FDCWD, \"/"), std::string::npos) << shown << ": "
-                                                                         << lines[i];
+      EXPECT_EQ(lines[i].find("openat(AT_FDCWD, \"/"), std::string::npos)
+          << shown << ": " << lines[i];
     }
   }
 }
@@ -114,11 +112,10 @@ TEST(Confinement, AZoneGivenAsARuleAloneIsNoReasonToGoUnheld) {
 // The file rights of a ruleset, as strace shows them: the rights it has a
 // name for, and the later ones as one hexadecimal number.
 uint64_t HandledFileRights(const std::string& line) {
-  static const char* const kNames[] = {
-      "EXECUTE",   "WRITE_FILE", "READ_FILE", "READ_DIR",  "REMOVE_DIR",
-      "REMOVE_FILE", "MAKE_CHAR", "MAKE_DIR", "MAKE_REG", "MAKE_SOCK",
-      "MAKE_FIFO", "MAKE_BLOCK", "MAKE_SYM",  "REFER",     "TRUNCATE",
-      "IOCTL_DEV"};
+  static const char* const kNames[] = {"EXECUTE",    "WRITE_FILE",  "READ_FILE", "READ_DIR",
+                                       "REMOVE_DIR", "REMOVE_FILE", "MAKE_CHAR", "MAKE_DIR",
+                                       "MAKE_REG",   "MAKE_SOCK",   "MAKE_FIFO", "MAKE_BLOCK",
+                                       "MAKE_SYM",   "REFER",       "TRUNCATE",  "IOCTL_DEV"};
   const size_t start = line.find("handled_access_fs=");
   if (start == std::string::npos) return 0;
   const size_t end = line.find_first_of(",}", start);
@@ -150,23 +147,22 @@ TEST(Confinement, EveryRightTheKernelsAbiKnowsIsHandled) {
     uint64_t file_rights;
     const char* size;  // of the attributes
   } kCases[] = {
-      {1, 0x1fff, "8"},    // execute to making a symbolic link
-      {2, 0x3fff, "8"},    // refer
-      {3, 0x7fff, "8"},    // truncate
-      {4, 0x7fff, "16"},   // TCP
-      {5, 0xffff, "16"},   // a device's ioctl
-      {6, 0xffff, "24"},   // scopes
-      {8, 0xffff, "24"},
-      {9, 0x1ffff, "24"},  // reaching a unix socket by its name
+      {1, 0x1fff, "8"},                       // execute to making a symbolic link
+      {2, 0x3fff, "8"},                       // refer
+      {3, 0x7fff, "8"},                       // truncate
+      {4, 0x7fff, "16"},                      // TCP
+      {5, 0xffff, "16"},                      // a device's ioctl
+      {6, 0xffff, "24"},                      // scopes
+      {8, 0xffff, "24"}, {9, 0x1ffff, "24"},  // reaching a unix socket by its name
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
     ScratchDir out;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     const RunResult run = dir.Run(UnderStrace(
-        out.At("trace"), {"-e", "trace=landlock_create_ruleset,landlock_restrict_self", "-e",
-                          "inject=landlock_create_ruleset:retval=" + std::to_string(c.abi) +
-                              ":when=1"}));
+        out.At("trace"),
+        {"-e", "trace=landlock_create_ruleset,landlock_restrict_self", "-e",
+         "inject=landlock_create_ruleset:retval=" + std::to_string(c.abi) + ":when=1"}));
     EXPECT_EQ(run.status, 0) << "ABI " << c.abi << ": " << run.err;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << "ABI " << c.abi;
     const std::vector<std::string> lines = TraceLines(out.Read("trace"));
@@ -208,10 +204,9 @@ TEST(Confinement, ARunTheKernelCannotHoldIsTheRunItWas) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
     const ScratchDir::RunOptions options =
-        UnderStrace(out.At("trace"),
-                    {"-e", std::string("trace=") + c.call, "-e",
-                     std::string("inject=") + c.call + ":error=" + c.error +
-                         ":when=" + std::to_string(c.when)});
+        UnderStrace(out.At("trace"), {"-e", std::string("trace=") + c.call, "-e",
+                                      std::string("inject=") + c.call + ":error=" + c.error +
+                                          ":when=" + std::to_string(c.when)});
     const RunResult run = dir.Run(options);
     EXPECT_NE(out.Read("trace").find("(INJECTED)"), std::string::npos)
         << c.what << ": " << c.call << " was not made";
@@ -268,9 +263,9 @@ TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
     options.arguments = {"--version"};
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 0) << c.call;
-    const std::string line =
-        *c.line == '\0' ? ConfinementLineHere()
-                        : "Confinement: " + std::string(c.line) + "\n" + InUseLineHere();
+    const std::string line = *c.line == '\0'
+                                 ? ConfinementLineHere()
+                                 : "Confinement: " + std::string(c.line) + "\n" + InUseLineHere();
     EXPECT_NE(run.out.find("Facilities\n" + line + "Copyright"), std::string::npos)
         << c.call << " " << c.error << ": " << run.out;
     EXPECT_EQ(run.err, "") << c.call;

@@ -65,9 +65,8 @@ TEST(DeleteCap, OverTheCapNothingGoesAtOrUnderItTheRunIsTheRunWithoutIt) {
   };
   for (const auto& c : kCases) {
     for (const bool dry : {false, true}) {
-      const std::vector<std::string> words = Joined(dry ? std::vector<std::string>{"-n"}
-                                                        : std::vector<std::string>{},
-                                                    c.cap);
+      const std::vector<std::string> words =
+          Joined(dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{}, c.cap);
       const std::string what = ::testing::PrintToString(words);
       ScratchDir dir;
       MakeMail(dir);
@@ -109,8 +108,7 @@ TEST(DeleteCap, OverTheCapNothingGoesAtOrUnderItTheRunIsTheRunWithoutIt) {
       EXPECT_EQ(run.err, expected.err) << what;
       EXPECT_EQ(MaskClock(run.out), MaskClock(expected.out)) << what;
       EXPECT_EQ(dir.Names(), plain.Names()) << what;
-      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), MaskClock(plain.Read("TideWell.Log")))
-          << what;
+      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), MaskClock(plain.Read("TideWell.Log"))) << what;
       // And that run did delete: the case is one under the cap, not one
       // where nothing was old.
       EXPECT_NE(MaskClock(dry ? run.out : dir.Read("TideWell.Log")).find(Killed("MAIL1.DAT", 100)),

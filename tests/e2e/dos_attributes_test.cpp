@@ -29,7 +29,6 @@ namespace {
 
 const std::string& kBanner = expected::kBanner;
 
-
 // The user.DOSATTRIB value of a file, or nullopt when it has none.
 std::optional<std::string> DosAttribValue(const std::string& path) {
   char value[512];
@@ -52,10 +51,10 @@ enum class Producer { kNone, kSamba, kWine };
 
 // What becomes of the old MAIL9.DAT beside the old MAIL1.DAT.
 enum class Outcome {
-  kDeleted,        // both go, as any old files
-  kReadOnly,       // the run stops at it: Path/File access error
-  kHiddenOrSystem, // the run stops at it: File not found
-  kKeptYoung,      // a young one: listed, counted and kept
+  kDeleted,         // both go, as any old files
+  kReadOnly,        // the run stops at it: Path/File access error
+  kHiddenOrSystem,  // the run stops at it: File not found
+  kKeptYoung,       // a young one: listed, counted and kept
 };
 
 struct Case {
@@ -81,12 +80,22 @@ const Case kCases[] = {
     {"Samba +h", Producer::kSamba, {"setmode MAIL9.DAT +h"}, 0x02, Outcome::kHiddenOrSystem},
     {"Samba +s", Producer::kSamba, {"setmode MAIL9.DAT +s"}, 0x04, Outcome::kHiddenOrSystem},
     {"Samba +a", Producer::kSamba, {"setmode MAIL9.DAT +a"}, 0x20, Outcome::kDeleted},
-    {"Samba +r, then -r", Producer::kSamba, {"setmode MAIL9.DAT +r", "setmode MAIL9.DAT -r"},
-     0x00, Outcome::kDeleted},
-    {"Samba +h on a young file", Producer::kSamba, {"setmode MAIL9.DAT +h"}, 0x02,
+    {"Samba +r, then -r",
+     Producer::kSamba,
+     {"setmode MAIL9.DAT +r", "setmode MAIL9.DAT -r"},
+     0x00,
+     Outcome::kDeleted},
+    {"Samba +h on a young file",
+     Producer::kSamba,
+     {"setmode MAIL9.DAT +h"},
+     0x02,
      Outcome::kKeptYoung},
-    {"Samba +r, its value cut short", Producer::kSamba, {"setmode MAIL9.DAT +r"}, std::nullopt,
-     Outcome::kDeleted, true},
+    {"Samba +r, its value cut short",
+     Producer::kSamba,
+     {"setmode MAIL9.DAT +r"},
+     std::nullopt,
+     Outcome::kDeleted,
+     true},
     // Wine 8: hidden and system as hex text in user.DOSATTRIB, read-only in
     // the mode.
     {"Wine +h", Producer::kWine, {"+h"}, 0x02, Outcome::kHiddenOrSystem},
@@ -196,8 +205,7 @@ void RunCasesOf(Producer producer) {
         EXPECT_EQ(run.out, Screen(2)) << c.what;
         EXPECT_EQ(run.err, "") << c.what;
         EXPECT_EQ(log, Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2)) << c.what;
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL9.DAT", "TideWell.Log"}))
-            << c.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL9.DAT", "TideWell.Log"})) << c.what;
         break;
       case Outcome::kReadOnly:
       case Outcome::kHiddenOrSystem: {
@@ -251,11 +259,9 @@ void RunHexTextsAsASambaClientSeesThem() {
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
       {"0x1 ", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
-      {"0x000000001", "R (1)",
-       "Path/File access error in module TIDEWELL at address 2C20:009E",
+      {"0x000000001", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
-      {"0x100000001", "R (1)",
-       "Path/File access error in module TIDEWELL at address 2C20:009E",
+      {"0x100000001", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
       {"0x2g", "H (2)", "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
@@ -270,9 +276,9 @@ void RunHexTextsAsASambaClientSeesThem() {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.Write("MAIL9.DAT", "mail its owner marked\r\n");
-    ASSERT_EQ(lsetxattr(dir.At("MAIL9.DAT").c_str(), kDosAttribName, c.value.data(),
-                        c.value.size(), 0),
-              0)
+    ASSERT_EQ(
+        lsetxattr(dir.At("MAIL9.DAT").c_str(), kDosAttribName, c.value.data(), c.value.size(), 0),
+        0)
         << c.value;
     const ToolRun seen = SetThroughShare(dir, {"allinfo MAIL9.DAT"});
     if (seen.status == kCannotStart) GTEST_SKIP() << seen.output;
@@ -315,10 +321,10 @@ TEST(DosAttributes, AnOldFileWhoseAttributesTheRunMayNotRead) {
   }
   const RunResult run = dir.Run(options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n"
-                               "Path/File access error in module TIDEWELL at address 2C20:0058\r\n");
-  EXPECT_EQ(run.err,
-            "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n");
+  EXPECT_EQ(run.out, kBanner +
+                         "Analyzing Mail Files : 2 \r\n\r\n"
+                         "Path/File access error in module TIDEWELL at address 2C20:0058\r\n");
+  EXPECT_EQ(run.err, "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
 }

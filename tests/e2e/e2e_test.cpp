@@ -56,12 +56,12 @@ TEST(EndToEnd, RetentionBoundariesAndWhatIsNeverTouched) {
     for (int age : kAges) {
       dir.WriteDatedDaysAgo("MAIL" + std::to_string(age < 0 ? 99 : age) + ".DAT", age);
     }
-    for (const char* name : {"MAILX.TXT", "XMAIL.DAT", "MAILBOXES.DAT", "mail box.dat",
-                             ".MAIL1.DAT", "MAIL.DATA"}) {
+    for (const char* name :
+         {"MAILX.TXT", "XMAIL.DAT", "MAILBOXES.DAT", "mail box.dat", ".MAIL1.DAT", "MAIL.DATA"}) {
       dir.WriteDatedDaysAgo(name, 400);
     }
     const std::vector<std::string> others = {".MAIL1.DAT", "MAIL.DATA", "MAILBOXES.DAT",
-                                             "MAILX.TXT", "XMAIL.DAT", "mail box.dat"};
+                                             "MAILX.TXT",  "XMAIL.DAT", "mail box.dat"};
 
     const RunResult run = dir.Run(c.arguments);
     EXPECT_EQ(run.status, 0) << c.retention;
@@ -199,8 +199,7 @@ TEST(EndToEnd, FilesTheDeleteCannotTakeStopTheRun) {
     }
     const RunResult run = dir.Run();
     EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n")
-        << c.what;
+    EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n") << c.what;
     EXPECT_TRUE(dir.Exists("MAIL9.DAT")) << c.what;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),

@@ -15,8 +15,7 @@ namespace tidewell::testing {
 
 /// The six screen lines of a normal run that found `found` mail files.
 inline std::string Screen(int found) {
-  return expected::kBanner + "Analyzing Mail Files : " + std::to_string(found) +
-         " \r\nFinis\r\n";
+  return expected::kBanner + "Analyzing Mail Files : " + std::to_string(found) + " \r\nFinis\r\n";
 }
 
 /// The log with the date and time of its clock lines replaced by <clock>.

@@ -1,10 +1,10 @@
 // The real binary under failures that come from outside: a directory that
 // is gone, a file deleted by someone else mid-run, a run killed mid-pass.
 #include <signal.h>
-#include <sys/time.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,8 +34,8 @@ std::string ReadThroughCount(int out) {
   char c = 0;
   while (read(out, &c, 1) == 1) {
     seen += c;
-    if (seen.find("Analyzing Mail Files :") != std::string::npos &&
-        seen.size() >= 2 && seen.compare(seen.size() - 2, 2, "\r\n") == 0) {
+    if (seen.find("Analyzing Mail Files :") != std::string::npos && seen.size() >= 2 &&
+        seen.compare(seen.size() - 2, 2, "\r\n") == 0) {
       break;
     }
   }
@@ -201,7 +201,7 @@ TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {
 // opened, the first call that is the program's own and not the loader's.
 TEST(Faults, EveryInterruptedCallIsMadeAgain) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
-  static const char* const kCalls[] = {"newfstatat", "openat",   "fcntl",     "getdents64",
+  static const char* const kCalls[] = {"newfstatat", "openat",    "fcntl",    "getdents64",
                                        "fgetxattr",  "lgetxattr", "unlinkat", "flock"};
   const std::string kStart = "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)";
   for (const char* call : kCalls) {
@@ -213,17 +213,16 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     elsewhere.Write("target", "kept");
     // A link is looked at by name (lgetxattr), a file through its descriptor.
     ASSERT_EQ(symlink(elsewhere.At("target").c_str(), dir.At("MAIL3.DAT").c_str()), 0);
-    ASSERT_EQ(lutimes(dir.At("MAIL3.DAT").c_str(),
-                      std::array<timeval, 2>{timeval{NoonDaysAgo(100), 0},
-                                             timeval{NoonDaysAgo(100), 0}}
-                          .data()),
-              0);
+    ASSERT_EQ(
+        lutimes(dir.At("MAIL3.DAT").c_str(),
+                std::array<timeval, 2>{timeval{NoonDaysAgo(100), 0}, timeval{NoonDaysAgo(100), 0}}
+                    .data()),
+        0);
 
     // Where the program's own calls of this kind begin, from a trace of a
     // dry run (which calls what a run calls, but for the unlink).
     const std::string trace = elsewhere.At("trace");
-    ScratchDir::RunOptions traced =
-        UnderStrace(trace, {"-e", std::string("trace=openat,") + call});
+    ScratchDir::RunOptions traced = UnderStrace(trace, {"-e", std::string("trace=openat,") + call});
     traced.arguments = {"-n"};
     ASSERT_EQ(dir.Run(traced).status, 0) << call;
     std::istringstream lines(ReadWholeFile(trace));
@@ -242,10 +241,9 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     ASSERT_TRUE(started) << call << ": the run's start is not in the trace";
     const int first = before + 1;
 
-    const RunResult run = dir.Run(UnderStrace(
-        "/dev/null",
-        {"-e", std::string("inject=") + call +
-                   ":error=EINTR:when=" + std::to_string(first) + "+2"}));
+    const RunResult run = dir.Run(
+        UnderStrace("/dev/null", {"-e", std::string("inject=") + call +
+                                            ":error=EINTR:when=" + std::to_string(first) + "+2"}));
     EXPECT_EQ(run.status, 0) << call << ": " << run.err;
     EXPECT_EQ(run.out, Screen(4)) << call;
     EXPECT_EQ(run.err, "") << call;

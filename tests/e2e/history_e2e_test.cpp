@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/run_history.h"
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_log.h"
@@ -95,6 +96,31 @@ TEST(History, EveryFormOfTheLogByteForByte) {
   }
 }
 
+// --history=N reads the log backwards from its end, in pieces, for where its
+// last runs begin: the real file's seeks give what the reader gives when
+// fed the whole log from its start.
+TEST(History, TheLastRunsOfALongLogAsReadFromItsStart) {
+  std::string log;
+  for (int night = 0; night < 3000; ++night) {
+    const std::string date = "12-" + std::to_string(10 + night % 18) + "-2026";
+    if (night % 7 == 3) log += "\xC4\xC4 foreign \x1A\r\n";
+    log += night % 11 == 5 ? expected::BlockStart(date + " @ 03:00:01", "30 (default)")
+                           : LogBlock(date, "30 (default)",
+                                      expected::KilledLine("MAIL1.DAT", "11-20-2026", 32), "1/9");
+  }
+  log += expected::HeaderLine("12-30-2026 @ 03:00:01").substr(0, 30);
+  for (const int runs : {1, 2, 3, 7, 400, 2999, 3000, 5000}) {
+    RunHistoryReader reader(runs);
+    reader.Feed(log);
+    reader.Finish();
+    ScratchDir dir;
+    dir.Write("TideWell.Log", log);
+    const RunResult run = dir.Run({"--history=" + std::to_string(runs)});
+    EXPECT_EQ(run.status, 0) << runs << run.err;
+    EXPECT_EQ(run.out, RunHistoryText(reader)) << "the last " << runs;
+  }
+}
+
 TEST(History, ReadsALogThatARunHolds) {
   ScratchDir dir;
   dir.Write("TideWell.Log", kSecond + kStopped);
@@ -118,15 +144,25 @@ TEST(History, ALogMissingOrUnreadable) {
     const char* err;
     int status;
   } kCases[] = {
-      {"missing", Plant::kNothing, {"--history"},
-       "tidewell: TideWell.Log: not found; no run has been logged in this directory\n", 1},
-      {"a FIFO", Plant::kFifo, {"--history"},
+      {"missing",
+       Plant::kNothing,
+       {"--history"},
+       "tidewell: TideWell.Log: not found; no run has been logged in this directory\n",
+       1},
+      {"a FIFO",
+       Plant::kFifo,
+       {"--history"},
        "tidewell: TideWell.Log: cannot be read (not a regular file (a FIFO, device or "
        "socket))\n",
        1},
-      {"a symbolic link", Plant::kLink, {"--history"},
-       "tidewell: TideWell.Log: cannot be read (Too many levels of symbolic links)\n", 1},
-      {"days beside it", Plant::kNothing, {"--history", "14"},
+      {"a symbolic link",
+       Plant::kLink,
+       {"--history"},
+       "tidewell: TideWell.Log: cannot be read (Too many levels of symbolic links)\n",
+       1},
+      {"days beside it",
+       Plant::kNothing,
+       {"--history", "14"},
        "tidewell: --history shows the logged runs and takes no days: '14'; see 'tidewell "
        "--help'\n",
        2},
@@ -172,12 +208,12 @@ TEST(Verbose, EachDeletedFileOnTheScreenAsItsLogLineReads) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL22.DAT", 40);
     dir.WriteDatedDaysAgo("MAIL3.DAT", 3);
-    const RunResult run = dir.Run(verbose ? std::vector<std::string>{"-v"}
-                                          : std::vector<std::string>{});
+    const RunResult run =
+        dir.Run(verbose ? std::vector<std::string>{"-v"} : std::vector<std::string>{});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string deletions = Killed("MAIL1.DAT", 100) + Killed("MAIL22.DAT", 40);
-    EXPECT_EQ(run.out, verbose ? expected::kBanner + "Analyzing Mail Files : 3 \r\n" +
-                                     deletions + "Finis\r\n"
+    EXPECT_EQ(run.out, verbose ? expected::kBanner + "Analyzing Mail Files : 3 \r\n" + deletions +
+                                     "Finis\r\n"
                                : Screen(3));
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), Block("30 (default)", deletions, 2, 3));
   }

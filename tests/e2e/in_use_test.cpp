@@ -29,11 +29,9 @@ namespace {
 const std::string& kBanner = expected::kBanner;
 constexpr char kInUseLine[] =
     "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n";
-constexpr char kInUseReport[] =
-    "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n";
+constexpr char kInUseReport[] = "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n";
 
 enum class Holder { kNone, kReader, kWriter };
-
 
 TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
   static const struct {
@@ -41,16 +39,27 @@ TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
     Holder holder;
     std::vector<std::string> arguments;
     int status;
-    std::string out;       // the screen up to "Finis", or to the report
+    std::string out;  // the screen up to "Finis", or to the report
     bool mail1_kept;
   } kCases[] = {
       {"not held", Holder::kNone, {}, 0, Screen(2), false},
-      {"held by a reader", Holder::kReader, {}, 1,
-       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport, true},
-      {"held by a writer", Holder::kWriter, {}, 1,
-       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport, true},
+      {"held by a reader",
+       Holder::kReader,
+       {},
+       1,
+       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport,
+       true},
+      {"held by a writer",
+       Holder::kWriter,
+       {},
+       1,
+       kBanner + "Analyzing Mail Files : 2 \r\n" + kInUseReport,
+       true},
       {"held, -k", Holder::kWriter, {"-k"}, 1, Screen(2), true},
-      {"held, dry run", Holder::kWriter, {"-n"}, 1,
+      {"held, dry run",
+       Holder::kWriter,
+       {"-n"},
+       1,
        "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
            "Analyzing Mail Files : 2 \r\n" + kInUseReport,
        true},
@@ -66,8 +75,8 @@ TEST(InUse, AFileHeldOpenIsRefusedAndGoesOnceClosed) {
       ScratchDir::RunOptions options;
       options.arguments = c.arguments;
       if (as_owner) {
-        for (const std::string& name : {std::string(), std::string("MAIL1.DAT"),
-                                        std::string("MAIL2.DAT")}) {
+        for (const std::string& name :
+             {std::string(), std::string("MAIL1.DAT"), std::string("MAIL2.DAT")}) {
           ASSERT_EQ(chown(dir.At(name).c_str(), kNobody, kNobody), 0) << what;
         }
         options.wrapper = kAsNobody;
@@ -124,7 +133,8 @@ TEST(InUse, ARunThatCannotTellSaysSoOnce) {
   for (const auto& c : kCases) {
     ScratchDir dir;
     // root's, in a directory of nobody's
-    for (int i = 1; i <= c.files; ++i) dir.WriteDatedDaysAgo("MAIL" + std::to_string(i) + ".DAT", 100);
+    for (int i = 1; i <= c.files; ++i)
+      dir.WriteDatedDaysAgo("MAIL" + std::to_string(i) + ".DAT", 100);
     ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0) << c.what;
     const int held = open(dir.At("MAIL1.DAT").c_str(), O_RDWR);
     ASSERT_GE(held, 0) << c.what;
@@ -151,18 +161,17 @@ TEST(InUse, AFileASambaClientHoldsOpenIsRefused) {
   ScratchDir outputs;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
-  outputs.Write("run.sh", "cd " + Quoted(dir.path()) + " && LC_ALL=C " +
-                              Quoted(TIDEWELL_BINARY) + " >" + Quoted(outputs.At("out")) +
-                              " 2>" + Quoted(outputs.At("err")) + " </dev/null; echo $? >" +
-                              Quoted(outputs.At("status")) + "\n");
-  const std::string holder = "sh " + Harness("samba_holder.sh") +
-                             " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
+  outputs.Write("run.sh", "cd " + Quoted(dir.path()) + " && LC_ALL=C " + Quoted(TIDEWELL_BINARY) +
+                              " >" + Quoted(outputs.At("out")) + " 2>" + Quoted(outputs.At("err")) +
+                              " </dev/null; echo $? >" + Quoted(outputs.At("status")) + "\n");
+  const std::string holder =
+      "sh " + Harness("samba_holder.sh") + " MAIL1.DAT \"sh " + outputs.At("run.sh") + "\"";
   ToolRun share;
   // From the top of the tests' ports down, so as to meet the other Samba
   // tests of the same run, which go up from the bottom, least often.
   for (int port = 4463; port > 4460; --port) {
-    share = RunTool("sh " + Quoted(Harness("samba_share.sh")) + " -p " +
-                    std::to_string(port) + " -x " + Quoted(holder) + " " + Quoted(dir.path()));
+    share = RunTool("sh " + Quoted(Harness("samba_share.sh")) + " -p " + std::to_string(port) +
+                    " -x " + Quoted(holder) + " " + Quoted(dir.path()));
     if (share.status != kCannotStart || share.output.find("already listens") == std::string::npos) {
       break;
     }
@@ -192,8 +201,7 @@ TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
-  const RunResult run =
-      dir.Run(UnderStrace("/dev/null", {"-e", "inject=fcntl:signal=SIGIO"}));
+  const RunResult run = dir.Run(UnderStrace("/dev/null", {"-e", "inject=fcntl:signal=SIGIO"}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Screen(2));
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
@@ -214,10 +222,10 @@ TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
       "run as the files' owner\n";
   static const struct {
     const char* what;
-    bool file;         // the directory asked holds a file
-    bool through_c;    // the directory asked is -C's
-    bool no_leases;    // strace refuses the lease as a file system without leases
-    bool as_nobody;    // run by an account that owns nothing there
+    bool file;       // the directory asked holds a file
+    bool through_c;  // the directory asked is -C's
+    bool no_leases;  // strace refuses the lease as a file system without leases
+    bool as_nobody;  // run by an account that owns nothing there
     int status;
     std::string line;  // "" for the leases of this file system
     std::string err;
@@ -249,8 +257,7 @@ TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
       options.arguments = {"-C", c.status == 0 ? "SUB" : "MISSING", "--version"};
     }
     if (c.no_leases) {
-      options = UnderStrace("/dev/null", {"-e", "trace=fcntl", "-e",
-                                          "inject=fcntl:error=EINVAL"});
+      options = UnderStrace("/dev/null", {"-e", "trace=fcntl", "-e", "inject=fcntl:error=EINVAL"});
       options.arguments = {"--version"};
     }
     if (c.as_nobody) {

@@ -18,8 +18,7 @@
 namespace tidewell::testing {
 
 /// The words, with "@" standing for `path` wherever it is written.
-inline std::vector<std::string> WithPath(std::vector<std::string> words,
-                                         const std::string& path) {
+inline std::vector<std::string> WithPath(std::vector<std::string> words, const std::string& path) {
   for (std::string& word : words) {
     if (const size_t at = word.find('@'); at != std::string::npos) word.replace(at, 1, path);
   }
@@ -39,8 +38,7 @@ struct MailDir {
     std::vector<std::string> names = dir.Names();
     std::erase(names, "sub");
     std::erase(names, "SUB");
-    EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"}))
-        << what;
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT", "TideWell.Log"})) << what;
     EXPECT_EQ(dir.Read("TideWell.Log"), log) << what;
     struct stat st {};
     ASSERT_EQ(stat(dir.At("TideWell.Log").c_str(), &st), 0) << what;

@@ -35,11 +35,8 @@ TEST(CommandLineTraps, APathWhereTheDaysGoIsRefused) {
   MailDir elsewhere;
   static const char kAdvice[] = " is not a number of days; to prune another directory use -C DIR\n";
   const std::vector<std::vector<std::string>> kCases = {
-      {elsewhere.dir.path()},
-      {"14", elsewhere.dir.path()},
-      {"./mail"},
-      {"--", "/srv/brix/mail"},
-      {"-n", "/srv/brix/mail"},
+      {elsewhere.dir.path()},   {"14", elsewhere.dir.path()}, {"./mail"},
+      {"--", "/srv/brix/mail"}, {"-n", "/srv/brix/mail"},
   };
   for (const auto& words : kCases) {
     MailDir().ExpectNothingDone(words, 2, "tidewell: '" + words.back() + "'" + kAdvice);
@@ -128,14 +125,18 @@ TEST(CommandLineTraps, StandardErrorCannotDriveTheTerminal) {
     int status;
     const char* error_line;
   } kCases[] = {
-      {{"1E999\x1b[2J"}, 1,
+      {{"1E999\x1b[2J"},
+       1,
        "tidewell: command line \"1E999\\033[2J\": number too large (Overflow)\n"},
-      {{"-x\x1b]0;owned\a"}, 2,
+      {{"-x\x1b]0;owned\a"},
+       2,
        "tidewell: unknown option '-x\\033]0;owned\\a'; see 'tidewell --help'\n"},
-      {{"/tmp/\x1b[2J"}, 2,
+      {{"/tmp/\x1b[2J"},
+       2,
        "tidewell: '/tmp/\\033[2J' is not a number of days; to prune another directory use "
        "-C DIR\n"},
-      {{"-C", "gone\r\x1b[K"}, 1,
+      {{"-C", "gone\r\x1b[K"},
+       1,
        "tidewell: gone\\r\\033[K: cannot enter (No such file or directory)\n"},
   };
   for (const auto& c : kCases) {
@@ -357,10 +358,9 @@ TEST(OptionFormsEndToEnd, HelpAndVersion) {
   }
   const RunResult version = fixture.dir.Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out,
-            "tidewell " TIDEWELL_VERSION
-            "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
-                ConfinementLineHere() + expected::kCopyrightLines);
+  EXPECT_EQ(version.out, "tidewell " TIDEWELL_VERSION
+                         "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
+                             ConfinementLineHere() + expected::kCopyrightLines);
   fixture.ExpectUntouched("");
 }
 
@@ -450,8 +450,8 @@ TEST(Utf8Screen, TheCountStandsWhereItDidOnATerminal) {
     const std::string eol = c.eol;
     EXPECT_EQ(OnTerminal(dir, c.locale),
               eol + "Tidewell .099-(" + (eol == "\n" ? "\xCE\xB1" : "\xE0") +
-                  ") Brix Character Mail Packing Facilities" + eol + "K.Mirt 09 Sep 1995 " +
-                  eol + eol + "Analyzing Mail Files :\r\x1b[22C 1 " + eol + "Finis" + eol)
+                  ") Brix Character Mail Packing Facilities" + eol + "K.Mirt 09 Sep 1995 " + eol +
+                  eol + "Analyzing Mail Files :\r\x1b[22C 1 " + eol + "Finis" + eol)
         << c.locale;
   }
 }

@@ -22,14 +22,26 @@ TEST(Scheduled, AFailureUnderDevNullIsToldOnStandardError) {
     std::vector<std::string> arguments;
     const char* error_line;
   } kCases[] = {
-      {"directory named like mail", {}, "tidewell: MAIL99.DAT: is a directory, not removed (File not found)\n"},
-      {"read-only mail file", {}, "tidewell: MAIL99.DAT: read-only, not removed (Path/File access error)\n"},
-      {"read-only log", {}, "tidewell: TideWell.Log: read-only, cannot append (Path/File access error)\n"},
-      {"linked log", {}, "tidewell: TideWell.Log: is a symbolic link, not followed (Path/File access error)\n"},
-      {"retention too large", {"3000000000"},
+      {"directory named like mail",
+       {},
+       "tidewell: MAIL99.DAT: is a directory, not removed (File not found)\n"},
+      {"read-only mail file",
+       {},
+       "tidewell: MAIL99.DAT: read-only, not removed (Path/File access error)\n"},
+      {"read-only log",
+       {},
+       "tidewell: TideWell.Log: read-only, cannot append (Path/File access error)\n"},
+      {"linked log",
+       {},
+       "tidewell: TideWell.Log: is a symbolic link, not followed (Path/File access error)\n"},
+      {"retention too large",
+       {"3000000000"},
        "tidewell: command line \"3000000000\": retention out of range (Overflow)\n"},
-      {"number too large", {"1E999"}, "tidewell: command line \"1E999\": number too large (Overflow)\n"},
-      {"suffix", {"1.5%"},
+      {"number too large",
+       {"1E999"},
+       "tidewell: command line \"1E999\": number too large (Overflow)\n"},
+      {"suffix",
+       {"1.5%"},
        "tidewell: command line \"1.5%\": the number does not fit the type that its \"%\" asks "
        "for (Type mismatch)\n"},
   };
@@ -101,7 +113,7 @@ TEST(Scheduled, ATimeZoneThatCannotBeReadStopsTheRun) {
   zones.Write("Broken", "this is no zone file, though it is long enough for one's header");
   static const struct {
     std::string tz;
-    bool with_own_zones;  // TZDIR set to the test's own
+    bool with_own_zones;     // TZDIR set to the test's own
     const char* error_line;  // "" for a run that goes ahead
   } kCases[] = {
       {"Australia/Brisbne", false,
@@ -208,8 +220,7 @@ TEST(Scheduled, AnInterruptedCloseIsNoFailure) {
   traced.arguments = {"-n"};
   ASSERT_EQ(dir.Run(traced).status, 0);
   const std::string trace = out.Read("trace");
-  const size_t start =
-      trace.find("openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)");
+  const size_t start = trace.find("openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)");
   ASSERT_NE(start, std::string::npos) << trace;
   int before = 0;
   for (size_t at = 0; (at = trace.find("close(", at)) < start; ++at) ++before;
@@ -301,8 +312,8 @@ TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) 
     const std::string eol = c.eol;
     EXPECT_EQ(run.out, eol + "Tidewell .099-(" + c.alpha +
                            ") Brix Character Mail Packing Facilities" + eol +
-                           "K.Mirt 09 Sep 1995 " + eol + eol +
-                           "Analyzing Mail Files : 0 " + eol + "Finis" + eol)
+                           "K.Mirt 09 Sep 1995 " + eol + eol + "Analyzing Mail Files : 0 " + eol +
+                           "Finis" + eol)
         << what;
     const std::string log = dir.Read("TideWell.Log");
     EXPECT_EQ(log.substr(log.size() - expected::kSeparatorLine.size()), expected::kSeparatorLine)

@@ -60,8 +60,7 @@ std::string ConfinementLine() {
 
 std::string InUseLineHere() {
   // The scratch directories' file system, asked with a file of our own.
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tidewell-lease-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "tidewell-lease-XXXXXX").string();
   const int fd = mkstemp(pattern.data());
   if (fd < 0) throw std::runtime_error("mkstemp");
   close(fd);
@@ -109,8 +108,7 @@ std::string Harness(const char* name) {
 }
 
 ScratchDir::ScratchDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tidewell-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "tidewell-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }
@@ -160,8 +158,7 @@ namespace {
   }
   if (options.file_size_limit >= 0) {
     const struct rlimit limit {
-      static_cast<rlim_t>(options.file_size_limit),
-          static_cast<rlim_t>(options.file_size_limit)
+      static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)
     };
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   }

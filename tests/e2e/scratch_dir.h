@@ -29,8 +29,8 @@ bool OnPath(const std::string& program);
 inline constexpr unsigned kNobody = 65534;
 /// A wrapper (RunOptions::wrapper) that runs tidewell as nobody, for a test
 /// run as root that needs an account without root's rights.
-inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534",
-                                                   "--regid=65534", "--clear-groups"};
+inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups"};
 
 struct RunResult {
   std::string out;  // standard output, byte for byte
@@ -84,8 +84,7 @@ class ScratchDir {
   /// Runs tidewell here with the arguments; stdin from /dev/null, stdout
   /// and stderr into files. A run that has not ended after 30 seconds is
   /// killed and reported with status -1.
-  RunResult Run(const std::vector<std::string>& arguments = {},
-                bool remove_first = false) const;
+  RunResult Run(const std::vector<std::string>& arguments = {}, bool remove_first = false) const;
   RunResult Run(const RunOptions& options) const;
 
   /// Starts tidewell here with its standard output on a pipe, and returns
@@ -93,11 +92,10 @@ class ScratchDir {
   /// until the test reads, so the run waits in its first write past them.
   struct Started {
     pid_t pid;
-    int out;         // read end of the pipe
-    size_t filler;   // bytes put in the pipe ahead of the run's output
+    int out;        // read end of the pipe
+    size_t filler;  // bytes put in the pipe ahead of the run's output
   };
-  Started Start(const std::vector<std::string>& arguments = {},
-                size_t room = 0) const;
+  Started Start(const std::vector<std::string>& arguments = {}, size_t room = 0) const;
 
  private:
   std::string path_;

@@ -11,8 +11,7 @@ namespace tidewell::testing {
 namespace {
 
 std::string TwoDigits(int value) {
-  return std::string(1, static_cast<char>('0' + value / 10)) +
-         static_cast<char>('0' + value % 10);
+  return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ TEST(SharedDirectory, WhatIsPlantedUnderTheLogsNameIsNeverOpened) {
     ScratchDir dir;
     ScratchDir elsewhere;
     const std::string what = c.what;
-    const std::string secret = "root's own\r\n\x1A" "after the mark\r\n";
+    const std::string secret =
+        "root's own\r\n\x1A"
+        "after the mark\r\n";
     elsewhere.Write("secret", secret);
     ASSERT_EQ(chmod(elsewhere.At("secret").c_str(), 0640), 0);
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
@@ -120,8 +122,7 @@ TEST(SharedDirectory, ALogHeldByAnotherProcessStopsTheRunBeforeAnything) {
   const RunResult run = dir.Run();
   close(held);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n");
+  EXPECT_EQ(run.out, kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
   // Not even the end-of-file mark was cut.
   EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n\x1A");
@@ -169,8 +170,9 @@ TEST(SharedDirectory, ALineTheDiskTakesOnlyPartOfIsCutBackOff) {
 
   const RunResult run = dir.Run(options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 1 \r\n"
-                               "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
+  EXPECT_EQ(run.out, kBanner +
+                         "Analyzing Mail Files : 1 \r\n"
+                         "\r\nDisk full in module TIDEWELL at address 2B10:0150\r\n");
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), earlier + BlockStart("30 (default)"));
 
   // The next run's block starts on a line of its own.

@@ -43,8 +43,8 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
     const char* call;
     const char* error;
     int when;
-    const char* path;  // only calls on this file of the fixture, when set
-    bool log_first;    // a log is there before the run
+    const char* path;    // only calls on this file of the fixture, when set
+    bool log_first;      // a log is there before the run
     const char* report;  // "" for a run that completes
     const char* err;
   } kCases[] = {
@@ -60,8 +60,8 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"the re-check before the delete fails", "newfstatat", "EIO", 2, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
-      {"the re-check before the delete is refused", "newfstatat", "EACCES", 2, "MAIL1.DAT",
-       true, "Path/File access error in module TIDEWELL at address 2C20:0058",
+      {"the re-check before the delete is refused", "newfstatat", "EACCES", 2, "MAIL1.DAT", true,
+       "Path/File access error in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n"},
       {"the re-check meets a loop of links", "newfstatat", "ELOOP", 2, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
@@ -70,13 +70,13 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       // The DOS attributes kept beside the mode are read by the re-check
       // alone, of the files old enough to go, through the descriptor that
       // the re-check opened for the lease.
-      {"the re-check cannot read the DOS attributes", "fgetxattr", "EIO", 1, "MAIL1.DAT",
-       true, "File not found in module TIDEWELL at address 2C20:0058",
+      {"the re-check cannot read the DOS attributes", "fgetxattr", "EIO", 1, "MAIL1.DAT", true,
+       "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
-      {"a young file's DOS attributes are never read", "fgetxattr", "EIO", 1, "MAIL2.DAT",
-       true, "", ""},
-      {"a file system without extended attributes: the mode alone", "fgetxattr",
-       "EOPNOTSUPP", 1, "MAIL1.DAT", true, "", ""},
+      {"a young file's DOS attributes are never read", "fgetxattr", "EIO", 1, "MAIL2.DAT", true, "",
+       ""},
+      {"a file system without extended attributes: the mode alone", "fgetxattr", "EOPNOTSUPP", 1,
+       "MAIL1.DAT", true, "", ""},
       {"a value too big to be DOS attributes: the mode alone", "fgetxattr", "ERANGE", 1,
        "MAIL1.DAT", true, "", ""},
       // The open for the lease, its look through the descriptor, and the
@@ -87,10 +87,10 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
       // Where the run may not ask, the delete goes on, and the run says
       // once that it could not tell.
-      {"a file the run may not read: the delete goes on", "openat", "EACCES", 1, "MAIL1.DAT",
-       true, "", kUncheckedLine},
-      {"a file another program holds a lease on is in use", "openat", "EAGAIN", 1,
-       "MAIL1.DAT", true, "Permission denied in module TIDEWELL at address 2C20:009E",
+      {"a file the run may not read: the delete goes on", "openat", "EACCES", 1, "MAIL1.DAT", true,
+       "", kUncheckedLine},
+      {"a file another program holds a lease on is in use", "openat", "EAGAIN", 1, "MAIL1.DAT",
+       true, "Permission denied in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
       {"the look through the descriptor fails", "newfstatat", "EIO", 3, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
@@ -98,26 +98,26 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"a file another program holds open is in use", "fcntl", "EAGAIN", 2, "MAIL1.DAT", true,
        "Permission denied in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
-      {"no leases on this file system: the delete goes on", "fcntl", "EINVAL", 2, "MAIL1.DAT",
-       true, "", ""},
-      {"no lease for a run that does not own the file: the delete goes on", "fcntl", "EACCES",
-       2, "MAIL1.DAT", true, "", kUncheckedLine},
+      {"no leases on this file system: the delete goes on", "fcntl", "EINVAL", 2, "MAIL1.DAT", true,
+       "", ""},
+      {"no lease for a run that does not own the file: the delete goes on", "fcntl", "EACCES", 2,
+       "MAIL1.DAT", true, "", kUncheckedLine},
       {"a lease that fails otherwise is a failure", "fcntl", "ENOMEM", 2, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Cannot allocate memory)\n"},
       // The lease's first fcntl asks for its break signal (F_SETSIG); refused,
       // the lease is asked for all the same.
-      {"a lease that cannot ask for its signal is still taken", "fcntl", "EINVAL", 1,
-       "MAIL1.DAT", true, "", ""},
+      {"a lease that cannot ask for its signal is still taken", "fcntl", "EINVAL", 1, "MAIL1.DAT",
+       true, "", ""},
       {"an interrupted lease is asked again", "fcntl", "EINTR", 2, "MAIL1.DAT", true, "", ""},
-      {"an unlink interrupted by a signal is made again", "unlinkat", "EINTR", 1,
-       "MAIL1.DAT", true, "", ""},
+      {"an unlink interrupted by a signal is made again", "unlinkat", "EINTR", 1, "MAIL1.DAT", true,
+       "", ""},
       // The system's words, as a directory that cannot be read gives them.
       {"a log that cannot be opened", "openat", "EIO", 1, "TideWell.Log", false,
        "Path/File access error in module TIDEWELL at address 2B10:0030",
        "tidewell: TideWell.Log: cannot be opened (Input/output error)\n"},
-      {"a first run that loses the race for the log meets its lock", "flock", "EAGAIN", 1,
-       nullptr, false, "Permission denied in module TIDEWELL at address 2B10:0030",
+      {"a first run that loses the race for the log meets its lock", "flock", "EAGAIN", 1, nullptr,
+       false, "Permission denied in module TIDEWELL at address 2B10:0030",
        "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
        "denied)\n"},
   };
@@ -126,10 +126,10 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 3);
     if (c.log_first) dir.Write("TideWell.Log");
-    ScratchDir::RunOptions options = UnderStrace(
-        "/dev/null", {"-e", std::string("trace=") + c.call, "-e",
-                      std::string("inject=") + c.call + ":error=" + c.error +
-                          ":when=" + std::to_string(c.when)});
+    ScratchDir::RunOptions options =
+        UnderStrace("/dev/null", {"-e", std::string("trace=") + c.call, "-e",
+                                  std::string("inject=") + c.call + ":error=" + c.error +
+                                      ":when=" + std::to_string(c.when)});
     if (c.path != nullptr) {
       // As the run names it, relative to its directory.
       options.wrapper.insert(options.wrapper.begin() + 1, {"-P", c.path});
@@ -171,10 +171,9 @@ TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.Write("TideWell.Log");
     // The log's third write is the deletion line, after header and retention.
-    const RunResult run = dir.Run(UnderStrace(
-        "/dev/null",
-        {"-P", "TideWell.Log", "-e", "trace=write", "-e",
-         std::string("inject=write:error=") + c.error + ":when=3"}));
+    const RunResult run = dir.Run(
+        UnderStrace("/dev/null", {"-P", "TideWell.Log", "-e", "trace=write", "-e",
+                                  std::string("inject=write:error=") + c.error + ":when=3"}));
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.error;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)")) << c.error;
@@ -206,8 +205,9 @@ TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files :\r\n"
-                               "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
+  EXPECT_EQ(run.out, kBanner +
+                         "Analyzing Mail Files :\r\n"
+                         "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
   EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
@@ -217,7 +217,9 @@ TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {
 // into a file anywhere on the same file system.
 TEST(SilenceMeansSuccess, ALogWithOtherNamesIsRefused) {
   ScratchDir outside;
-  const std::string target = "kept\r\n\x1A" "after the mark\r\n";
+  const std::string target =
+      "kept\r\n\x1A"
+      "after the mark\r\n";
   outside.Write("secret", target);
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);

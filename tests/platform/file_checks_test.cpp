@@ -21,10 +21,16 @@ TEST(OpenOrCreate, ACreateThatFindsTheFileOpensItInstead) {
       {"open, failed", false, {OpenAttempt::kFailed}, {false}, FileOperation::kOpen},
       {"create, made", true, {OpenAttempt::kOpened}, {true}, FileOperation::kCreate},
       {"create, failed", true, {OpenAttempt::kFailed}, {true}, FileOperation::kCreate},
-      {"create, made meanwhile, opened", true, {OpenAttempt::kExists, OpenAttempt::kOpened},
-       {true, false}, FileOperation::kOpen},
-      {"create, made meanwhile, open failed", true,
-       {OpenAttempt::kExists, OpenAttempt::kFailed}, {true, false}, FileOperation::kOpen},
+      {"create, made meanwhile, opened",
+       true,
+       {OpenAttempt::kExists, OpenAttempt::kOpened},
+       {true, false},
+       FileOperation::kOpen},
+      {"create, made meanwhile, open failed",
+       true,
+       {OpenAttempt::kExists, OpenAttempt::kFailed},
+       {true, false},
+       FileOperation::kOpen},
   };
   for (const auto& c : kCases) {
     std::vector<bool> asked;

@@ -25,7 +25,6 @@ namespace {
 using testing::KernelHasLandlock;
 using testing::ScratchDir;
 
-
 enum class Act { kRead, kWrite, kCreate, kRemove, kList };
 
 // 0 when the call goes through, its errno otherwise.
@@ -55,8 +54,8 @@ int Try(Act act, const std::string& dir) {
 // In a child: enters `run`, confines itself, then makes each act in `run`
 // and in `other` and its run's own calls through the platform; the errnos
 // come back over a pipe, in that order.
-std::vector<int> ConfinedChild(const std::string& run, const std::string& other,
-                               bool may_change, const std::vector<Act>& acts) {
+std::vector<int> ConfinedChild(const std::string& run, const std::string& other, bool may_change,
+                               const std::vector<Act>& acts) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   const pid_t pid = fork();
@@ -106,8 +105,7 @@ TEST(Confinement, CallsOutsideTheRunsDirectoryAreRefused) {
       {"a run", true, {0, 0, 0, 0, 0}},
       {"a preview", false, {0, EACCES, EACCES, EACCES, 0}},
   };
-  const std::vector<Act> acts = {Act::kRead, Act::kWrite, Act::kCreate, Act::kRemove,
-                                 Act::kList};
+  const std::vector<Act> acts = {Act::kRead, Act::kWrite, Act::kCreate, Act::kRemove, Act::kList};
   const bool zone_readable = std::getenv("TZ") == nullptr && access("/etc/localtime", R_OK) == 0;
   for (const auto& c : kCases) {
     ScratchDir run;
@@ -118,17 +116,17 @@ TEST(Confinement, CallsOutsideTheRunsDirectoryAreRefused) {
     ASSERT_EQ(results.size(), 1 + 2 * acts.size() + 2) << c.what;
     EXPECT_EQ(results[0], 1) << c.what << ": not confined";
     for (size_t i = 0; i < acts.size(); ++i) {
-      EXPECT_EQ(results[1 + i], c.inside[i]) << c.what << ", act " << i << " inside: "
-                                             << std::strerror(results[1 + i]);
+      EXPECT_EQ(results[1 + i], c.inside[i])
+          << c.what << ", act " << i << " inside: " << std::strerror(results[1 + i]);
       EXPECT_EQ(results[1 + acts.size() + i], EACCES)
-          << c.what << ", act " << i << " in the other directory: "
-          << std::strerror(results[1 + acts.size() + i]);
+          << c.what << ", act " << i
+          << " in the other directory: " << std::strerror(results[1 + acts.size() + i]);
     }
     EXPECT_EQ(results[1 + 2 * acts.size()], EACCES) << c.what << ": /etc listed";
     // The zone the C library reads when TZ names none.
     if (zone_readable) {
-      EXPECT_EQ(results.back(), 0) << c.what << ": /etc/localtime: "
-                                   << std::strerror(results.back());
+      EXPECT_EQ(results.back(), 0)
+          << c.what << ": /etc/localtime: " << std::strerror(results.back());
     }
     EXPECT_TRUE(other.Exists("MAIL2.DAT")) << c.what;
     EXPECT_FALSE(other.Exists("new.txt")) << c.what;
@@ -157,8 +155,7 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
     const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
     if (!platform->ConfineToRunDirectory(true)) failed += "confine ";
     int names = 0;
-    if (!platform->ReadDirectory([&names](std::string_view) { ++names; }).ok() ||
-        names != 4) {
+    if (!platform->ReadDirectory([&names](std::string_view) { ++names; }).ok() || names != 4) {
       failed += "read-directory ";
     }
     DirectoryEntry entry;
@@ -175,8 +172,7 @@ TEST(Confinement, TheRunsOwnCallsStillGoThrough) {
         file->Append("line\r\n", placed).code() != DosError::kNone ||
         file->Size(size).code() != DosError::kNone || size != 6 ||
         file->ReadAt(0, back, got).code() != DosError::kNone || got != 4 ||
-        file->Truncate(4).code() != DosError::kNone ||
-        file->Sync().code() != DosError::kNone ||
+        file->Truncate(4).code() != DosError::kNone || file->Sync().code() != DosError::kNone ||
         file->Close().code() != DosError::kNone) {
       failed += "log ";
     }

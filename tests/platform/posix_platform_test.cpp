@@ -38,9 +38,11 @@ class PosixPlatformTest : public ::testing::Test {
 
   std::map<std::string, DirectoryEntry> ReadAll(Platform& platform) {
     std::vector<std::string> names;
-    EXPECT_EQ(platform.ReadDirectory([&names](std::string_view name) {
-      if (name != "." && name != "..") names.emplace_back(name);
-    }).code(),
+    EXPECT_EQ(platform
+                  .ReadDirectory([&names](std::string_view name) {
+                    if (name != "." && name != "..") names.emplace_back(name);
+                  })
+                  .code(),
               DosError::kNone);
     std::map<std::string, DirectoryEntry> by_name;
     for (const std::string& name : names) {
@@ -136,8 +138,8 @@ TEST(PosixClock, TheHundredthsAreTheSecondsFraction) {
   const auto owned = MakeSystemPlatform(0, nullptr);
   int compared = 0;
   for (int i = 0; i < 100000 && compared < 20; ++i) {
-    timespec before {};
-    timespec after {};
+    timespec before{};
+    timespec after{};
     clock_gettime(CLOCK_REALTIME, &before);
     const ClockReading now = owned->Now();
     clock_gettime(CLOCK_REALTIME, &after);
@@ -162,11 +164,11 @@ TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
       {"no value", 0644, "", true, false, false, false, false},
       {"no value, write bit clear", 0444, "", false, false, false, false, false},
       {"Samba +r, mode untouched", 0644,
-       std::string("\0\0\5\0\5\0\0\0\x11\0\0\0\1\0\0\0\xe9\x84\x37\x82\x7e\x93\xdd\1", 24),
-       true, true, false, false, false},
+       std::string("\0\0\5\0\5\0\0\0\x11\0\0\0\1\0\0\0\xe9\x84\x37\x82\x7e\x93\xdd\1", 24), true,
+       true, false, false, false},
       {"Samba +rhsa", 0644,
-       std::string("\0\0\5\0\5\0\0\0\x11\0\0\0\x27\0\0\0\xe9\x84\x37\x82\x7e\x93\xdd\1", 24),
-       true, true, true, true, true},
+       std::string("\0\0\5\0\5\0\0\0\x11\0\0\0\x27\0\0\0\xe9\x84\x37\x82\x7e\x93\xdd\1", 24), true,
+       true, true, true, true},
       {"Wine +h +s +r", 0444, "0x6", false, false, true, true, false},
       {"a blank after the digits, as Samba reads it", 0444, "0x6 ", false, false, true, true,
        false},
@@ -177,16 +179,15 @@ TEST_F(PosixPlatformTest, TheDosAttributesKeptBesideTheMode) {
   };
   for (const auto& c : kCases) {
     dir_.Write("MAIL1.DAT");
-    if (!c.value.empty() && setxattr("MAIL1.DAT", "user.DOSATTRIB", c.value.data(),
-                                     c.value.size(), 0) != 0) {
+    if (!c.value.empty() &&
+        setxattr("MAIL1.DAT", "user.DOSATTRIB", c.value.data(), c.value.size(), 0) != 0) {
       GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
     }
     ASSERT_EQ(chmod("MAIL1.DAT", c.mode), 0);
     const auto owned = MakeSystemPlatform(0, nullptr);
     DirectoryEntry entry;
     std::unique_ptr<RemovalClaim> claim;
-    ASSERT_EQ(owned->ClaimForRemoval("MAIL1.DAT", entry, claim).code(), DosError::kNone)
-        << c.what;
+    ASSERT_EQ(owned->ClaimForRemoval("MAIL1.DAT", entry, claim).code(), DosError::kNone) << c.what;
     EXPECT_EQ(entry.owner_writable, c.owner_writable) << c.what;
     EXPECT_EQ(entry.read_only, c.read_only) << c.what;
     EXPECT_EQ(entry.hidden, c.hidden) << c.what;
@@ -205,8 +206,8 @@ TEST_F(PosixPlatformTest, TheReadingNamesEveryEntryOnce) {
   std::multiset<std::string> names;
   ASSERT_EQ(platform.ReadDirectory([&names](std::string_view name) { names.emplace(name); }).code(),
             DosError::kNone);
-  EXPECT_EQ(names, (std::multiset<std::string>{".", "..", "KEEP", "LINK",
-                                                "long name with blanks.text"}));
+  EXPECT_EQ(names,
+            (std::multiset<std::string>{".", "..", "KEEP", "LINK", "long name with blanks.text"}));
 }
 
 TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
@@ -216,7 +217,11 @@ TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
   EXPECT_EQ(platform.OpenFile("LOG", false, file).code(), DosError::kFileNotFound);
   ASSERT_EQ(platform.OpenFile("LOG", true, file).code(), DosError::kNone);
   size_t placed = 0;
-  EXPECT_EQ(file->Append("abc\x1A" "def", placed).code(), DosError::kNone);
+  EXPECT_EQ(file->Append("abc\x1A"
+                         "def",
+                         placed)
+                .code(),
+            DosError::kNone);
   EXPECT_EQ(placed, 7u);
   EXPECT_EQ(file->Close().code(), DosError::kNone);
 
@@ -226,9 +231,10 @@ TEST_F(PosixPlatformTest, OpenNeverTruncatesAndCreatesOnlyWhenAsked) {
   EXPECT_EQ(size, 7);
   char tail[8] = {};
   size_t got = 0;
-  EXPECT_EQ(file->ReadAt(2, std::span<char>(tail, sizeof tail), got).code(),
-            DosError::kNone);
-  EXPECT_EQ(std::string(tail, got), "c\x1A" "def");
+  EXPECT_EQ(file->ReadAt(2, std::span<char>(tail, sizeof tail), got).code(), DosError::kNone);
+  EXPECT_EQ(std::string(tail, got),
+            "c\x1A"
+            "def");
   EXPECT_EQ(file->Truncate(3).code(), DosError::kNone);
   EXPECT_EQ(file->Append("!", placed).code(), DosError::kNone);
   EXPECT_EQ(file->Close().code(), DosError::kNone);
@@ -357,8 +363,7 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileMakesTheFileInUse) {
   for (int i = 0; i < 2000 && !breaking; ++i) {
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);) {
-      if (line.find("LEASE") != std::string::npos &&
-          line.find("BREAKING") != std::string::npos &&
+      if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
           line.find(" " + std::to_string(getpid()) + " ") != std::string::npos) {
         breaking = true;
       }
@@ -434,9 +439,13 @@ TEST(LocalTimeOf, TimesTheLibraryCannotShowStayOnTheirSide) {
 // across the changes of zones whose offsets and changes fall on half and
 // quarter hours, and at the ends of the range.
 TEST(LocalTimes, TheSameAsTheLibraryAcrossEveryChangeOfOffset) {
-  const char* const kZones[] = {"UTC", "Europe/Berlin", "America/New_York",
-                                "America/St_Johns", "Australia/Lord_Howe",
-                                "Asia/Kathmandu", "Pacific/Chatham"};
+  const char* const kZones[] = {"UTC",
+                                "Europe/Berlin",
+                                "America/New_York",
+                                "America/St_Johns",
+                                "Australia/Lord_Howe",
+                                "Asia/Kathmandu",
+                                "Pacific/Chatham"};
   for (const char* zone : kZones) {
     setenv("TZ", zone, 1);
     tzset();
@@ -449,8 +458,7 @@ TEST(LocalTimes, TheSameAsTheLibraryAcrossEveryChangeOfOffset) {
       const LocalDateTime want = LocalTimeOf(t);
       const LocalDateTime got = times.Of(t);
       ASSERT_TRUE(got.year == want.year && got.month == want.month && got.day == want.day &&
-                  got.hour == want.hour && got.minute == want.minute &&
-                  got.second == want.second)
+                  got.hour == want.hour && got.minute == want.minute && got.second == want.second)
           << zone << " at " << t;
     }
   }
@@ -478,7 +486,7 @@ int64_t OffsetOf(int64_t seconds) {
 // of every day over years, in an order that jumps between days kept in the
 // same place: the kept days give the library's local time each time.
 TEST(LocalTimes, TheSameAsTheLibraryAtEverySecondOfAChange) {
-  const char* const kZones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+  const char* const kZones[] = {"Europe/Berlin",   "America/New_York",  "Australia/Lord_Howe",
                                 "Pacific/Chatham", "Africa/Casablanca", "Europe/Moscow",
                                 "America/Caracas", "Pacific/Apia"};
   for (const char* zone : kZones) {

@@ -32,7 +32,7 @@ class TimeZoneTest : public ::testing::Test {
 
 TEST_F(TimeZoneTest, TheZoneTheCLibraryWouldTake) {
   static const struct {
-    const char* tz;  // nullptr: unset
+    const char* tz;     // nullptr: unset
     const char* fault;  // nullptr: none
   } kCases[] = {
       {"", nullptr},  // UTC, as asked
@@ -76,12 +76,14 @@ TEST_F(TimeZoneTest, WithoutTzTheSystemsOwnZone) {
     const char* default_file;
     bool fault;
   } kCases[] = {
+      // clang-format off
       {nullptr, "Good", false},
       {nullptr, "Missing", false},  // no zone of the system's: UTC, as meant
       {nullptr, "Bad", true},
       {":", "Good", false},
       {":", "Missing", false},
       {":", "Bad", true},
+      // clang-format on
   };
   for (const auto& c : kCases) {
     const std::string file = dir_.At(c.default_file);

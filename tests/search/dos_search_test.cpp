@@ -7,8 +7,7 @@ namespace tidewell {
 namespace {
 
 std::string RecordName(const FindRecord& record) {
-  return std::string(reinterpret_cast<const char*>(record.bytes.data()) +
-                     FindRecord::kNameOffset);
+  return std::string(reinterpret_cast<const char*>(record.bytes.data()) + FindRecord::kNameOffset);
 }
 
 TEST(DosWords, PackedAndClampedToTheirRange) {
@@ -42,15 +41,13 @@ TEST(DosAttribute, FromTheKindOfEntryAndTheAttributesKept) {
        kAttributeReadOnly},
       {"read-only kept beside the mode", EntryKind::kRegular, true, true, false, false, false,
        kAttributeReadOnly},
-      {"both read-only", EntryKind::kRegular, false, true, false, false, false,
-       kAttributeReadOnly},
+      {"both read-only", EntryKind::kRegular, false, true, false, false, false, kAttributeReadOnly},
       {"hidden", EntryKind::kRegular, true, false, true, false, false, kAttributeHidden},
       {"system", EntryKind::kRegular, true, false, false, true, false, kAttributeSystem},
       {"archive", EntryKind::kRegular, true, false, false, false, true, kAttributeArchive},
       {"all four", EntryKind::kRegular, true, true, true, true, true, 0x27},
       {"link", EntryKind::kSymlink, true, false, false, false, false, 0},
-      {"directory", EntryKind::kDirectory, true, false, false, false, false,
-       kAttributeDirectory},
+      {"directory", EntryKind::kDirectory, true, false, false, false, false, kAttributeDirectory},
       {"hidden directory", EntryKind::kDirectory, true, false, true, false, false,
        kAttributeDirectory | kAttributeHidden},
       {"FIFO, device or socket", EntryKind::kOther, true, false, false, false, false,
@@ -91,7 +88,8 @@ TEST(FindFirst, SortedMatchesOfTheAttributesAskedFor) {
     SearchState search;
     FindRecord record;
     std::vector<std::string> names;
-    for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = c.attributes}, record);
+    for (uint16_t ax =
+             FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = c.attributes}, record);
          ax == 0; ax = FindNext(search, record)) {
       names.push_back(RecordName(record));
       record = FindRecord{};  // find next needs nothing from the record
@@ -149,8 +147,7 @@ TEST(FindFirst, EveryMatchInByteOrderEachLookedAtOnce) {
     found.push_back(RecordName(record));
   }
   EXPECT_EQ(found, (std::vector<std::string>{"MAIL!.DAT", "MAIL.DAT", "MAIL0.DAT", "MAIL1.DAT",
-                                             "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT",
-                                             "MAILZ.DAT"}));
+                                             "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}));
   EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], 8);
   // Taken whole, the entries are the same, and find next has no more.
   const std::vector<FoundEntry> taken = TakeFound(search);
@@ -192,14 +189,22 @@ TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
 // the dot ('!', '-') or above it; and each gives its name back.
 TEST(FoundEntry, SortsAsItsNameAndGivesItBack) {
   static const char* const kPairs[][2] = {
-      {"MAIL", "MAIL.DAT"},          {"MAIL1.DAT", "MAIL2.DAT"},
-      {"MAIL.DAT", "MAIL0.DAT"},     {"MAIL\x7F.DAT", "MAIL\x80.DAT"},
-      {"ABCDEFGH.DAA", "ABCDEFGH.DAB"}, {"A", "B"},
-      {"Z.DAT", "\xE9.DAT"},        {"MAILAAAA.DA", "MAILAAAA.DAT"},
-      {"MAIL!.DAT", "MAIL.DAT"},     {"MAIL-1.DAT", "MAIL.DAT"},
-      {"MAIL", "MAIL!"},             {"MAIL!", "MAIL!.DAT"},
-      {"MAIL.DAT", "MAILX"},         {"ABCDEFGH", "ABCDEFGH.A"},
-      {"MAIL!.A", "MAIL!B"},         {"MAIL.A", "MAIL.B"},
+      {"MAIL", "MAIL.DAT"},
+      {"MAIL1.DAT", "MAIL2.DAT"},
+      {"MAIL.DAT", "MAIL0.DAT"},
+      {"MAIL\x7F.DAT", "MAIL\x80.DAT"},
+      {"ABCDEFGH.DAA", "ABCDEFGH.DAB"},
+      {"A", "B"},
+      {"Z.DAT", "\xE9.DAT"},
+      {"MAILAAAA.DA", "MAILAAAA.DAT"},
+      {"MAIL!.DAT", "MAIL.DAT"},
+      {"MAIL-1.DAT", "MAIL.DAT"},
+      {"MAIL", "MAIL!"},
+      {"MAIL!", "MAIL!.DAT"},
+      {"MAIL.DAT", "MAILX"},
+      {"ABCDEFGH", "ABCDEFGH.A"},
+      {"MAIL!.A", "MAIL!B"},
+      {"MAIL.A", "MAIL.B"},
   };
   for (const auto& pair : kPairs) {
     const FoundEntry first(pair[0]);

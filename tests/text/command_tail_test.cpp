@@ -94,7 +94,10 @@ TEST(NormalizeCommandTail, CutsAtReturnTrimsLeadingBlanksOnlyAndUppercases) {
       {"   45 days  ", "45 DAYS  "},
       {"\t45", "\t45"},
       {"7\r99", "7"},
-      {std::string_view("7\0" "99", 4), "7"},
+      {std::string_view("7\0"
+                        "99",
+                        4),
+       "7"},
       {"&h1e", "&H1E"},
   };
   for (const auto& c : kCases) {
@@ -107,8 +110,15 @@ TEST(RoundToWhole, NearestWithTiesToEven) {
     double value;
     int32_t whole;
   } kCases[] = {
-      {0.4, 0}, {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {45, 45},
-      {-2.5, -2}, {2147483647.4, 2147483647}, {-2147483648.0, -2147483647 - 1},
+      {0.4, 0},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {45, 45},
+      {-2.5, -2},
+      {2147483647.4, 2147483647},
+      {-2147483648.0, -2147483647 - 1},
   };
   for (const auto& c : kCases) EXPECT_EQ(RoundToWhole(c.value), c.whole) << c.value;
 

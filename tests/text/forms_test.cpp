@@ -37,7 +37,7 @@ TEST(NumberForms, ZeroPaddedKeepsTheLastDigits) {
     int width;
     const char* text;
   } kCases[] = {
-      {0, 2, "00"},   {7, 2, "07"},     {12, 2, "12"},     {2026, 2, "26"},
+      {0, 2, "00"},      {7, 2, "07"},    {12, 2, "12"},       {2026, 2, "26"},
       {2026, 4, "2026"}, {99, 4, "0099"}, {123456, 4, "3456"}, {-5, 2, "00"},
   };
   for (const auto& c : kCases) {

@@ -13,8 +13,7 @@ namespace {
 TEST(ConsoleOutput, NumbersInPrintFormAndLineEnds) {
   FakePlatform platform;
   ConsoleState console;
-  Output(platform, console, {"Count:", int32_t{12}, "x"},
-         LineEnd::kEnd);
+  Output(platform, console, {"Count:", int32_t{12}, "x"}, LineEnd::kEnd);
   Output(platform, console, {"Next"}, LineEnd::kOpen);
   EXPECT_EQ(platform.console, "Count: 12 x\r\nNext");
   EXPECT_EQ(console.column, 5);
@@ -24,8 +23,7 @@ TEST(ConsoleOutput, AnItemThatDoesNotFitStartsANewLine) {
   FakePlatform platform;
   ConsoleState console;
   console.width = 10;
-  Output(platform, console, {"12345678", "abc"},
-         LineEnd::kOpen);
+  Output(platform, console, {"12345678", "abc"}, LineEnd::kOpen);
   // An item longer than the whole line is not broken before, at column 1.
   Output(platform, console, {}, LineEnd::kEnd);
   Output(platform, console, {"0123456789ABC"}, LineEnd::kEnd);

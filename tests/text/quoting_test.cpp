@@ -38,10 +38,8 @@ TEST(Quoting, EightBitControlsWhereTheScreenTakesThem) {
     std::string text;
     const char* eight_bit;
   } kCases[] = {
-      {"MAIL\x9B.DAT", "MAIL\\233.DAT"},
-      {"MAIL\x82.DAT", "MAIL\\202.DAT"},
-      {"\x80\x9F\xA0\xFF", "\\200\\237\xA0\xFF"},
-      {"\x1b\x7f", "\\033\\177"},
+      {"MAIL\x9B.DAT", "MAIL\\233.DAT"},          {"MAIL\x82.DAT", "MAIL\\202.DAT"},
+      {"\x80\x9F\xA0\xFF", "\\200\\237\xA0\xFF"}, {"\x1b\x7f", "\\033\\177"},
       {"\xC4[\xFE]\xC4", "\xC4[\xFE]\xC4"},
   };
   for (const auto& c : kCases) {
@@ -55,13 +53,13 @@ TEST(Quoting, AUtf8WordBecomesCodePage437ForTheMessage) {
     const char* utf8;
     const char* cp437;
   } kCases[] = {
-      {"/srv/br\xC3\xAFx", "/srv/br\x8Bx"},     // i with diaeresis
-      {"\xCE\xB1\xE2\x94\x80", "\xE0\xC4"},      // alpha, box line
-      {"\xE4\xB8\x80", "?"},                      // a character it has not
-      {"\xF0\x9F\x98\x80!", "?!"},                // a four-byte one
-      {"\xFF\xC3", "??"},                         // no UTF-8 at all, cut short
-      {"\xC0\x80", "??"},                         // an overlong zero
-      {"\xE0\x80\x9B[2J", "?[2J"},                // an escape spelled the long way
+      {"/srv/br\xC3\xAFx", "/srv/br\x8Bx"},  // i with diaeresis
+      {"\xCE\xB1\xE2\x94\x80", "\xE0\xC4"},  // alpha, box line
+      {"\xE4\xB8\x80", "?"},                 // a character it has not
+      {"\xF0\x9F\x98\x80!", "?!"},           // a four-byte one
+      {"\xFF\xC3", "??"},                    // no UTF-8 at all, cut short
+      {"\xC0\x80", "??"},                    // an overlong zero
+      {"\xE0\x80\x9B[2J", "?[2J"},           // an escape spelled the long way
       {"45 days", "45 days"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
@@ -75,9 +73,9 @@ TEST(Quoting, AnOverlongThreeByteFormIsNoCharacter) {
     const char* utf8;
     const char* cp437;
   } kCases[] = {
-      {"\xE0\x83\xA9", "?"},      // e acute the long way
-      {"\xE0\x82\xA0x", "?x"},    // no-break space the long way
-      {"\xE0\xA0\x80", "?"},      // the first three-byte character, not overlong
+      {"\xE0\x83\xA9", "?"},    // e acute the long way
+      {"\xE0\x82\xA0x", "?x"},  // no-break space the long way
+      {"\xE0\xA0\x80", "?"},    // the first three-byte character, not overlong
   };
   for (const auto& c : kCases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }

@@ -57,11 +57,10 @@ ScratchDir::~ScratchDir() {
 }
 
 void ScratchDir::SetTime(const std::string& name, time_t when) const {
-  const HANDLE entry = CreateFileA(At(name).c_str(), FILE_WRITE_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                   nullptr);
+  const HANDLE entry =
+      CreateFileA(At(name).c_str(), FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (entry == INVALID_HANDLE_VALUE) throw std::runtime_error("SetTime " + name);
   // FILETIME counts 100-nanosecond ticks from 1601.
   const uint64_t ticks = (static_cast<uint64_t>(when) + 11644473600ull) * 10000000ull;

@@ -7,6 +7,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -45,9 +46,8 @@ ProcessResult RunAsTask(const std::string& command, const std::string& folder,
 std::string TaskCommandOf(const std::string& typed, const ScratchDir& dir) {
   const std::string program = "schtasks ";
   EXPECT_EQ(typed.rfind(program, 0), 0u);
-  const ProcessResult echoed =
-      RunAsTask("cmd /c echo " + typed.substr(program.size()), Backslashed(dir.path()),
-                     Backslashed(dir.At("echoed")));
+  const ProcessResult echoed = RunAsTask("cmd /c echo " + typed.substr(program.size()),
+                                         Backslashed(dir.path()), Backslashed(dir.At("echoed")));
   EXPECT_EQ(echoed.status, 0);
   std::string line = echoed.out;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();

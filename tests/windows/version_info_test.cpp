@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "windows/windows_process.h"
 #include "version.h"
+#include "windows/windows_process.h"
 
 namespace tidewell::testing {
 namespace {
@@ -56,8 +56,7 @@ TEST(WindowsVersionInfo, TheProgramSaysWhatAndWhichVersionItIs) {
               0)
         << "no " << std::string(c.name, c.name + wcslen(c.name));
     // The length counts the terminating zero.
-    EXPECT_TRUE(std::wstring(value) == c.value)
-        << std::string(c.name, c.name + wcslen(c.name));
+    EXPECT_TRUE(std::wstring(value) == c.value) << std::string(c.name, c.name + wcslen(c.name));
   }
 }
 

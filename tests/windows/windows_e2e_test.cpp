@@ -48,8 +48,8 @@ TEST(WindowsEndToEnd, ANormalRunByteForByte) {
                                   Killed("MAIL1.DAT", 100) + Killed("MAIL1234.DAT", 30) +
                                       Killed("mail8.dat", 60),
                                   3, 4));
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAILBOXES.DAT", "NOTES.TXT",
-                                                   "TideWell.Log"}));
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"MAIL2.DAT", "MAILBOXES.DAT", "NOTES.TXT", "TideWell.Log"}));
 }
 
 TEST(WindowsEndToEnd, AMissingLogIsCreatedAndTheOptionsAreAsOnLinux) {
@@ -125,8 +125,7 @@ TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
     const RunResult run = dir.Run();
     EXPECT_EQ(run.status, 1) << c.what;
     // Listed like any other file, then not found by the delete's search.
-    EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n")
-        << c.what;
+    EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n") << c.what;
     EXPECT_EQ(run.err, c.error_line) << c.what;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_TRUE(dir.Exists("MAIL9.DAT")) << c.what;
@@ -150,9 +149,8 @@ TEST(WindowsEndToEnd, TheLogLetsReadersInAndRefusesASecondWriter) {
       EXPECT_EQ(run.out,
                 kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n");
       // The system refused the share: its own words say so.
-      EXPECT_EQ(run.err,
-                "tidewell: TideWell.Log: in use by another run, which holds its lock (" +
-                    ErrorWords(ERROR_SHARING_VIOLATION) + ")\r\n");
+      EXPECT_EQ(run.err, "tidewell: TideWell.Log: in use by another run, which holds its lock (" +
+                             ErrorWords(ERROR_SHARING_VIOLATION) + ")\r\n");
       EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
       EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n");
     } else {
@@ -173,11 +171,13 @@ TEST(WindowsEndToEnd, AMailFileOpenInAnotherProgramIsRefused) {
     std::vector<std::string> arguments;
     std::string out;
   } kCases[] = {
-      {"plain", {},
+      {"plain",
+       {},
        kBanner + "Analyzing Mail Files : 2 \r\n\r\nPermission denied in module TIDEWELL at "
                  "address 2C20:009E\r\n"},
       {"-k", {"-k"}, kBanner + "Analyzing Mail Files : 2 \r\nFinis\r\n"},
-      {"dry run", {"-n"},
+      {"dry run",
+       {"-n"},
        "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
            "Analyzing Mail Files : 2 \r\n\r\nPermission denied in module TIDEWELL at "
            "address 2C20:009E\r\n"},
@@ -216,9 +216,9 @@ TEST(WindowsEndToEnd, TheHistoryReadsALogThatARunHolds) {
                                              expected::TotalLine(0, 11), "12-23-2026 @ 03:00:02") +
                           expected::BlockStart("12-24-2026 @ 03:00:01", "14 (from commandline)");
   dir.Write("TideWell.Log", log);
-  const HANDLE held = CreateFileA(dir.At("TideWell.Log").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held =
+      CreateFileA(dir.At("TideWell.Log").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const RunResult run = dir.Run({"/h:1"});
   const RunResult with_days = dir.Run({"/H", "7"});
@@ -248,8 +248,7 @@ TEST(WindowsEndToEnd, ALinkNamedLikeTheLogIsRefused) {
   // links; Wine 8 reports success and makes nothing, and shows the links of
   // a Unix file system as the files they point to.
   const DWORD attributes = GetFileAttributesA(link.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     GTEST_SKIP() << "no symbolic link could be made here (Wine 8 cannot make one; on "
                     "Windows it takes developer mode or SeCreateSymbolicLinkPrivilege)";
   }

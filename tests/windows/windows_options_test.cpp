@@ -98,8 +98,7 @@ TEST(WindowsCommandLine, DirectoryOption) {
           << what;
       there.ExpectUntouched(what);
     } else {
-      EXPECT_EQ(there.dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}))
-          << what;
+      EXPECT_EQ(there.dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"})) << what;
       EXPECT_EQ(MaskClock(there.dir.Read("TideWell.Log")),
                 "earlier\r\n" + Block("14 (from commandline)", Killed("MAIL1.DAT", 100), 1, 2))
           << what;
@@ -125,13 +124,13 @@ TEST(WindowsCommandLine, ADirectoryThatCannotBeEnteredLeavesEverythingAlone) {
 // never of a file.
 std::string SystemWords(DWORD error) {
   char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string words = text != nullptr ? text : "";
   LocalFree(text);
-  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' ||
-                            words.back() == ' ' || words.back() == '.')) {
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
+                            words.back() == '.')) {
     words.pop_back();
   }
   return words;

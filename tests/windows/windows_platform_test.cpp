@@ -51,9 +51,9 @@ TEST(ClaimForRemoval, AFileOpenElsewhereIsInUse) {
   ASSERT_NE(SetCurrentDirectoryA(dir.path().c_str()), 0);
   {
     const auto platform = MakeSystemPlatform(0, nullptr);
-    const HANDLE held = CreateFileA("MAIL1.DAT", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileA("MAIL1.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     DirectoryEntry entry;
     std::unique_ptr<RemovalClaim> claim;

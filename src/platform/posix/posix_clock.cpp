@@ -20,7 +20,7 @@ LocalDateTime LocalTimeOf(int64_t seconds) {
   if (year > kLatest.year) return kLatest;
   if (year < kEarliest.year) return kEarliest;
   return LocalDateTime{static_cast<int>(year), parts.tm_mon + 1, parts.tm_mday,
-                       parts.tm_hour, parts.tm_min, parts.tm_sec};
+                       parts.tm_hour,          parts.tm_min,     parts.tm_sec};
 }
 
 namespace {

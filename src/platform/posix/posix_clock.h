@@ -30,10 +30,10 @@ class LocalTimes {
  private:
   struct Day {
     int64_t day = INT64_MIN;
-    int32_t offset = 0;        // from the day's start
-    int32_t later_offset = 0;  // from `change` on
-    int32_t change = 86400;    // the second of the day of the change
-    bool steady = false;       // known: no more than one change
+    int32_t offset = 0;             // from the day's start
+    int32_t later_offset = 0;       // from `change` on
+    int32_t change = 86400;         // the second of the day of the change
+    bool steady = false;            // known: no more than one change
     int64_t local_day = INT64_MIN;  // the local day of the last stamp
     LocalDateTime date;             // and its date
   };

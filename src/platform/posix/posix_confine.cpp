@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "platform/posix/posix_calls.h"
 #endif
 
 namespace tidewell {
@@ -64,9 +66,8 @@ constexpr uint64_t kFirstFileRights = (1ULL << 13) - 1;
 
 constexpr uint64_t kReadRights = LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE;
 // The log is a regular file: no other kind of entry may be made.
-constexpr uint64_t kChangeRights = LANDLOCK_ACCESS_FS_REMOVE_FILE |
-                                   LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG |
-                                   LANDLOCK_ACCESS_FS_TRUNCATE;
+constexpr uint64_t kChangeRights = LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+                                   LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_TRUNCATE;
 
 // LeakSanitizer, at the end of a sanitized build's run, reads the process's
 // own threads from /proc.
@@ -92,8 +93,7 @@ std::string ZoneFile() {
   if (name[0] == ':') name.erase(0, 1);
   if (name.empty() || name[0] == '/') return name;
   const char* dir = secure_getenv("TZDIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" +
-         name;
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" + name;
 }
 
 long CreateRuleset(const RulesetAttributes* attributes, size_t size, uint32_t flags) {
@@ -109,7 +109,8 @@ bool AddPathRule(int ruleset, int parent, uint64_t rights) {
 
 // The rules, each one's descriptor closed again; false when one is not in.
 bool AddRules(int ruleset, int directory, uint64_t handled, bool may_change) {
-  if (!AddPathRule(ruleset, directory, handled & (kReadRights | (may_change ? kChangeRights : 0)))) {
+  if (!AddPathRule(ruleset, directory,
+                   handled & (kReadRights | (may_change ? kChangeRights : 0)))) {
     return false;
   }
   // The C library reads the zone at its first local time and never again;
@@ -117,19 +118,17 @@ bool AddRules(int ruleset, int directory, uint64_t handled, bool may_change) {
   // and every age would be off by the offset. A zone that is not there is
   // UTC already.
   if (kLeakChecked) {
-    const int own = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) return false;
-    const bool added =
-        AddPathRule(ruleset, own, LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE);
-    close(own);
-    if (!added) return false;
+    const UniqueFd own(open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!own) return false;
+    if (!AddPathRule(ruleset, own.get(),
+                     LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE)) {
+      return false;
+    }
   }
   const std::string zone = ZoneFile();
-  const int zone_fd = open(zone.c_str(), O_PATH | O_CLOEXEC);
-  if (zone_fd < 0) return errno == ENOENT || errno == ENOTDIR;
-  const bool added = AddPathRule(ruleset, zone_fd, LANDLOCK_ACCESS_FS_READ_FILE);
-  close(zone_fd);
-  return added;
+  const UniqueFd zone_fd(open(zone.c_str(), O_PATH | O_CLOEXEC));
+  if (!zone_fd) return errno == ENOENT || errno == ENOTDIR;
+  return AddPathRule(ruleset, zone_fd.get(), LANDLOCK_ACCESS_FS_READ_FILE);
 }
 
 }  // namespace
@@ -167,20 +166,20 @@ bool ConfineBeneath(int directory, bool may_change) {
   // Read now, before anything outside may be read: the local time zone.
   tzset();
 
-  const auto ruleset = static_cast<int>(CreateRuleset(&attributes, size, 0));
-  if (ruleset < 0) return false;
-  bool confined = AddRules(ruleset, directory, attributes.handled_access_fs, may_change);
+  const UniqueFd ruleset(static_cast<int>(CreateRuleset(&attributes, size, 0)));
+  if (!ruleset) return false;
+  bool confined = AddRules(ruleset.get(), directory, attributes.handled_access_fs, may_change);
   // Needed by a process without CAP_SYS_ADMIN; the program never runs
   // another, so it loses nothing by it.
   if (confined) confined = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-  if (confined) confined = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
-  close(ruleset);
+  if (confined) confined = syscall(SYS_landlock_restrict_self, ruleset.get(), 0) == 0;
   return confined;
 }
 
 ConfinementSupport ProbeConfinement() {
   const auto refused = [](const char* why, const char* call, int error) {
-    return ConfinementSupport{false, std::string(why) + " (" + call + ": " + std::strerror(error) + ")"};
+    return ConfinementSupport{false,
+                              std::string(why) + " (" + call + ": " + std::strerror(error) + ")"};
   };
   const long abi = CreateRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) {
@@ -188,8 +187,8 @@ ConfinementSupport ProbeConfinement() {
     // A filter may answer ENOSYS as well, as Docker's does for calls it
     // does not know.
     if (error == ENOSYS) {
-      return refused("this kernel has no Landlock, or a filter hides it",
-                     "landlock_create_ruleset", error);
+      return refused("this kernel has no Landlock, or a filter hides it", "landlock_create_ruleset",
+                     error);
     }
     if (error == EOPNOTSUPP) {
       return refused("Landlock is off in this kernel", "landlock_create_ruleset", error);

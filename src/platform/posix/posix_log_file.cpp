@@ -96,8 +96,7 @@ bool DirectoryRemoved(int directory) {
 DosError HeldForWriting(int directory, const std::string& path) {
   struct stat named {};
   // Never opened when it is not a regular file: the open proper refuses it.
-  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
-          0 ||
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0 ||
       !S_ISREG(named.st_mode)) {
     return DosError::kNone;
   }
@@ -107,8 +106,11 @@ DosError HeldForWriting(int directory, const std::string& path) {
   }));
   if (!fd) return DosError::kNone;
   DosError held = DosError::kNone;
-  // A lease granted goes with the close, when fd is destroyed.
-  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) != 0 && errno == EAGAIN) {
+  if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_RDLCK); }) == 0) {
+    // Given back at once, not left to the close: a close that fails would
+    // leave the run's own lease in the way of its open of the log.
+    (void)Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_UNLCK); });
+  } else if (errno == EAGAIN) {
     held = DosError::kSharingViolation;
     // Another run is told as the lock it holds, as without this look.
     if (Retried([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
@@ -134,11 +136,9 @@ Status TakeOpened(int fd, int directory, const std::string& path) {
                                 : Failed(errno, FileOperation::kOpen);
   }
   struct stat named {};
-  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
-      0) {
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0) {
     // Gone since the open: what was opened is no longer the log.
-    return errno == ENOENT ? Refused(DosError::kAccessDenied)
-                           : Failed(errno, FileOperation::kOpen);
+    return errno == ENOENT ? Refused(DosError::kAccessDenied) : Failed(errno, FileOperation::kOpen);
   }
   if (named.st_dev != st.st_dev || named.st_ino != st.st_ino || named.st_nlink != 1) {
     return Refused(DosError::kAccessDenied);

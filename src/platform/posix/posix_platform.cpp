@@ -184,7 +184,7 @@ class PosixPlatform final : public Platform {
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
   ConfinementSupport ConfinementHere() override { return ProbeConfinement(); }
   bool ConfineToRunDirectory(bool may_change) override {
-    return directory_ != AT_FDCWD && ConfineBeneath(directory_, may_change);
+    return directory_.get() != AT_FDCWD && ConfineBeneath(directory_.get(), may_change);
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
@@ -193,10 +193,10 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<SignalHold> HoldSignals() override;
   InUseSupport InUseCheckHere() override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
-    return OpenLogFile(directory_, name, create, file);
+    return OpenLogFile(directory_.get(), name, create, file);
   }
   Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override {
-    return OpenReadOnlyFile(directory_, name, file);
+    return OpenReadOnlyFile(directory_.get(), name, file);
   }
 
  private:
@@ -208,10 +208,10 @@ class PosixPlatform final : public Platform {
   // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
   Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
   // The claim of an entry that is not held open; `in_use` as found.
-  Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
-                       DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
+  Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check, DirectoryEntry& entry,
+                       std::unique_ptr<RemovalClaim>& claim);
   // The claim of a regular file opened as `fd`, which `named` described.
-  Status ClaimOpened(std::string_view name, int fd, const struct stat& named,
+  Status ClaimOpened(std::string_view name, UniqueFd opened, const struct stat& named,
                      DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
   void ScreenWrite(std::string_view bytes) {
     const int error = WriteAllTo(STDOUT_FILENO, bytes);
@@ -219,7 +219,7 @@ class PosixPlatform final : public Platform {
   }
 
   std::vector<std::string> arguments_;
-  int directory_ = -1;
+  UniqueFd directory_;
   // The run's directory is held exclusively against previews (flock), from
   // the first claim for a removal on.
   bool holds_directory_ = false;
@@ -329,8 +329,7 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
     case ENOSPC:
     case EDQUOT:
       // No room for a new entry, or no room for the bytes.
-      return operation == FileOperation::kCreate ? DosError::kDirectoryFull
-                                                 : DosError::kDiskFull;
+      return operation == FileOperation::kCreate ? DosError::kDirectoryFull : DosError::kDiskFull;
     case EFBIG:
       return DosError::kDiskFull;
     case EBADF:
@@ -352,14 +351,15 @@ PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
   // be handed to the directory or the log, and the screen text would go
   // into the log.
   OpenMissingStandardDescriptors();
-  directory_ = Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  directory_.reset(Retried([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   stdin_terminal_ = isatty(STDIN_FILENO) == 1;
   stdout_terminal_ = isatty(STDOUT_FILENO) == 1;
   // A directory we may search but not list still has its files.
-  if (directory_ < 0) {
-    directory_ = Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (directory_.get() < 0) {
+    directory_.reset(Retried([] { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   }
-  if (directory_ < 0) directory_ = AT_FDCWD;
+  // Not owned: nothing to close.
+  if (directory_.get() < 0) directory_.reset(AT_FDCWD);
   // A reader that goes away must not kill the run between a deletion and
   // its log line.
   std::signal(SIGPIPE, SIG_IGN);
@@ -373,9 +373,7 @@ PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
   utf8_console_ = LocaleIsUtf8();
 }
 
-PosixPlatform::~PosixPlatform() {
-  if (directory_ >= 0) close(directory_);
-}
+PosixPlatform::~PosixPlatform() = default;
 
 ClockReading PosixPlatform::Now() {
   struct timespec now {};
@@ -405,23 +403,22 @@ Status PosixPlatform::EnterDirectory(std::string_view path) {
   // search but not list included; entered only once it is open, so that a
   // failure leaves the run where it was.
   UniqueFd entered(Retried(
-      [&] { return openat(directory_, where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+      [&] { return openat(directory_.get(), where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!entered && errno == EACCES) {
     entered.reset(Retried(
-        [&] { return openat(directory_, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+        [&] { return openat(directory_.get(), where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   }
   if (!entered) return Failed(errno, FileOperation::kLookUp);
   if (Retried([&] { return fchdir(entered.get()); }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  if (directory_ >= 0) close(directory_);
-  directory_ = entered.release();
+  directory_ = std::move(entered);
   return Status::Ok();
 }
 
 Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
-  const UniqueFd listing(Retried(
-      [&] { return openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  const UniqueFd listing(
+      Retried([&] { return openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!listing) return Failed(errno, FileOperation::kLookUp);
   // Read with getdents64 itself rather than through a directory stream, so
   // that an interrupted read is seen and made again: it read nothing and
@@ -429,8 +426,7 @@ Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
   alignas(struct dirent64) char buffer[32768];
   Status result;
   for (;;) {
-    const ssize_t got =
-        Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
+    const ssize_t got = Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
     if (got == 0) break;
     if (got < 0) {
       // The directory was removed while it was read: its end, as the C
@@ -460,7 +456,7 @@ Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
     path = long_path.c_str();
   }
   struct stat st {};
-  if (Retried([&] { return fstatat(directory_, path, &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
+  if (Retried([&] { return fstatat(directory_.get(), path, &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   FillEntryFromStat(name, st, local_times_, entry);
@@ -476,10 +472,10 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
   char value[256];
   // There is no lgetxattr relative to a directory handle, so the name is
   // taken from the current directory. That is the run's directory itself,
-  // as directory_ is, even after a rename: directory_ was opened as ".",
+  // as directory_.get() is, even after a rename: directory_.get() was opened as ".",
   // and the current directory changes only with it (EnterDirectory).
-  const ssize_t length = Retried(
-      [&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); });
+  const ssize_t length =
+      Retried([&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); });
   return TakeDosAttrib(length, value, entry);
 }
 
@@ -490,8 +486,13 @@ class PosixPlatform::Claim final : public RemovalClaim {
  public:
   Claim(int directory, LeaseBreaks& breaks, std::string name, int fd, bool leased, bool in_use,
         InUseCheck check)
-      : directory_(directory), breaks_(breaks), name_(std::move(name)), fd_(fd),
-        leased_(leased), in_use_(in_use), check_(check) {}
+      : directory_(directory),
+        breaks_(breaks),
+        name_(std::move(name)),
+        fd_(fd),
+        leased_(leased),
+        in_use_(in_use),
+        check_(check) {}
   ~Claim() override { Release(); }
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
@@ -585,7 +586,8 @@ class PosixPlatform::HeldSignals final : public SignalHold {
  public:
   HeldSignals() {
     sigemptyset(&ending_);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending_, signal);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+      sigaddset(&ending_, signal);
     held_ = sigprocmask(SIG_BLOCK, &ending_, &before_) == 0;
   }
   ~HeldSignals() override {
@@ -610,9 +612,7 @@ class PosixPlatform::HeldSignals final : public SignalHold {
   bool held_ = false;
 };
 
-std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() {
-  return std::make_unique<HeldSignals>();
-}
+std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() { return std::make_unique<HeldSignals>(); }
 
 // The preview's hold on the run's directory, shared, for the moments of one
 // look: let go after the claim it wraps, whose descriptor and lease a run
@@ -649,7 +649,7 @@ Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& ent
   // off; the run goes on as before.
   if (!holds_directory_) {
     holds_directory_ = true;
-    (void)Retried([&] { return flock(directory_, LOCK_EX); });
+    (void)Retried([&] { return flock(directory_.get(), LOCK_EX); });
   }
   return LookAndHold(name, entry, claim);
 }
@@ -663,7 +663,7 @@ Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& ent
   // the directory itself: a shared lock on the same descriptor would turn
   // its exclusive one into a shared one, and the look's end would let it go.
   if (holds_directory_) return LookAndHold(name, entry, claim);
-  const bool locked = Retried([&] { return flock(directory_, LOCK_SH | LOCK_NB); }) == 0;
+  const bool locked = Retried([&] { return flock(directory_.get(), LOCK_SH | LOCK_NB); }) == 0;
   if (!locked && errno == EWOULDBLOCK) return Failed(errno, FileOperation::kLookUp);
   std::unique_ptr<RemovalClaim> held;
   Status status = LookAndHold(name, entry, held);
@@ -672,10 +672,10 @@ Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& ent
     return status;
   }
   if (!status.ok()) {
-    (void)flock(directory_, LOCK_UN);
+    (void)flock(directory_.get(), LOCK_UN);
     return status;
   }
-  claim = std::make_unique<PreviewClaim>(directory_, std::move(held));
+  claim = std::make_unique<PreviewClaim>(directory_.get(), std::move(held));
   return Status::Ok();
 }
 
@@ -701,18 +701,19 @@ Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
   // Looked at by name first: whatever is not a regular file is never
   // opened, since opening a device or a FIFO can do something of its own.
   struct stat named {};
-  if (Retried([&] { return fstatat(directory_, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
-      0) {
+  if (Retried([&] {
+        return fstatat(directory_.get(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+      }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
   if (!S_ISREG(named.st_mode)) {
     return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
   }
-  const int fd = Retried([&] {
-    return openat(directory_, path.c_str(),
+  UniqueFd opened(Retried([&] {
+    return openat(directory_.get(), path.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  });
-  if (fd >= 0) return ClaimOpened(name, fd, named, entry, claim);
+  }));
+  if (opened) return ClaimOpened(name, std::move(opened), named, entry, claim);
   const int error = errno;
   // A file the run may not read (not its own, for a run not root): the
   // system cannot tell whether it is in use.
@@ -732,28 +733,25 @@ Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
 // Nothing held open for the removal: the entry is looked at by name and
 // removed as it is, a link as a link.
 Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
-                                    DirectoryEntry& entry,
-                                    std::unique_ptr<RemovalClaim>& claim) {
+                                    DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
   if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
-  claim = std::make_unique<Claim>(directory_, lease_breaks_, std::string(name), -1, false,
+  claim = std::make_unique<Claim>(directory_.get(), lease_breaks_, std::string(name), -1, false,
                                   in_use, check);
   return Status::Ok();
 }
 
-Status PosixPlatform::ClaimOpened(std::string_view name, int fd, const struct stat& named,
+Status PosixPlatform::ClaimOpened(std::string_view name, UniqueFd opened, const struct stat& named,
                                   DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
   const std::string path(name);
+  const int fd = opened.get();
   bool leased = false;
   bool in_use = false;
   InUseCheck check = InUseCheck::kChecked;
   lease_breaks_.Ask(fd);
-  if (Status status = TakeLease(fd, leased, in_use, check); !status.ok()) {
-    close(fd);
-    return status;
-  }
+  if (Status status = TakeLease(fd, leased, in_use, check); !status.ok()) return status;
   // Whatever fails from here leaves the file to the claim's release.
-  auto held =
-      std::make_unique<Claim>(directory_, lease_breaks_, path, fd, leased, in_use, check);
+  auto held = std::make_unique<Claim>(directory_.get(), lease_breaks_, path, opened.release(),
+                                      leased, in_use, check);
   // Looked at once the lease is held: nobody can write the file from here
   // to its unlink, so its time stamp now is the one its age is judged by.
   struct stat st {};
@@ -794,35 +792,33 @@ InUseSupport PosixPlatform::InUseCheckHere() {
   for (const std::string& name : names) {
     struct stat named {};
     if (Retried([&] {
-          return fstatat(directory_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+          return fstatat(directory_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW);
         }) != 0 ||
         !S_ISREG(named.st_mode)) {
       continue;
     }
-    const int fd = Retried([&] {
-      return openat(directory_, name.c_str(),
+    const UniqueFd asked(Retried([&] {
+      return openat(directory_.get(), name.c_str(),
                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    });
-    if (fd < 0) {
+    }));
+    const int fd = asked.get();
+    if (!asked) {
       if (errno == EACCES || errno == EPERM) {
         support.asked = true;
         support.check = InUseCheck::kNotPermitted;
-        support.how = "not permitted for this account, which may not read the files "
-                      "here; runs remove mail files without the check; run as the files' owner";
+        support.how =
+            "not permitted for this account, which may not read the files "
+            "here; runs remove mail files without the check; run as the files' owner";
       }
       continue;
     }
     struct stat st {};
     const bool same = Retried([&] { return fstat(fd, &st); }) == 0 && S_ISREG(st.st_mode) &&
                       st.st_dev == named.st_dev && st.st_ino == named.st_ino;
-    if (!same) {
-      close(fd);
-      continue;
-    }
+    if (!same) continue;
     const int granted = Retried([&] { return fcntl(fd, F_SETLEASE, F_RDLCK); });
     const int error = errno;
     if (granted == 0) Retried([&] { return fcntl(fd, F_SETLEASE, F_UNLCK); });
-    close(fd);
     support.asked = true;
     const std::string words = std::string(" (F_SETLEASE: ") + std::strerror(error) + ")";
     if (granted == 0 || error == EAGAIN) {
@@ -834,10 +830,10 @@ InUseSupport PosixPlatform::InUseCheckHere() {
                     ": a mail file another program has open is removed as any other";
     } else if (error == EACCES || error == EPERM) {
       support.check = InUseCheck::kNotPermitted;
-      support.how = "not permitted for this account, which neither owns the files nor has "
-                    "CAP_LEASE" +
-                    words +
-                    ": runs remove mail files without the check; run as the files' owner";
+      support.how =
+          "not permitted for this account, which neither owns the files nor has "
+          "CAP_LEASE" +
+          words + ": runs remove mail files without the check; run as the files' owner";
     } else {
       support.check = InUseCheck::kNoLeases;
       support.how = "not known" + words;

@@ -25,14 +25,29 @@ class PosixReadOnlyFile final : public ReadOnlyFile {
     return Status::Ok();
   }
 
+  Status Size(int64_t& size) override {
+    struct stat st {};
+    if (Retried([&] { return fstat(fd_.get(), &st); }) != 0) {
+      return Failed(errno, FileOperation::kRead);
+    }
+    size = st.st_size;
+    return Status::Ok();
+  }
+
+  Status Seek(int64_t offset) override {
+    if (lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return Failed(errno, FileOperation::kRead);
+    }
+    return Status::Ok();
+  }
+
  private:
   UniqueFd fd_;
 };
 
 }  // namespace
 
-Status OpenReadOnlyFile(int directory, std::string_view name,
-                        std::unique_ptr<ReadOnlyFile>& file) {
+Status OpenReadOnlyFile(int directory, std::string_view name, std::unique_ptr<ReadOnlyFile>& file) {
   const std::string path(name);
   // Whoever may write the directory chooses what stands under this name: a
   // FIFO would hold the open, a terminal would become the controlling one.

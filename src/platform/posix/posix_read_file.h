@@ -15,8 +15,7 @@ namespace tidewell {
 /// without blocking, which is cleared once the descriptor is seen to be a
 /// regular file) and never taking a terminal as the controlling one, and
 /// never locked.
-Status OpenReadOnlyFile(int directory, std::string_view name,
-                        std::unique_ptr<ReadOnlyFile>& file);
+Status OpenReadOnlyFile(int directory, std::string_view name, std::unique_ptr<ReadOnlyFile>& file);
 
 }  // namespace tidewell
 

@@ -35,8 +35,8 @@ std::vector<std::string> TerminfoPlaces() {
     add(list.substr(0, colon));
     list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
   }
-  for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
-                             "/usr/lib/terminfo"}) {
+  for (const char* system :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"}) {
     places.emplace_back(system);
   }
   return places;
@@ -143,7 +143,7 @@ int TerminalWidth(int fd, int otherwise) {
 }
 
 void WaitForKeyOnTerminal() {
-  const struct timespec pause {0, 250000000};
+  const struct timespec pause { 0, 250000000 };
   nanosleep(&pause, nullptr);
   if (tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) return;
   g_waiting_terminal = g_saved_terminal;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dos/ascii.h"
+#include "platform/posix/posix_calls.h"
 
 namespace tidewell {
 namespace {
@@ -21,8 +22,8 @@ bool IsPosixRule(std::string_view rule) {
   size_t at = 0;
   if (!rule.empty() && rule[0] == '<') {
     at = 1;
-    while (at < rule.size() && (IsAsciiLetter(rule[at]) || IsAsciiDigit(rule[at]) || rule[at] == '+' ||
-                                rule[at] == '-')) {
+    while (at < rule.size() && (IsAsciiLetter(rule[at]) || IsAsciiDigit(rule[at]) ||
+                                rule[at] == '+' || rule[at] == '-')) {
       ++at;
     }
     if (at < 4 || at >= rule.size() || rule[at] != '>') return false;
@@ -39,11 +40,13 @@ bool IsPosixRule(std::string_view rule) {
 // of the run is: never blocking on a FIFO, never taking a terminal.
 std::string ZoneFileFault(const std::string& path, int& error) {
   error = 0;
-  int fd = -1;
+  int opened = -1;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+    opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (opened < 0 && errno == EINTR);
+  const UniqueFd owned(opened);
+  const int fd = owned.get();
+  if (!owned) {
     error = errno;
     return std::strerror(error);
   }
@@ -77,7 +80,6 @@ std::string ZoneFileFault(const std::string& path, int& error) {
       fault = "not a time zone file";
     }
   }
-  close(fd);
   return fault;
 }
 

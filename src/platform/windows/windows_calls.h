@@ -34,6 +34,12 @@ Status Failed(DWORD error, FileOperation operation);
 /// One WriteFile to `handle`.
 WriteStep WriteOnce(HANDLE handle, std::string_view bytes);
 
+/// What an open file is, by its handle, for the log's check: a device or a
+/// pipe is no file on a disk, nor is a directory or a reparse point. Its
+/// read-only attribute is not asked: an open for writing refuses such a
+/// file itself, and a reading takes it as any other.
+OpenedFileFacts FactsOfOpenedFile(HANDLE file);
+
 }  // namespace tidewell
 
 #endif  // TIDEWELL_PLATFORM_WINDOWS_WINDOWS_CALLS_H_

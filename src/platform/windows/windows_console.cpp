@@ -56,8 +56,7 @@ bool IsModifierKey(WORD key) {
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
-         GetConsoleMode(handle, &mode) != 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
 DWORD WriteBytes(HANDLE stream, std::string_view bytes) {

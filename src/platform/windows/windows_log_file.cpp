@@ -83,24 +83,6 @@ class WindowsLogFile final : public LogFile {
   HANDLE file_;
 };
 
-// What the open file is, by its handle: a device or a pipe is no file on a
-// disk, nor is a directory or a reparse point.
-OpenedFileFacts FactsOf(HANDLE file) {
-  OpenedFileFacts facts;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == 0) {
-    facts.regular = false;
-    return facts;
-  }
-  facts.regular = (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT |
-                                                   FILE_ATTRIBUTE_DIRECTORY |
-                                                   FILE_ATTRIBUTE_DEVICE)) == 0;
-  facts.links = information.nNumberOfLinks;
-  // The open for writing has refused a read-only file itself.
-  facts.owner_writable = true;
-  return facts;
-}
-
 }  // namespace
 
 Status OpenLogFile(const std::wstring& path, bool create, std::unique_ptr<LogFile>& opened) {
@@ -117,7 +99,7 @@ Status OpenLogFile(const std::wstring& path, bool create, std::unique_ptr<LogFil
     return make && error == ERROR_FILE_EXISTS ? OpenAttempt::kExists : OpenAttempt::kFailed;
   });
   if (file == INVALID_HANDLE_VALUE) return Failed(error, operation);
-  if (Status status = CheckOpenedLog(FactsOf(file)); !status.ok()) {
+  if (Status status = CheckOpenedLog(FactsOfOpenedFile(file)); !status.ok()) {
     CloseHandle(file);
     return status;
   }

@@ -31,15 +31,14 @@ std::string Cp437OrQuestionMarks(std::wstring_view wide) {
 std::string ErrorWords(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string words;
   if (length > 0 && text != nullptr) {
     std::wstring_view wide(text, length);
     // The system's sentence ends with a full stop and a line end.
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' ||
-                             wide.back() == L' ' || wide.back() == L'.')) {
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                             wide.back() == L'.')) {
       wide.remove_suffix(1);
     }
     words = Cp437OrQuestionMarks(wide);
@@ -58,6 +57,21 @@ WriteStep WriteOnce(HANDLE handle, std::string_view bytes) {
     return WriteStep{0, GetLastError()};
   }
   return WriteStep{written, 0};
+}
+
+OpenedFileFacts FactsOfOpenedFile(HANDLE file) {
+  OpenedFileFacts facts;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == 0) {
+    facts.regular = false;
+    return facts;
+  }
+  facts.regular =
+      (information.dwFileAttributes &
+       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  facts.links = information.nNumberOfLinks;
+  facts.owner_writable = true;
+  return facts;
 }
 
 namespace {
@@ -96,8 +110,8 @@ DirectoryEntry EntryFromData(std::string name, const WIN32_FIND_DATAW& data) {
   entry.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
   entry.archive = (attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
   entry.modified = LocalTimeOfFileTime(Ticks(data.ftLastWriteTime));
-  entry.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                    data.nFileSizeLow);
+  entry.size =
+      static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   return entry;
 }
 
@@ -133,9 +147,7 @@ class WindowsPlatform final : public Platform {
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
-  ConfinementSupport ConfinementHere() override {
-    return {false, "Windows has no such call"};
-  }
+  ConfinementSupport ConfinementHere() override { return {false, "Windows has no such call"}; }
   // Windows's own sharing tells it on every file system, as the delete's
   // open and DeleteFile meet it.
   InUseSupport InUseCheckHere() override {
@@ -143,7 +155,7 @@ class WindowsPlatform final : public Platform {
             "Windows's sharing, which refuses the delete of a file another program has open"};
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                           std::unique_ptr<RemovalClaim>& claim) override;
+                         std::unique_ptr<RemovalClaim>& claim) override;
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(PathOf(name), create, file);
@@ -197,8 +209,7 @@ DosError DosErrorFromWin32(uint32_t error, FileOperation operation) {
       return DosError::kLockViolation;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
-      return operation == FileOperation::kCreate ? DosError::kDirectoryFull
-                                                 : DosError::kDiskFull;
+      return operation == FileOperation::kCreate ? DosError::kDirectoryFull : DosError::kDiskFull;
     case ERROR_CANNOT_MAKE:
       return DosError::kDirectoryFull;
     default:
@@ -215,7 +226,7 @@ LocalDateTime LocalTimeOfFileTime(uint64_t ticks) {
   SYSTEMTIME local;
   if (FileTimeToSystemTime(&time, &utc) == 0) return kLatest;
   if (SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) == 0) local = utc;
-  return LocalDateTime{local.wYear, local.wMonth, local.wDay,
+  return LocalDateTime{local.wYear, local.wMonth,  local.wDay,
                        local.wHour, local.wMinute, local.wSecond};
 }
 
@@ -258,9 +269,9 @@ void WindowsPlatform::HoldCurrentDirectory() {
   if (directory_handle_ != INVALID_HANDLE_VALUE) CloseHandle(directory_handle_);
   // Held without FILE_SHARE_DELETE: the directory cannot be renamed or
   // removed under the run.
-  directory_handle_ = CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  directory_handle_ =
+      CreateFileW(directory_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 WindowsPlatform::~WindowsPlatform() {
@@ -322,8 +333,8 @@ Status WindowsPlatform::EnterDirectory(std::string_view path) {
 Status WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
   WIN32_FIND_DATAW data;
   const std::wstring pattern = directory_ + L"*";
-  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // An empty directory has no entries but is still readable.
@@ -347,8 +358,8 @@ Status WindowsPlatform::ReadDirectory(const NameVisitor& visit) {
 Status WindowsPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   WIN32_FIND_DATAW data;
   const std::wstring path = PathOf(name);
-  const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FileOperation::kLookUp);
   FindClose(search);
   std::string found;
@@ -408,7 +419,7 @@ class WindowsPlatform::Claim final : public RemovalClaim {
 };
 
 Status WindowsPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
-                                          std::unique_ptr<RemovalClaim>& claim) {
+                                        std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
   if (Status status = LookUp(name, entry); !status.ok()) return status;
   std::wstring path = PathOf(name);

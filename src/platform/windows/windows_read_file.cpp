@@ -23,27 +23,25 @@ class WindowsReadOnlyFile final : public ReadOnlyFile {
     return Status::Ok();
   }
 
+  Status Size(int64_t& size) override {
+    LARGE_INTEGER bytes;
+    if (GetFileSizeEx(file_, &bytes) == 0) return Failed(GetLastError(), FileOperation::kRead);
+    size = bytes.QuadPart;
+    return Status::Ok();
+  }
+
+  Status Seek(int64_t offset) override {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) == 0) {
+      return Failed(GetLastError(), FileOperation::kRead);
+    }
+    return Status::Ok();
+  }
+
  private:
   HANDLE file_;
 };
-
-// What the open file is, by its handle: a device or a pipe is no file on a
-// disk, nor is a directory or a reparse point.
-OpenedFileFacts FactsOf(HANDLE file) {
-  OpenedFileFacts facts;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == 0) {
-    facts.regular = false;
-    return facts;
-  }
-  facts.regular = (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT |
-                                                   FILE_ATTRIBUTE_DIRECTORY |
-                                                   FILE_ATTRIBUTE_DEVICE)) == 0;
-  facts.links = information.nNumberOfLinks;
-  // A reading is no write: a read-only log is read like any other.
-  facts.owner_writable = true;
-  return facts;
-}
 
 }  // namespace
 
@@ -54,7 +52,7 @@ Status OpenReadOnlyFile(const std::wstring& path, std::unique_ptr<ReadOnlyFile>&
   const HANDLE file =
       CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FileOperation::kOpen);
-  if (Status status = CheckOpenedLog(FactsOf(file)); !status.ok()) {
+  if (Status status = CheckOpenedLog(FactsOfOpenedFile(file)); !status.ok()) {
     CloseHandle(file);
     return status;
   }
