@@ -15,12 +15,17 @@ namespace tidewell {
 namespace {
 
 // The block's first line lands where the log says it should.
-std::string AfterOpeningAndOneLine(FakePlatform& platform) {
+// A run's log opened, given one line and closed.
+void OpenWriteOneLineAndClose(FakePlatform& platform) {
   RunLog log;
   NameReading directory;
   log.Open(platform, directory);
   log.WriteSeparator();
   log.CloseAtRunEnd();
+}
+
+std::string AfterOpeningAndOneLine(FakePlatform& platform) {
+  OpenWriteOneLineAndClose(platform);
   return platform.Content("TideWell.Log");
 }
 
@@ -63,11 +68,7 @@ TEST(OpenRunLog, ALogOfAnotherCaseIsTheLog) {
   for (const char* name : {"TIDEWELL.LOG", "tidewell.log", "TideWELL.log"}) {
     FakePlatform platform;
     platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
-    RunLog log;
-    NameReading directory;
-    log.Open(platform, directory);
-    log.WriteSeparator();
-    log.CloseAtRunEnd();
+    OpenWriteOneLineAndClose(platform);
     EXPECT_EQ(platform.Content(name), "dos\r\n" + kSeparator) << name;
     EXPECT_EQ(platform.directory.count("TideWell.Log"), 0u) << name;
   }
@@ -79,11 +80,7 @@ TEST(OpenRunLog, ANameThatOnlyStartsOrEndsAsTheLogsIsNoLog) {
   for (const char* name : {"TideWell.Log.1", "tidewell.log~", "TideWell.Lo", "XTideWell.Log"}) {
     FakePlatform platform;
     platform.AddFile(name, 1995, 9, 9).content = "old\r\n";
-    RunLog log;
-    NameReading directory;
-    log.Open(platform, directory);
-    log.WriteSeparator();
-    log.CloseAtRunEnd();
+    OpenWriteOneLineAndClose(platform);
     EXPECT_EQ(platform.Content(name), "old\r\n") << name;
     EXPECT_EQ(platform.Content("TideWell.Log"), kSeparator) << name;
   }
@@ -105,11 +102,7 @@ TEST(OpenRunLog, OfTwoLogsInOtherCapitalsTheFirstInDirectoryOrder) {
     FakePlatform platform;
     for (const std::string& name : c.order) platform.AddFile(name, 1995, 9, 9).content = "dos\r\n";
     platform.directory_order = c.order;
-    RunLog log;
-    NameReading directory;
-    log.Open(platform, directory);
-    log.WriteSeparator();
-    log.CloseAtRunEnd();
+    OpenWriteOneLineAndClose(platform);
     for (const std::string& name : c.order) {
       EXPECT_EQ(platform.Content(name),
                 name == c.appended_to ? "dos\r\n" + kSeparator : std::string("dos\r\n"))
