@@ -34,6 +34,19 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// The names in a folder, each after a blank.
+std::string NamesIn(const std::string& folder) {
+  std::string names;
+  WIN32_FIND_DATAA data;
+  const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return " (cannot be read)";
+  do {
+    names += " " + std::string(data.cFileName);
+  } while (FindNextFileA(search, &data) != 0);
+  FindClose(search);
+  return names;
+}
+
 // A command line run as the Task Scheduler runs one: no console of its
 // own, standard output and error together in one file.
 ProcessResult RunAsTask(const std::string& command, const std::string& folder,
@@ -109,12 +122,20 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   char system[MAX_PATH];
   const std::string elsewhere(system, GetSystemDirectoryA(system, MAX_PATH));
 
+  // What the folder holds after a run, for a failure's message.
+  const auto seen = [&dir] {
+    return "folder:" + NamesIn(dir.path()) + "\nMAIL:" + NamesIn(dir.At("MAIL")) + "\nlog:\n" +
+           ReadWholeFile(dir.At("MAIL/TideWell.Log")) + "\nerrors:\n" +
+           ReadWholeFile(dir.At("errors.txt"));
+  };
+
   const ProcessResult normal = RunAsTask(task, elsewhere, Backslashed(dir.At("task-out")));
-  EXPECT_EQ(normal.status, 0);
+  EXPECT_EQ(normal.status, 0) << seen();
   EXPECT_EQ(normal.out, "");
-  EXPECT_FALSE(dir.Exists("MAIL/MAIL1.DAT"));
-  EXPECT_TRUE(dir.Exists("MAIL/MAIL2.DAT"));
-  EXPECT_NE(dir.Read("MAIL/TideWell.Log").find(Killed("MAIL1.DAT", 100)), std::string::npos);
+  EXPECT_FALSE(dir.Exists("MAIL/MAIL1.DAT")) << seen();
+  EXPECT_TRUE(dir.Exists("MAIL/MAIL2.DAT")) << seen();
+  EXPECT_NE(dir.Read("MAIL/TideWell.Log").find(Killed("MAIL1.DAT", 100)), std::string::npos)
+      << seen();
   EXPECT_EQ(dir.Read("errors.txt"), "");
 
   // A run that leaves a file: no key wait, its line appended to the errors
@@ -124,9 +145,9 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   const std::string line = "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n";
   for (const std::string& errors : {line, line + line}) {
     const ProcessResult stopping = RunAsTask(task, elsewhere, Backslashed(dir.At("task-out")));
-    EXPECT_EQ(stopping.status, 1);
+    EXPECT_EQ(stopping.status, 1) << seen();
     EXPECT_EQ(stopping.out, "");
-    EXPECT_EQ(dir.Read("errors.txt"), errors);
+    EXPECT_EQ(dir.Read("errors.txt"), errors) << seen();
   }
 }
 
