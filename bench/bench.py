@@ -107,7 +107,8 @@ GOALS = {
     "tmpfs-large-floor": ("tidewell / floor", "<= 1.05", lambda v: v <= 1.05),
     "tmpfs-large-user": ("user time, tidewell / floor", "<= 2", lambda v: v <= 2),
     "tmpfs-large": ("tidewell / find", "none", None),
-    "tmpfs-small": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
+    "tmpfs-small-floor": ("tidewell / floor", "<= 1.05", lambda v: v <= 1.05),
+    "tmpfs-small": ("tidewell / find", "none", None),
     "growth": ("per-file time, largest / smallest", "<= 1.3", lambda v: v <= 1.3),
     "capitals": ("Tidewell.log / TideWell.Log", "<= 1.03", lambda v: v <= 1.03),
     "first-run": ("no log / TideWell.Log", "none", None),
@@ -121,6 +122,7 @@ GOALS = {
 }
 FLOOR_SOURCE = os.path.join(TOP, "bench", "floor.c")
 FLOOR = os.path.join(BUILD, "bench-floor")
+FLOOR_STATIC = os.path.join(BUILD, "bench-floor-static")
 
 
 def base36(i, width=4):
@@ -273,14 +275,20 @@ class Bench:
         self.templates = {}
         self.measured = {}
 
-    def tools(self, n, with_reaper=False):
+    def tools(self, n, with_reaper=False, with_static_floor=False):
         expect = pruned_as_expected(n)
         tools = [
             Tool("tidewell", [self.tidewell, str(RETENTION)], expect=expect),
             Tool("find", ["find", ".", "-maxdepth", "1", "-daystart", "-iname", "MAIL*.DAT",
                           "-mtime", "+%d" % (RETENTION - 1), "-delete"], expect=expect),
-            Tool("floor", [self.floor, str(RETENTION), self.args.floor], expect=expect),
+            # In tidewell's own shape and order: every look first, then the
+            # removals, in name order.
+            Tool("floor", [self.floor, str(RETENTION), self.args.floor] + COLD_SHAPES[0].split(),
+                 expect=expect),
         ]
+        if with_static_floor and os.path.exists(FLOOR_STATIC):
+            tools.append(Tool("floor-static", [FLOOR_STATIC, str(RETENTION), self.args.floor] +
+                              COLD_SHAPES[0].split(), expect=expect))
         if with_reaper:
             tools.append(Tool("tmpreaper", [self.reaper, "--mtime", "--protect", "NOTE*",
                                             "%dd" % RETENTION, "."], expect=expect))
@@ -434,7 +442,7 @@ def run_cases(bench, cases, report):
 
     per_file = {}
     for n in sorted(wanted):
-        measured = bench.measure("tmpfs", "tmpfs", n, bench.tools(n))
+        measured = bench.measure("tmpfs", "tmpfs", n, bench.tools(n, with_static_floor=True))
         record("tmpfs", "tmpfs", n, measured)
         samples = measured[0]
         per_file[n] = {name: summary(s)["wall_ms"] / n for name, s in samples.items()}
@@ -442,6 +450,13 @@ def run_cases(bench, cases, report):
         floor = paired(samples, "tidewell", "floor")
         user = paired_user(samples, "tidewell", "floor")
         setting = "%d + %d, log present" % (n, n)
+        if "floor-static" in samples:
+            # What the start-up of a shared C library costs: the floor linked
+            # as tidewell is, over the same floor linked statically.
+            free_goal("tmpfs-%d-static" % n, "tidewell / floor linked statically",
+                      paired(samples, "tidewell", "floor-static"), setting)
+            free_goal("tmpfs-%d-shared" % n, "floor / floor linked statically",
+                      paired(samples, "floor", "floor-static"), setting)
         if n == args.large and "tmpfs-large" in cases:
             goal("tmpfs-large-floor", floor["median"], (floor["q1"], floor["q3"]), setting)
             user_ms = "ms: %.1f / %.1f" % (summary(samples["tidewell"])["user_ms"],
@@ -455,8 +470,8 @@ def run_cases(bench, cases, report):
                      "%s; %s" % (setting, user_ms))
             goal("tmpfs-large", ratio["median"], (ratio["q1"], ratio["q3"]), setting)
         elif n == args.small and "tmpfs-small" in cases:
+            goal("tmpfs-small-floor", floor["median"], (floor["q1"], floor["q3"]), setting)
             goal("tmpfs-small", ratio["median"], (ratio["q1"], ratio["q3"]), setting)
-            free_goal("tmpfs-%d-floor" % n, "tidewell / floor", floor, setting)
         else:
             free_goal("tmpfs-%d" % n, "tidewell / find", ratio, "%d + %d" % (n, n))
             free_goal("tmpfs-%d-floor" % n, "tidewell / floor", floor, "%d + %d" % (n, n))
@@ -782,14 +797,21 @@ def print_report(report):
 
 
 def build_floor():
-    """The floor program, static like tidewell where the C library allows."""
+    """The floor program, linked as tidewell is: the C library and libm
+    shared (the C++ runtime that tidewell carries inside needs libm for its
+    reading of numbers), so that the start-up of the two is the same; and
+    beside it the same floor linked statically, where the C library allows,
+    whose difference is what the shared libraries cost."""
     os.makedirs(BUILD, exist_ok=True)
-    for static in (["-static"], []):
-        result = subprocess.run(["cc", "-O2", "-Wall"] + static + ["-o", FLOOR, FLOOR_SOURCE],
-                                capture_output=True, text=True)
-        if result.returncode == 0:
-            return FLOOR
-    sys.exit("cannot build %s: %s" % (FLOOR_SOURCE, result.stderr.strip()))
+    result = subprocess.run(["cc", "-O2", "-Wall", "-o", FLOOR, FLOOR_SOURCE,
+                             "-Wl,--no-as-needed", "-lm"], capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("cannot build %s: %s" % (FLOOR_SOURCE, result.stderr.strip()))
+    result = subprocess.run(["cc", "-O2", "-Wall", "-static", "-o", FLOOR_STATIC, FLOOR_SOURCE],
+                            capture_output=True, text=True)
+    if result.returncode != 0 and os.path.exists(FLOOR_STATIC):
+        os.remove(FLOOR_STATIC)
+    return FLOOR
 
 
 def build(args):

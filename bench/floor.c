@@ -34,8 +34,9 @@
  * Landlock as tidewell confines itself, whose rules the kernel checks at
  * every open and unlink; "open" leaves it unconfined.
  *
- * bench.py builds it (cc -O2, static like tidewell where the C library
- * allows) and times it beside tidewell and find. The calls are in
+ * bench.py builds it (cc -O2, with the C library and libm shared, as tidewell
+ * is linked, and once more statically, to show what that costs) and
+ * times it beside tidewell and find. The calls are in
  * PruneOne, Release, Confine and main below, each marked "kept call"; when
  * tidewell keeps other calls (strace -f shows them), change them there. */
 #define _GNU_SOURCE

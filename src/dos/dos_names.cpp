@@ -22,18 +22,20 @@ bool IsNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>
 }  // namespace
 
 bool IsDosShortName(std::string_view name) {
-  if (name == "." || name == "..") return false;
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > kShortNameBaseWidth) return false;
-  for (char c : base) {
-    if (!IsNameCharacter(c)) return false;
+  // Every match of the directory comes here: one pass, and a look-up per
+  // character. "." and ".." have an empty base.
+  const size_t size = name.size();
+  size_t at = 0;
+  while (at < size && name[at] != '.') {
+    if (!IsNameCharacter(name[at])) return false;
+    ++at;
   }
-  if (dot == std::string_view::npos) return true;
-  const std::string_view extension = name.substr(dot + 1);
-  if (extension.empty() || extension.size() > kShortNameExtensionWidth) return false;
-  for (char c : extension) {
-    if (c == '.' || !IsNameCharacter(c)) return false;
+  if (at == 0 || at > kShortNameBaseWidth) return false;
+  if (at == size) return true;
+  const size_t extension = size - at - 1;
+  if (extension == 0 || extension > kShortNameExtensionWidth) return false;
+  for (++at; at < size; ++at) {
+    if (name[at] == '.' || !IsNameCharacter(name[at])) return false;
   }
   return true;
 }
@@ -68,23 +70,25 @@ bool MatchesDosMask(const DosMask& mask, std::string_view name) {
     return false;
   }
   // Every name of the directory comes here: the dot is found by a loop of
-  // at most 12 bytes, not a call, and the name is laid out in the fields'
-  // form once, blanks after each part.
+  // at most 12 bytes, not a call, and each field is compared as the entry
+  // would hold it, blanks after its part.
   size_t dot = 0;
   while (dot < name.size() && name[dot] != '.') ++dot;
   const size_t base_size = dot;
   const size_t extension_size = dot < name.size() ? name.size() - dot - 1 : 0;
   // A name too long for the fields is no DOS name, not a shortened one.
   if (base_size > kShortNameBaseWidth || extension_size > kShortNameExtensionWidth) return false;
-  std::array<char, kShortNameBaseWidth + kShortNameExtensionWidth> laid_out;
-  laid_out.fill(' ');
-  for (size_t i = 0; i < base_size; ++i) laid_out[i] = name[i];
-  for (size_t i = 0; i < extension_size; ++i) laid_out[kShortNameBaseWidth + i] = name[dot + 1 + i];
-  for (size_t i = 0; i < laid_out.size(); ++i) {
-    const char pattern = mask.fields[i];
-    if (pattern != '?' && AsciiUpper(laid_out[i]) != pattern) return false;
-  }
-  return true;
+  // Each field as the entry holds it: the part, then blanks.
+  const auto field_matches = [&mask](size_t start, size_t width, const char* part, size_t size) {
+    for (size_t i = 0; i < width; ++i) {
+      const char pattern = mask.fields[start + i];
+      if (pattern != '?' && (i < size ? AsciiUpper(part[i]) : ' ') != pattern) return false;
+    }
+    return true;
+  };
+  return field_matches(0, kShortNameBaseWidth, name.data(), base_size) &&
+         field_matches(kShortNameBaseWidth, kShortNameExtensionWidth,
+                       name.data() + (extension_size > 0 ? dot + 1 : dot), extension_size);
 }
 
 bool MatchesDosMask(std::string_view mask, std::string_view name) {

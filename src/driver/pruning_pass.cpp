@@ -18,12 +18,6 @@
 
 namespace tidewell {
 
-std::string_view ListedDateText(std::string_view entry) {
-  if (entry.size() < kDateTextColumn) return {};
-  const std::string_view rest = entry.substr(kDateTextColumn - 1);
-  return rest.substr(0, rest.find(' '));
-}
-
 std::string DeletionName(std::string_view name_field) {
   const std::string_view base_columns = name_field.substr(0, kBaseNameWidth);
   const std::string_view base = base_columns.substr(0, base_columns.find(' '));
@@ -107,13 +101,15 @@ bool DeleteMailFile(Platform& platform, std::string_view deletion_name, bool rem
 namespace {
 
 // Today's date, its text, and what the conversion of that text gave; before
-// the first reading, what the conversion of no text gives.
+// the first reading, what the conversion of no text gives. `days` counts the
+// days read, so that what was worked out against one is known as such.
 struct Today {
   int year = 0, month = 0, day = 0;
   std::string text;
   DayNumber number = 0;
   int16_t status = kStatusWrongLength;
   int32_t order = 0;
+  uint32_t days = 0;
 };
 
 // The clock is read for every entry, so a run past midnight ages the later
@@ -131,14 +127,12 @@ void ReadToday(Platform& platform, Today& today) {
   today.text = ClockDateText(now);
   DateTextToDayNumber(today.text, today.number, today.status);
   today.order = DateTextOrder(today.text).value_or(0);
+  ++today.days;
 }
 
-// The age in days of a file dated `date_text`, or nothing for a file dated
-// after today. Today first, then the file, through the one shared output: a
-// file date that does not convert leaves today's number there.
-std::optional<int32_t> FileAgeOf(Platform& platform, RunState& state, Today& today,
-                                 std::string_view date_text) {
-  ReadToday(platform, today);
+// FileAgeOf against the day already read.
+std::optional<int32_t> AgeAgainstToday(RunState& state, const Today& today,
+                                       std::string_view date_text) {
   // What the conversion of today's text leaves in the shared outputs.
   if (today.status >= 0) state.DayNumberOutput = today.number;
   state.StatusOutput = today.status;
@@ -155,6 +149,57 @@ std::optional<int32_t> FileAgeOf(Platform& platform, RunState& state, Today& tod
   // A clock past the last day number cannot age anything.
   return today_known ? int32_t{today_number} - file_day : 0;
 }
+
+// The age in days of a file dated `date_text`, or nothing for a file dated
+// after today. Today first, then the file, through the one shared output: a
+// file date that does not convert leaves today's number there.
+std::optional<int32_t> FileAgeOf(Platform& platform, RunState& state, Today& today,
+                                 std::string_view date_text) {
+  ReadToday(platform, today);
+  return AgeAgainstToday(state, today, date_text);
+}
+
+// The ages of the dates already seen in the pass, by the listing's date
+// word: a directory's mail falls on a few hundred dates, and every file of
+// one date is as old as the others until the day changes. Each keeps what
+// its conversion left in the shared outputs, which a file of that date
+// leaves there again.
+class AgesByDate {
+ public:
+  struct Aged {
+    ListingEntry date_text;
+    std::optional<int32_t> age;
+  };
+
+  // FileAgeOf for slot `i`, with its date text; the clock is read once.
+  const Aged& Of(Platform& platform, RunState& state, Today& today, int i) {
+    ReadToday(platform, today);
+    const uint16_t word = state.MailListing.found(static_cast<size_t>(i)).date_word();
+    Slot& slot = slots_[(word ^ (word >> 8)) % slots_.size()];
+    if (slot.days != today.days || slot.date_word != word) {
+      slot.days = today.days;
+      slot.date_word = word;
+      slot.aged.date_text = state.MailListing.DateText(static_cast<size_t>(i));
+      slot.aged.age = AgeAgainstToday(state, today, slot.aged.date_text);
+      slot.day_number_output = state.DayNumberOutput;
+      slot.status_output = state.StatusOutput;
+    } else {
+      state.DayNumberOutput = slot.day_number_output;
+      state.StatusOutput = slot.status_output;
+    }
+    return slot.aged;
+  }
+
+ private:
+  struct Slot {
+    uint32_t days = 0;  // none read yet: never today's
+    uint16_t date_word = 0;
+    DayNumber day_number_output = 0;
+    int16_t status_output = 0;
+    Aged aged;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+};
 
 // The date text that the listing would show for the entry now.
 std::string DateTextNow(const DirectoryEntry& entry) {
@@ -189,13 +234,20 @@ bool StillOld(Platform& platform, RunState& state, const DirectoryEntry& entry,
   return true;
 }
 
+// What a judged request judges with: one pointer for the request's call to
+// keep, which it keeps in place rather than on the heap, once per old file.
+struct Judging {
+  Platform& platform;
+  RunState& state;
+  AgeJudgement& judged;
+};
+
 // A request that judges the file again by what its claim read.
-DeletionRequest JudgedRequest(Platform& platform, RunState& state, bool remove,
-                              AgeJudgement& judged) {
+DeletionRequest JudgedRequest(const Judging& judging, bool remove) {
   DeletionRequest request;
   request.remove = remove;
-  request.still_old = [&platform, &state, &judged](const DirectoryEntry& entry) {
-    return StillOld(platform, state, entry, judged);
+  request.still_old = [&judging](const DirectoryEntry& entry) {
+    return StillOld(judging.platform, judging.state, entry, judging.judged);
   };
   return request;
 }
@@ -249,7 +301,8 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
                   WatchedRemoval& watched, const std::string& deletion_name,
                   std::string_view listed_date_text, int32_t listed_age) {
   AgeJudgement judged{std::string(listed_date_text), listed_age};
-  const DeletionRequest request = JudgedRequest(platform, state, !options.dry_run, judged);
+  const Judging judging{platform, state, judged};
+  const DeletionRequest request = JudgedRequest(judging, !options.dry_run);
   const std::string& date_text = judged.date_text;
   const int32_t& FileAge = judged.age;
   DeletionOutcome outcome;
@@ -336,31 +389,27 @@ class UncheckedRemovalsNote {
 };
 
 // Each listed file old enough to go, in listing order, with its entry's
-// index and its age; `visit` returns false to end the walk.
+// index, its age and its date text; `visit` returns false to end the walk.
 template <typename Visit>
 void ForEachOldFile(Platform& platform, RunState& state, Visit visit) {
   const int32_t entry_count = state.FoundCount;
   Today today;
+  AgesByDate ages;
   for (int i = 1; i <= entry_count; ++i) {
-    // The date text alone, kept while its view is read.
-    const ListingEntry date_text = state.MailListing.DateText(i);
-    const std::optional<int32_t> FileAge = FileAgeOf(platform, state, today, date_text);
+    const AgesByDate::Aged& aged = ages.Of(platform, state, today, i);
+    const std::optional<int32_t> FileAge = aged.age;
     if (!FileAge || *FileAge < 0 || *FileAge < state.RetentionDays) continue;
-    if (!visit(i, *FileAge)) return;
+    if (!visit(i, *FileAge, aged.date_text.view())) return;
   }
 }
 
 std::string EntryDeletionName(const RunState& state, int i) {
-  return DeletionName(std::string_view(state.MailListing[i]).substr(0, kNameFieldWidth));
+  return DeletionName(state.MailListing.NameField(static_cast<size_t>(i)));
 }
 
 void PruneEntry(Platform& platform, RunState& state, const Options& options,
-                WatchedRemoval& watched, int i, int32_t FileAge) {
-  // A slot's text is made when it is read: made once, and kept while the
-  // name and date taken from it are.
-  const ListingEntry listed = state.MailListing[i];
-  PruneOldFile(platform, state, options, watched, DeletionName(listed.substr(0, kNameFieldWidth)),
-               ListedDateText(listed), FileAge);
+                WatchedRemoval& watched, int i, int32_t FileAge, std::string_view date_text) {
+  PruneOldFile(platform, state, options, watched, EntryDeletionName(state, i), date_text, FileAge);
 }
 
 struct OldFile {
@@ -376,9 +425,10 @@ enum class Look { kGoes, kYoung, kGone, kRefused };
 // judged by the time stamp under the claim, as the delete judges it.
 Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
   AgeJudgement judged{std::string(state.MailListing.DateText(i).view()), FileAge};
+  const Judging judging{platform, state, judged};
   try {
-    const DeletionOutcome outcome = DeleteMailFile(platform, EntryDeletionName(state, i),
-                                                   JudgedRequest(platform, state, false, judged));
+    const DeletionOutcome outcome =
+        DeleteMailFile(platform, EntryDeletionName(state, i), JudgedRequest(judging, false));
     if (!outcome.there) return Look::kGone;
     return outcome.young ? Look::kYoung : Look::kGoes;
   } catch (const FatalStop&) {
@@ -395,7 +445,7 @@ Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
 std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, const Options& options,
                                         int64_t& would_go) {
   std::vector<OldFile> plan;
-  ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
+  ForEachOldFile(platform, state, [&](int i, int32_t FileAge, std::string_view) {
     const Look look = WouldGo(platform, state, i, FileAge);
     const bool goes = look == Look::kGoes;
     plan.push_back({i, FileAge, goes});
@@ -432,8 +482,8 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
   const UncheckedRemovalsNote note(platform, state);
   WatchedRemoval watched(platform, state);
   if (!options.max_delete) {
-    ForEachOldFile(platform, state, [&](int i, int32_t FileAge) {
-      PruneEntry(platform, state, options, watched, i, FileAge);
+    ForEachOldFile(platform, state, [&](int i, int32_t FileAge, std::string_view date_text) {
+      PruneEntry(platform, state, options, watched, i, FileAge, date_text);
       return true;
     });
     return;
@@ -458,7 +508,8 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
         WouldGo(platform, state, file.index, file.age) == Look::kGoes) {
       continue;
     }
-    PruneEntry(platform, state, options, watched, file.index, file.age);
+    PruneEntry(platform, state, options, watched, file.index, file.age,
+               state.MailListing.DateText(static_cast<size_t>(file.index)));
   }
 }
 

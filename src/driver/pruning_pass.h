@@ -14,10 +14,6 @@
 
 namespace tidewell {
 
-/// The date text of an entry: from column 23 up to the blank that ends it,
-/// "MM-DD-YY" or "MM-DD-YYYY".
-std::string_view ListedDateText(std::string_view entry);
-
 /// The file name of an entry's name field: the base name (up to its first
 /// blank, or all 8 columns) followed by the extension as listed.
 std::string DeletionName(std::string_view name_field);

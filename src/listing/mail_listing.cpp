@@ -29,6 +29,24 @@ size_t PutDateText(char* out, uint16_t date_word) {
   return 10;
 }
 
+// Writes the name field, columns 1 to 12, at `line`.
+void PutNameField(char* line, const FoundEntry& found) {
+  char name_bytes[FoundEntry::kMostNameBytes];
+  const std::string_view name(name_bytes, found.PutName(name_bytes));
+  const size_t dot = name.find('.');
+  // Without a dot (not seen with a mask that has an extension) the
+  // extension columns stay blank; an extension shorter than three (not seen
+  // either) is filled with blanks.
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
+
+  const size_t base_length = base.copy(line, kBaseNameWidth);
+  std::fill_n(line + base_length, kBaseNameWidth - base_length, ' ');
+  extension.copy(line + kBaseNameWidth, extension.size());
+  std::fill_n(line + kBaseNameWidth + extension.size(), 4 - extension.size(), ' ');
+}
+
 }  // namespace
 
 ListingEntry ListingDateText(uint16_t date_word) {
@@ -40,21 +58,19 @@ ListingEntry BuildListingEntry(const FindRecord& record) {
   return BuildListingEntry(FoundEntry::OfRecord(record));
 }
 
-ListingEntry BuildListingEntry(const FoundEntry& found) {
-  char name_bytes[FoundEntry::kMostNameBytes];
-  const std::string_view name(name_bytes, found.PutName(name_bytes));
-  const size_t dot = name.find('.');
-  // Without a dot (not seen with a mask that has an extension) the
-  // extension columns stay blank; an extension shorter than three (not seen
-  // either) is filled with blanks.
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
+ListingEntry ListingNameField(const FoundEntry& found) {
+  ListingEntry entry;
+  PutNameField(entry.bytes_.data(), found);
+  entry.length_ = kNameFieldWidth;
+  return entry;
+}
 
+ListingEntry BuildListingEntry(const FoundEntry& found) {
   // The line is put together in the entry's own bytes.
   ListingEntry entry;
   char* const line = entry.bytes_.data();
-  size_t length = 0;
+  PutNameField(line, found);
+  size_t length = kNameFieldWidth;
   const auto put = [line, &length](std::string_view text) {
     text.copy(line + length, text.size());
     length += text.size();
@@ -63,10 +79,6 @@ ListingEntry BuildListingEntry(const FoundEntry& found) {
     std::fill_n(line + length, count, ' ');
     length += count;
   };
-  put(base.substr(0, kBaseNameWidth));
-  blanks(kBaseNameWidth - std::min(base.size(), kBaseNameWidth));
-  put(extension);
-  blanks(4 - extension.size());
 
   const auto size = static_cast<int32_t>(found.size());
   // The last 8 characters of 8 blanks and the number text.

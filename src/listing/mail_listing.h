@@ -45,6 +45,7 @@ class ListingEntry {
     return a.view() == b.view();
   }
   friend ListingEntry BuildListingEntry(const FoundEntry& found);
+  friend ListingEntry ListingNameField(const FoundEntry& found);
 
  private:
   void Assign(std::string_view text) {
@@ -72,6 +73,9 @@ ListingEntry BuildListingEntry(const FindRecord& record);
 /// reads from every entry, made without the rest of the line.
 ListingEntry ListingDateText(uint16_t date_word);
 
+/// The name field of the found file's entry (columns 1 to 12), made alone.
+ListingEntry ListingNameField(const FoundEntry& found);
+
 /// The run's MailListing: slots 1 to size() hold the found files in the
 /// search's order. Each is kept as its FoundEntry (20 bytes), and its
 /// ListingEntry text is made when the slot is read, so that a directory of
@@ -87,6 +91,8 @@ class ListingTable {
   ListingEntry operator[](size_t slot) const { return BuildListingEntry(found_[slot - 1]); }
   /// The date text of slot `slot`'s text, made alone.
   ListingEntry DateText(size_t slot) const { return ListingDateText(found_[slot - 1].date_word()); }
+  /// The name field of slot `slot`'s text, made alone.
+  ListingEntry NameField(size_t slot) const { return ListingNameField(found_[slot - 1]); }
   const FoundEntry& found(size_t slot) const { return found_[slot - 1]; }
   /// Stores `found` in the slot after the last.
   void Append(const FoundEntry& found) { found_.push_back(found); }

@@ -97,9 +97,21 @@ std::string FoundEntry::name() const {
 }
 
 void FoundEntry::SetFields(const DirectoryEntry& entry) {
-  FindRecord filled;
-  FillFindRecord(entry, filled);
-  std::copy_n(filled.bytes.begin() + FindRecord::kAttributeOffset, fields_.size(), fields_.begin());
+  // The fields as FillFindRecord lays them out, written in place: every
+  // match of the listing comes here.
+  const uint16_t time_word = DosTimeWord(entry.modified);
+  const uint16_t date_word = DosDateWord(entry.modified);
+  const uint32_t size = entry.kind == EntryKind::kDirectory ? 0 : static_cast<uint32_t>(entry.size);
+  fields_[0] = DosAttribute(entry);
+  const auto put = [this](size_t at, uint16_t word) {
+    fields_[at] = static_cast<uint8_t>(word & 0xFF);
+    fields_[at + 1] = static_cast<uint8_t>(word >> 8);
+  };
+  put(FindRecord::kTimeOffset - FindRecord::kAttributeOffset, time_word);
+  put(FindRecord::kDateOffset - FindRecord::kAttributeOffset, date_word);
+  put(FindRecord::kSizeOffset - FindRecord::kAttributeOffset, static_cast<uint16_t>(size));
+  put(FindRecord::kSizeOffset + 2 - FindRecord::kAttributeOffset,
+      static_cast<uint16_t>(size >> 16));
 }
 
 void FoundEntry::FillRecord(FindRecord& record) const {
@@ -131,7 +143,14 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& r
     kept.emplace_back(name);
   });
   reading.status = status;
-  std::sort(kept.begin(), kept.end());
+  // Many file systems hand out a directory's names in the order their
+  // files were made (xfs, btrfs) or in its reverse (tmpfs), and mail is
+  // numbered as it comes: such a reading is sorted already, or reversed.
+  if (std::is_sorted(kept.rbegin(), kept.rend())) {
+    std::reverse(kept.begin(), kept.end());
+  } else if (!std::is_sorted(kept.begin(), kept.end())) {
+    std::sort(kept.begin(), kept.end());
+  }
 }
 
 namespace {

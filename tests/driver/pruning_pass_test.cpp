@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "driver/pruning_pass.h"
 #include "driver/run_log.h"
@@ -278,17 +279,41 @@ TEST_F(PruningTest, ASignalWaitingAtTheLineLetsTheRemovedFileGoFirst) {
             std::string::npos);
 }
 
+// Files of one date share its age, worked out once; a directory of many
+// dates (more than the pass keeps at once, so that some take each other's
+// place) still ages every file by its own date, young ones among them.
+TEST_F(PruningTest, EveryFileAgedByItsOwnDateAmongManyDates) {
+  std::string expected;
+  for (int k = 0; k < 900; ++k) {
+    const int age = k % 450;  // two files of each date, 450 dates
+    char name[16];
+    std::snprintf(name, sizeof name, "MAIL%04d.DAT", k);
+    AddAged(name, age);
+  }
+  ASSERT_EQ(Prune(30), 0);
+  for (int k = 0; k < 900; ++k) {
+    const int age = k % 450;
+    if (age < 30) continue;
+    const year_month_day dated{
+        sys_days(
+            year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{22}}) -
+        days(age)};
+    char name[16];
+    std::snprintf(name, sizeof name, "MAIL%04d.DAT", k);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02u-%02u-%04d", unsigned(dated.month()),
+                  unsigned(dated.day()), int(dated.year()));
+    expected += expected::KilledLine(name, date, age);
+  }
+  EXPECT_EQ(Log(), expected);
+  EXPECT_EQ(platform_.removed.size(), 840u);
+}
+
 TEST(DeletionName, BaseBeforeItsFirstBlankAndTheListedExtension) {
   EXPECT_EQ(DeletionName("MAIL12  .DAT"), "MAIL12.DAT");
   EXPECT_EQ(DeletionName("MAIL    .DAT"), "MAIL.DAT");
   EXPECT_EQ(DeletionName("MAIL1234.DAT"), "MAIL1234.DAT");
   EXPECT_EQ(DeletionName("mail8   .dat"), "mail8.dat");
-}
-
-TEST(ListedDateText, ShortAndLongForms) {
-  EXPECT_EQ(ListedDateText("MAIL12  .DAT    1234  03-07-95  14:05"), "03-07-95");
-  EXPECT_EQ(ListedDateText("MAIL7   .DAT      77  11-22-2026  12:00"), "11-22-2026");
-  EXPECT_EQ(ListedDateText("short"), "");
 }
 
 }  // namespace

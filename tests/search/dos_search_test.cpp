@@ -131,29 +131,44 @@ namespace tidewell {
 namespace {
 
 // Every match is found, in byte order of the names however the directory
-// orders them, and each is looked at once.
+// orders them (as made, reversed as tmpfs hands them out, or mixed), and
+// each is looked at once.
 TEST(FindFirst, EveryMatchInByteOrderEachLookedAtOnce) {
-  FakePlatform platform;
-  for (const char* name : {"MAIL9.DAT", "MAILZ.DAT", "MAIL1.DAT", "NOTES.TXT", "MAIL2.DAT",
-                           "MAIL10.DAT", "MAIL0.DAT", "MAIL!.DAT", "MAIL.DAT"}) {
-    platform.AddFile(name, 1995, 3, 7);
-    platform.directory_order.push_back(name);
+  const std::vector<std::string> sorted = {"MAIL!.DAT",  "MAIL.DAT",  "MAIL0.DAT", "MAIL1.DAT",
+                                           "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"};
+  const std::vector<std::string> mixed = {"MAIL9.DAT", "MAILZ.DAT", "MAIL1.DAT",
+                                          "NOTES.TXT", "MAIL2.DAT", "MAIL10.DAT",
+                                          "MAIL0.DAT", "MAIL!.DAT", "MAIL.DAT"};
+  std::vector<std::string> in_order = sorted;
+  in_order.insert(in_order.begin() + 3, "NOTES.TXT");
+  const std::vector<std::string> reversed(in_order.rbegin(), in_order.rend());
+  // Reversed but for the last two, and sorted but for the first two.
+  std::vector<std::string> nearly_reversed = reversed;
+  std::swap(nearly_reversed[7], nearly_reversed[8]);
+  std::vector<std::string> nearly_sorted = in_order;
+  std::swap(nearly_sorted[0], nearly_sorted[1]);
+  for (const auto& order : {mixed, in_order, reversed, nearly_reversed, nearly_sorted}) {
+    FakePlatform platform;
+    for (const std::string& name : order) {
+      platform.AddFile(name, 1995, 3, 7);
+      platform.directory_order.push_back(name);
+    }
+    SearchState search;
+    FindRecord record;
+    std::vector<std::string> found;
+    for (uint16_t ax =
+             FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record);
+         ax == 0; ax = FindNext(search, record)) {
+      found.push_back(RecordName(record));
+    }
+    EXPECT_EQ(found, sorted) << order.front() << "...";
+    EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], 8);
+    // Taken whole, the entries are the same, and find next has no more.
+    const std::vector<FoundEntry> taken = TakeFound(search);
+    ASSERT_EQ(taken.size(), 8u);
+    EXPECT_EQ(taken.front().name(), "MAIL!.DAT");
+    EXPECT_EQ(FindNext(search, record), 18);
   }
-  SearchState search;
-  FindRecord record;
-  std::vector<std::string> found;
-  for (uint16_t ax = FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record);
-       ax == 0; ax = FindNext(search, record)) {
-    found.push_back(RecordName(record));
-  }
-  EXPECT_EQ(found, (std::vector<std::string>{"MAIL!.DAT", "MAIL.DAT", "MAIL0.DAT", "MAIL1.DAT",
-                                             "MAIL10.DAT", "MAIL2.DAT", "MAIL9.DAT", "MAILZ.DAT"}));
-  EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], 8);
-  // Taken whole, the entries are the same, and find next has no more.
-  const std::vector<FoundEntry> taken = TakeFound(search);
-  ASSERT_EQ(taken.size(), 8u);
-  EXPECT_EQ(taken.front().name(), "MAIL!.DAT");
-  EXPECT_EQ(FindNext(search, record), 18);
 }
 
 // A name gone between the reading and its look is not found; one that
@@ -220,24 +235,41 @@ TEST(FoundEntry, SortsAsItsNameAndGivesItBack) {
 
 // What find next writes comes back whole from the compact entry.
 TEST(FoundEntry, KeepsTheRecordsFields) {
-  DirectoryEntry entry;
-  entry.name = "MAIL1234.DAT";
-  entry.modified = {1999, 12, 31, 23, 59, 58};
-  entry.size = 0x8765'4321;
-  entry.hidden = true;
-  FindRecord filled;
-  FillFindRecord(entry, filled);
-  FoundEntry found(entry.name);
-  found.SetFields(entry);
-  FindRecord record;
-  record.bytes.fill(' ');
-  found.FillRecord(record);
-  for (size_t i = FindRecord::kAttributeOffset; i < FindRecord::kNameOffset + 13; ++i) {
-    EXPECT_EQ(record.bytes[i], filled.bytes[i]) << i;
+  static const struct {
+    const char* name;
+    LocalDateTime modified;
+    int64_t size;
+    EntryKind kind;
+    bool hidden;
+  } kCases[] = {
+      {"MAIL1234.DAT", {1999, 12, 31, 23, 59, 58}, 0x8765'4321, EntryKind::kRegular, true},
+      {"MAIL1.DAT", {2026, 12, 25, 12, 0, 1}, 0x1'0000'0042, EntryKind::kRegular, false},
+      {"MAILDIR.DAT", {2026, 1, 2, 3, 4, 5}, 4096, EntryKind::kDirectory, false},
+      {"MAILOLD.DAT", {1975, 6, 1, 12, 0, 0}, 1, EntryKind::kRegular, false},  // before 1980
+      {"MAILNEW.DAT", {2200, 6, 1, 12, 0, 0}, 1, EntryKind::kSymlink, false},  // after 2107
+  };
+  for (const auto& c : kCases) {
+    DirectoryEntry entry;
+    entry.name = c.name;
+    entry.modified = c.modified;
+    entry.size = c.size;
+    entry.kind = c.kind;
+    entry.hidden = c.hidden;
+    FindRecord filled;
+    FillFindRecord(entry, filled);
+    FoundEntry found(entry.name);
+    found.SetFields(entry);
+    FindRecord record;
+    record.bytes.fill(' ');
+    found.FillRecord(record);
+    // Up to the name's zero byte: what lies behind it is not the entry's.
+    const size_t end = FindRecord::kNameOffset + std::string_view(c.name).size() + 1;
+    for (size_t i = FindRecord::kAttributeOffset; i < end; ++i) {
+      EXPECT_EQ(record.bytes[i], filled.bytes[i]) << c.name << " at " << i;
+    }
+    EXPECT_EQ(found.attribute(), DosAttribute(entry)) << c.name;
+    EXPECT_EQ(FoundEntry::OfRecord(record).name(), c.name);
   }
-  EXPECT_EQ(found.size(), 0x8765'4321u);
-  EXPECT_EQ(found.attribute(), DosAttribute(entry));
-  EXPECT_EQ(FoundEntry::OfRecord(record).name(), "MAIL1234.DAT");
 }
 
 }  // namespace

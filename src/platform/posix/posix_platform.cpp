@@ -585,10 +585,14 @@ class PosixPlatform::Claim final : public RemovalClaim {
 class PosixPlatform::HeldSignals final : public SignalHold {
  public:
   HeldSignals() {
-    sigemptyset(&ending_);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
-      sigaddset(&ending_, signal);
-    held_ = sigprocmask(SIG_BLOCK, &ending_, &before_) == 0;
+    // Made once: every removal holds them.
+    static const sigset_t ending = [] {
+      sigset_t set;
+      sigemptyset(&set);
+      for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&set, signal);
+      return set;
+    }();
+    held_ = sigprocmask(SIG_BLOCK, &ending, &before_) == 0;
   }
   ~HeldSignals() override {
     if (held_) sigprocmask(SIG_SETMASK, &before_, nullptr);
@@ -607,7 +611,6 @@ class PosixPlatform::HeldSignals final : public SignalHold {
   }
 
  private:
-  sigset_t ending_{};
   sigset_t before_{};
   bool held_ = false;
 };
