@@ -561,7 +561,8 @@ def run_cases(bench, cases, report):
     if "cold" in cases:
         for kind in [x.strip() for x in args.cold_fs.split(",") if x.strip()]:
             for n in sorted({int(x) for x in args.cold_sizes.split(",")}):
-                measured = measure_cold(bench, kind, n, args.runs or (2 if args.quick else 5))
+                measured = measure_cold(bench, kind, n,
+                                        args.cold_runs or args.runs or (2 if args.quick else 5))
                 record("cold", kind, n, measured, "fresh copy, fresh mount, direct I/O")
                 samples = measured[0]
                 setting = "%s %d + %d, cold" % (kind, n, n)
@@ -912,6 +913,8 @@ def main():
                         help="mail files of the cold case, comma-separated (30000,100000)")
     parser.add_argument("--cold-fs", default="ext4,xfs",
                         help="file systems of the cold case (ext4,xfs)")
+    parser.add_argument("--cold-runs", type=int, default=0,
+                        help="rounds of the cold case (default --runs, else 5)")
     parser.add_argument("--cold-shapes",
                         help="the floor's shapes the cold case times beside its own "
                         "(comma-separated, from: %s; default all)" % ", ".join(COLD_SHAPES[1:]))

@@ -48,10 +48,15 @@ std::string NamesIn(const std::string& folder) {
 }
 
 // A command line run as the Task Scheduler runs one: no console of its
-// own, standard output and error together in one file.
+// own, standard output and error together in one file of `folder_for_out`.
+// Each run has a file of its own: the console that Wine makes for a
+// windowless cmd inherits the file and keeps it open a moment after cmd
+// has ended, so that it cannot be removed at once.
 ProcessResult RunAsTask(const std::string& command, const std::string& folder,
-                        const std::string& out_path) {
-  return RunCommandLine(command, folder, out_path, {}, 60000, /*without_console=*/true);
+                        const ScratchDir& folder_for_out) {
+  static int runs = 0;
+  const std::string out = Backslashed(folder_for_out.At("task-out-" + std::to_string(++runs)));
+  return RunCommandLine(command, folder, out, {}, 60000, /*without_console=*/true);
 }
 
 // The words schtasks gets from the typed line: cmd.exe's reading of the
@@ -59,8 +64,8 @@ ProcessResult RunAsTask(const std::string& command, const std::string& folder,
 std::string TaskCommandOf(const std::string& typed, const ScratchDir& dir) {
   const std::string program = "schtasks ";
   EXPECT_EQ(typed.rfind(program, 0), 0u);
-  const ProcessResult echoed = RunAsTask("cmd /c echo " + typed.substr(program.size()),
-                                         Backslashed(dir.path()), Backslashed(dir.At("echoed")));
+  const ProcessResult echoed =
+      RunAsTask("cmd /c echo " + typed.substr(program.size()), Backslashed(dir.path()), dir);
   EXPECT_EQ(echoed.status, 0);
   std::string line = echoed.out;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -129,7 +134,7 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
            ReadWholeFile(dir.At("errors.txt"));
   };
 
-  const ProcessResult normal = RunAsTask(task, elsewhere, Backslashed(dir.At("task-out")));
+  const ProcessResult normal = RunAsTask(task, elsewhere, dir);
   EXPECT_EQ(normal.status, 0) << seen();
   EXPECT_EQ(normal.out, "");
   EXPECT_FALSE(dir.Exists("MAIL/MAIL1.DAT")) << seen();
@@ -144,7 +149,7 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   dir.SetTime("MAIL/MAIL9.DAT", NoonDaysAgo(100));
   const std::string line = "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n";
   for (const std::string& errors : {line, line + line}) {
-    const ProcessResult stopping = RunAsTask(task, elsewhere, Backslashed(dir.At("task-out")));
+    const ProcessResult stopping = RunAsTask(task, elsewhere, dir);
     EXPECT_EQ(stopping.status, 1) << seen();
     EXPECT_EQ(stopping.out, "");
     EXPECT_EQ(dir.Read("errors.txt"), errors) << seen();
