@@ -309,6 +309,8 @@ class Bench:
             shutil.rmtree(self.templates.pop(key), ignore_errors=True)
 
     def rounds(self, n):
+        if self.args.tmpfs_runs:
+            return self.args.tmpfs_runs
         if self.args.runs:
             return self.args.runs
         if self.args.quick:
@@ -913,6 +915,8 @@ def main():
                         help="mail files of the cold case, comma-separated (30000,100000)")
     parser.add_argument("--cold-fs", default="ext4,xfs",
                         help="file systems of the cold case (ext4,xfs)")
+    parser.add_argument("--tmpfs-runs", type=int, default=0,
+                        help="rounds of the tmpfs cases (default --runs, else by size)")
     parser.add_argument("--cold-runs", type=int, default=0,
                         help="rounds of the cold case (default --runs, else 5)")
     parser.add_argument("--cold-shapes",
