@@ -43,7 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsDosShortName(name)) std::abort();
     if (!EqualsIgnoringCase(name.substr(0, 4), "MAIL")) std::abort();
     if (!EqualsIgnoringCase(name.substr(name.size() - 4), ".DAT")) std::abort();
-    if (ListedDateText(entry) != "03-07-95") std::abort();
+    // The pass takes the name field and the date text made alone: each is
+    // the line's own columns.
+    const auto slot = static_cast<size_t>(i);
+    if (listing.NameField(slot).view() != std::string_view(entry).substr(0, kNameFieldWidth)) {
+      std::abort();
+    }
+    const ListingEntry date = listing.DateText(slot);
+    if (date.view() != "03-07-95" ||
+        std::string_view(entry).substr(kDateTextColumn - 1, date.size()) != date.view()) {
+      std::abort();
+    }
   }
   return 0;
 }
