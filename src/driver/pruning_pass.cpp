@@ -31,6 +31,18 @@ std::string DeletionName(std::string_view name_field) {
   return name;
 }
 
+namespace {
+
+// Holds the directory against previews for the removals, or stops the run,
+// naming the holder; `name` is the file that would have gone next.
+void HoldDirectory(Platform& platform, const std::string& name) {
+  if (const Status held = platform.HoldDirectoryForRemoval(); !held.ok()) {
+    RaiseRunStop(Service::kDirectoryHold, held, name);
+  }
+}
+
+}  // namespace
+
 DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_name,
                                const DeletionRequest& request) {
   const std::string name(deletion_name);
@@ -40,6 +52,7 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
   DirectoryEntry entry;
   std::unique_ptr<RemovalClaim> claim;
   DeletionOutcome outcome;
+  if (request.remove) HoldDirectory(platform, name);
   const Status claimed = request.remove ? platform.ClaimForRemoval(deletion_name, entry, claim)
                                         : platform.ClaimForPreview(deletion_name, entry, claim);
   if (!claimed.ok()) {
@@ -51,9 +64,14 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
       outcome.there = false;
       return outcome;
     }
-    if (!request.remove && claimed.code() == DosError::kLockViolation) {
-      RaiseServiceFailure(Service::kLogOpen, Status::Error(DosError::kLockViolation), name,
-                          "not previewed, a run is removing mail files here now");
+    if (!request.remove &&
+        (claimed.code() == DosError::kLockViolation ||
+         claimed.code() == DosError::kSharingViolation) &&
+        !claimed.words().empty()) {
+      RaiseRunStop(Service::kLogOpen, claimed, name,
+                   claimed.code() == DosError::kLockViolation
+                       ? "not previewed, a run is removing mail files here now"
+                       : "not previewed, another program holds the directory locked");
     }
     // A file that is gone needs no more words than the table's.
     RaiseServiceFailure(Service::kDeleteFind, gone ? Status::Error(claimed.code()) : claimed, name);
@@ -313,7 +331,7 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
   try {
     outcome = DeleteMailFile(platform, deletion_name, request);
   } catch (const FatalStop& stop) {
-    if (!options.keep_going) throw;
+    if (!options.keep_going || stop.ends_run) throw;
     // Told in the words a stop at it would have used, and left for a
     // later run; the rest of the pass goes on. A dry run tells the same.
     platform.ErrorWrite(FailureErrorLine(stop));
@@ -431,7 +449,8 @@ Look WouldGo(Platform& platform, RunState& state, int i, int32_t FileAge) {
         DeleteMailFile(platform, EntryDeletionName(state, i), JudgedRequest(judging, false));
     if (!outcome.there) return Look::kGone;
     return outcome.young ? Look::kYoung : Look::kGoes;
-  } catch (const FatalStop&) {
+  } catch (const FatalStop& stop) {
+    if (stop.ends_run) throw;
     return Look::kRefused;
   }
 }
@@ -446,6 +465,10 @@ std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, con
                                         int64_t& would_go) {
   std::vector<OldFile> plan;
   ForEachOldFile(platform, state, [&](int i, int32_t FileAge, std::string_view) {
+    // A real run holds its directory before it counts: a preview's look,
+    // or another program's lock, must not make a file pass for one that
+    // cannot go, which the count would leave out.
+    if (!options.dry_run && plan.empty()) HoldDirectory(platform, EntryDeletionName(state, i));
     const Look look = WouldGo(platform, state, i, FileAge);
     const bool goes = look == Look::kGoes;
     plan.push_back({i, FileAge, goes});
@@ -503,9 +526,15 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
   for (const OldFile& file : plan) {
     // Each delete decides again on what it finds: a file that the look found
     // refused and that could go now goes only within the cap, and is left
-    // for the next run past it.
+    // for the next run past it, told, so that the run does not end as if
+    // nothing old were left.
     if (!file.counted && state.DeletedCount >= allowed &&
         WouldGo(platform, state, file.index, file.age) == Look::kGoes) {
+      platform.ErrorWrite("tidewell: " + EscapeControls(EntryDeletionName(state, file.index)) +
+                          ": not removed, it could not go when the run counted what "
+                          "the cap allows, and the run deletes no more; left for the next "
+                          "run\n");
+      ++state.LeftCount;
       continue;
     }
     PruneEntry(platform, state, options, watched, file.index, file.age,

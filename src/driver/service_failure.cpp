@@ -15,6 +15,7 @@ constexpr FailureSite kLogClose{0x2B10, 0x01A6};
 constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
 constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
 constexpr FailureSite kEnterDirectory{0x2D08, 0x0016};
+constexpr FailureSite kDirectoryHold{0x2C20, 0x0030};
 }  // namespace site
 
 constexpr unsigned Of(Service service) { return 1u << static_cast<unsigned>(service); }
@@ -36,8 +37,10 @@ struct Row {
   std::string_view cause;
 };
 
-// Another run holds the log: refused as a lock (POSIX) or a share (Windows).
-constexpr Match kHeld{.error = DosError::kSharingViolation, .also = DosError::kLockViolation};
+// Another run holds the log's lock (POSIX); another program has it open,
+// which on Windows may be another run, whose sharing binds every program.
+constexpr Match kRunLock{.error = DosError::kLockViolation};
+constexpr Match kShared{.error = DosError::kSharingViolation};
 
 // The first row of the service that answers decides, else its row for every
 // error. A refused access is "Path/File access error" throughout; "File not
@@ -52,8 +55,10 @@ constexpr Row kRows[] = {
 
     // A create that finds the log made meanwhile opens it, so it can meet
     // what an open meets: another run's lock.
-    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kHeld, kPermissionDenied, site::kLogOpen,
+    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kRunLock, kPermissionDenied, site::kLogOpen,
      "in use by another run, which holds its lock"},
+    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kShared, kPermissionDenied, site::kLogOpen,
+     "in use by another program"},
     {Of(Service::kLogOpen),
      {.error = DosError::kPathNotFound},
      kPathNotFound,
@@ -89,7 +94,10 @@ constexpr Row kRows[] = {
      kDiskFull,
      site::kLogWrite,
      "disk full, line not written"},
-    {Of(Service::kLogWrite), kHeld, kPermissionDenied, site::kLogWrite, "locked, line not written"},
+    {Of(Service::kLogWrite), kRunLock, kPermissionDenied, site::kLogWrite,
+     "locked, line not written"},
+    {Of(Service::kLogWrite), kShared, kPermissionDenied, site::kLogWrite,
+     "locked, line not written"},
     {Of(Service::kLogWrite),
      {},
      kPathFileAccessError,
@@ -164,6 +172,19 @@ constexpr Row kRows[] = {
      "no longer there, not removed"},
     {Of(Service::kDeleteRemove), {}, kFileNotFound, site::kDeleteRemove, "cannot be removed"},
 
+    // Whoever can read the directory can lock it; the run waits a few
+    // seconds, never longer.
+    {Of(Service::kDirectoryHold),
+     {.error = DosError::kLockViolation},
+     kPermissionDenied,
+     site::kDirectoryHold,
+     "not removed, another run holds the directory locked"},
+    {Of(Service::kDirectoryHold),
+     {},
+     kPermissionDenied,
+     site::kDirectoryHold,
+     "not removed, another program holds the directory locked"},
+
     {Of(Service::kEnterDirectory),
      {.error = DosError::kAccessDenied},
      kPathFileAccessError,
@@ -211,6 +232,14 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
 void RaiseServiceFailure(Service service, const Status& status, std::string subject,
                          std::string_view cause) {
   Raise(ServiceFailureOf(service, status.code()), std::move(subject), cause, status.words());
+}
+
+void RaiseRunStop(Service service, const Status& status, std::string subject,
+                  std::string_view cause) {
+  const ServiceFailure failure = ServiceFailureOf(service, status.code());
+  throw FatalStop{failure.failure,    failure.where,
+                  std::move(subject), std::string(cause.empty() ? failure.cause : cause),
+                  status.words(),     true};
 }
 
 void RaiseListingFailure(const Status& status, const std::string& entry) {

@@ -25,6 +25,7 @@ enum class Service {
   kLogClose,        // putting the log on the disk and closing it
   kDeleteFind,      // the delete's search for its file
   kDeleteRemove,    // the delete itself
+  kDirectoryHold,   // holding the directory against previews for the removals
   kEnterDirectory,  // making the directory of -C the run's
 };
 
@@ -57,6 +58,10 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found);
 /// on standard error in place of the failure's message.
 [[noreturn]] void RaiseServiceFailure(Service service, const Status& status, std::string subject,
                                       std::string_view cause = {});
+/// RaiseServiceFailure for a stop that ends the run whatever -k says
+/// (FatalStop::ends_run).
+[[noreturn]] void RaiseRunStop(Service service, const Status& status, std::string subject,
+                               std::string_view cause = {});
 /// Raises the stop for a reading of the run's directory that failed: of the
 /// directory itself (`entry` empty), or of the look at one entry.
 [[noreturn]] void RaiseListingFailure(const Status& status, const std::string& entry);

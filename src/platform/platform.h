@@ -335,12 +335,25 @@ class Platform {
   /// can look.
   virtual Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                  std::unique_ptr<RemovalClaim>& claim) = 0;
+  /// Holds the run's directory against previews, from a run's first
+  /// removal (or its cap's count) to its end, as ClaimForRemoval does when
+  /// not yet held. Whoever can read the directory can lock it too, so the
+  /// wait is bounded: a preview's look lasts moments, and a lock held
+  /// longer than a few seconds is refused, kLockViolation when another run
+  /// of this program holds it and kSharingViolation for any other program,
+  /// the words naming each holder as the system tells it ("process 1234
+  /// (flock) of uid 1001 holds it"). Where the directory cannot be locked,
+  /// previews are not held off and the run goes on. Windows, whose look
+  /// shares everything, holds nothing.
+  virtual Status HoldDirectoryForRemoval() { return Status::Ok(); }
   /// A claim for a preview, which never removes: the same look, and the same
   /// InUse, but it never waits, and never makes a run that removes see the
   /// file in use. On POSIX a preview holds the run's directory with a shared
   /// lock (flock) for the moments of each look; a run that removes holds it
   /// exclusively from its first claim to its end, and a preview that finds
-  /// it so held is refused as kLockViolation: a run is in progress. On
+  /// it so held is refused as kLockViolation: a run is in progress; held by
+  /// any other program, as kSharingViolation; either way the words name the
+  /// holder (HoldDirectoryForRemoval). On
   /// Windows, whose look shares everything, it is ClaimForRemoval.
   virtual Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                                  std::unique_ptr<RemovalClaim>& claim) {

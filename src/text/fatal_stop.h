@@ -51,6 +51,10 @@ struct FatalStop {
   // The system's own word for the error ("Permission denied"), when there is
   // one that says more than the failure's message.
   std::string detail;
+  // A stop that is about the run as a whole (another program holds its
+  // directory), not about one file: going on past it to the next file
+  // would meet it again.
+  bool ends_run = false;
 };
 
 [[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where, std::string subject = {},

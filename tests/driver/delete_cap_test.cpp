@@ -73,7 +73,7 @@ TEST(DeleteCapDecision, FilesTheRunKeepsAnywayDoNotCount) {
 
 // MAIL3 is in use at the look and closed by the time of its delete. Within
 // the cap it goes; once the cap is reached it is left for the next run,
-// without a word, since nothing failed.
+// told: the run deletes no more than it counted.
 TEST(DeleteCapDecision, AFileRefusedAtTheLookGoesAtTheDeleteOnlyWithinTheCap) {
   for (const bool room : {false, true}) {
     FakePlatform platform;
@@ -82,8 +82,14 @@ TEST(DeleteCapDecision, AFileRefusedAtTheLookGoesAtTheDeleteOnlyWithinTheCap) {
     AddOld(platform, "MAIL2.DAT");
     AddOld(platform, "MAIL3.DAT");
     platform.in_use_for_claims["MAIL3.DAT"] = 1;
-    EXPECT_EQ(RunDriver(platform), 0) << room << platform.errors;
-    EXPECT_EQ(platform.errors, "") << room;
+    // Left past the cap, an old file is told, and the run does not end as
+    // a clean one.
+    EXPECT_EQ(RunDriver(platform), room ? 0 : 1) << room << platform.errors;
+    EXPECT_EQ(platform.errors,
+              room ? ""
+                   : "tidewell: MAIL3.DAT: not removed, it could not go when the run counted "
+                     "what the cap allows, and the run deletes no more; left for the next run\n")
+        << room;
     std::vector<std::string> removed = {"MAIL1.DAT", "MAIL2.DAT"};
     if (room) removed.push_back("MAIL3.DAT");
     EXPECT_EQ(platform.removed, removed) << room;

@@ -6,12 +6,15 @@
 // once /proc shows the run stopped in that very call.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -242,9 +245,11 @@ TEST(BesideOthers, APreviewNeverChangesTheNightlyRun) {
       {"held in the preview's lease", "fcntl", 1, SYS_fcntl},
       {"held in the preview's look at its attributes", "fgetxattr", 1, SYS_fgetxattr},
   };
+  // The run that holds the directory is named, as the system tells it.
   const std::string in_progress =
-      "tidewell: MAIL2.DAT: not previewed, a run is removing mail files here now (Permission "
-      "denied)\n";
+      "tidewell: MAIL2.DAT: not previewed, a run is removing mail files "
+      "here now (process ";
+  const std::string in_progress_end = " of uid " + std::to_string(getuid()) + " holds it)\n";
   for (const auto& c : kCases) {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
@@ -276,12 +281,135 @@ TEST(BesideOthers, APreviewNeverChangesTheNightlyRun) {
         shown.out.find("Would delete MAIL2.DAT, 100 days old\r\n") != std::string::npos;
     const bool gone = shown.out.find("MAIL2.DAT is no longer there\r\n") != std::string::npos;
     if (shown.status == 1) {
-      EXPECT_EQ(shown.err, in_progress) << c.what;
+      EXPECT_EQ(shown.err.rfind(in_progress, 0), 0u) << c.what << ": " << shown.err;
+      EXPECT_TRUE(shown.err.ends_with(in_progress_end)) << c.what << ": " << shown.err;
+      EXPECT_EQ(std::count(shown.err.begin(), shown.err.end(), '\n'), 1) << c.what;
       EXPECT_FALSE(previewed) << c.what;
     } else {
       EXPECT_EQ(shown.status, 0) << c.what << ": " << shown.err;
       EXPECT_TRUE(previewed != gone) << c.what << ": " << shown.out;
     }
+  }
+}
+
+// Another account's flock(1) on the run's directory, held until the test
+// ends it; started once the lock is held.
+class DirectoryLocker {
+ public:
+  DirectoryLocker(const std::string& dir, bool exclusive) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      // A group of its own, so that its sleep goes with it.
+      setpgid(0, 0);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "flock",
+             exclusive ? "-x" : "-s", dir.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Held once the test's own lock of the other kind is refused.
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 3000 && !held_; ++i) {
+      if (flock(fd, (exclusive ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        held_ = true;
+      } else {
+        flock(fd, LOCK_UN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    close(fd);
+  }
+  ~DirectoryLocker() {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  DirectoryLocker(const DirectoryLocker&) = delete;
+  DirectoryLocker& operator=(const DirectoryLocker&) = delete;
+
+  bool held() const { return held_; }
+  // How the run names it: its command too where the run is not confined,
+  // which hides every other process's from it.
+  std::string Named(const std::string& err) const {
+    const std::string command = err.find(" (flock) ") != std::string::npos ? " (flock)" : "";
+    return "process " + std::to_string(pid_) + command + " of uid " + std::to_string(kNobody) +
+           " holds it";
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// Whoever can read the mail directory can lock it. A run waits a few
+// seconds for a preview's look, never longer: past that it stops before
+// its first removal, naming who holds the lock; a preview that meets
+// another program's lock says so, not that a run is at work. The capped
+// run holds the directory before it counts, so that the lock cannot make
+// it count short and then delete past what it counted.
+TEST(BesideOthers, NobodyElseHoldsTheRunLongerThanMoments) {
+  if (geteuid() != 0 || !OnPath("setpriv") || !OnPath("flock")) {
+    GTEST_SKIP() << "needs root, setpriv and flock";
+  }
+  static const struct {
+    const char* what;
+    bool exclusive;
+    std::vector<std::string> arguments;
+    int status;
+    const char* cause;  // what stderr says of MAIL1.DAT, or nothing
+  } kCases[] = {
+      {"a shared lock, a real run",
+       false,
+       {},
+       1,
+       "not removed, another program holds the directory locked"},
+      {"an exclusive lock, a real run",
+       true,
+       {},
+       1,
+       "not removed, another program holds the directory locked"},
+      {"an exclusive lock, a real run with -k",
+       true,
+       {"-k"},
+       1,
+       "not removed, another program holds the directory locked"},
+      {"an exclusive lock, a capped run",
+       true,
+       {"--max-delete=2"},
+       1,
+       "not removed, another program holds the directory locked"},
+      {"an exclusive lock, a preview",
+       true,
+       {"-n"},
+       1,
+       "not previewed, another program holds the directory locked"},
+      {"an exclusive lock, a preview with -k",
+       true,
+       {"-n", "-k"},
+       1,
+       "not previewed, another program holds the directory locked"},
+      {"a shared lock, a preview", false, {"-n"}, 0, nullptr},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}) {
+      dir.WriteDatedDaysAgo(name, 100);
+    }
+    const DirectoryLocker locker(dir.path(), c.exclusive);
+    ASSERT_TRUE(locker.held()) << c.what;
+    const RunResult result = dir.Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+    EXPECT_EQ(result.err, c.cause == nullptr ? std::string()
+                                             : "tidewell: MAIL1.DAT: " + std::string(c.cause) +
+                                                   " (" + locker.Named(result.err) + ")\n")
+        << c.what;
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}) {
+      EXPECT_TRUE(dir.Exists(name)) << c.what << ": " << name;
+    }
+    EXPECT_EQ(dir.Read("TideWell.Log").find("Killed"), std::string::npos) << c.what;
   }
 }
 
@@ -292,18 +420,25 @@ TEST(BesideOthers, ALogHeldOpenForWritingStopsTheRun) {
   static const struct {
     const char* what;
     int flags;
+    bool lease;  // a read lease held on it: its holder is named
     int status;
   } kCases[] = {
-      {"held for writing", O_WRONLY | O_APPEND, 1},
-      {"held for reading and writing", O_RDWR, 1},
-      {"held for reading", O_RDONLY, 0},
+      {"held for writing", O_WRONLY | O_APPEND, false, 1},
+      {"held for reading and writing", O_RDWR, false, 1},
+      {"held for reading", O_RDONLY, false, 0},
+      {"held for reading under a lease", O_RDONLY, true, 1},
   };
+  // The run's open breaks the lease: its signal must not end the test.
+  const auto before = std::signal(SIGIO, SIG_IGN);
   for (const auto& c : kCases) {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.Write("TideWell.Log", "old\r\n");
     const int held = open(dir.At("TideWell.Log").c_str(), c.flags);
     ASSERT_GE(held, 0) << c.what;
+    if (c.lease) {
+      ASSERT_EQ(fcntl(held, F_SETLEASE, F_RDLCK), 0) << c.what;
+    }
     const RunResult run = dir.Run();
     close(held);
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
@@ -315,13 +450,22 @@ TEST(BesideOthers, ALogHeldOpenForWritingStopsTheRun) {
     EXPECT_EQ(run.out,
               kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n")
         << c.what;
-    EXPECT_EQ(run.err,
-              "tidewell: TideWell.Log: in use by another run, which holds its lock (Permission "
-              "denied)\n")
-        << c.what;
+    // Told as what it is, never as another run; a lease's holder named (its
+    // command too where the run is not confined).
+    const std::string cause = "tidewell: TideWell.Log: in use by another program (";
+    if (c.lease) {
+      EXPECT_EQ(run.err.rfind(cause + "process " + std::to_string(getpid()), 0), 0u)
+          << c.what << ": " << run.err;
+      EXPECT_TRUE(
+          run.err.ends_with(" of uid " + std::to_string(geteuid()) + " holds a lease on it)\n"))
+          << c.what << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.err, cause + "another program has it open for writing)\n") << c.what;
+    }
     EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_EQ(dir.Read("TideWell.Log"), "old\r\n") << c.what;
   }
+  std::signal(SIGIO, before);
 }
 
 // Another account swaps a hard link to a file of its own in and out under

@@ -125,6 +125,12 @@ bool AddRules(int ruleset, int directory, uint64_t handled, bool may_change) {
       return false;
     }
   }
+  // Who holds the directory's lock or the log, for the words of a run that
+  // will not wait on another account: /proc/locks alone, read. A /proc that
+  // hides it (a unit's ProcSubset=pid) leaves the holder unnamed.
+  if (const UniqueFd locks(open("/proc/locks", O_PATH | O_CLOEXEC)); locks) {
+    if (!AddPathRule(ruleset, locks.get(), LANDLOCK_ACCESS_FS_READ_FILE)) return false;
+  }
   const std::string zone = ZoneFile();
   const UniqueFd zone_fd(open(zone.c_str(), O_PATH | O_CLOEXEC));
   if (!zone_fd) return errno == ENOENT || errno == ENOTDIR;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/file_checks.h"
 #include "platform/posix/posix_calls.h"
+#include "platform/posix/posix_lock_holders.h"
 
 namespace tidewell {
 namespace {
@@ -120,6 +122,18 @@ DosError HeldForWriting(int directory, const std::string& path) {
   return held;
 }
 
+// The refusal of a file that another program holds a lease on, naming it.
+Status LeaseHeld(int directory, const std::string& path) {
+  struct stat named {};
+  std::vector<LockHolder> holders;
+  if (Retried([&] { return fstatat(directory, path.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) == 0) {
+    holders = HoldersOf(ReadProcLocks(), named, HoldKind::kLease);
+  }
+  return Status::Error(
+      DosError::kSharingViolation,
+      HoldersWords(holders, "holds a lease on it", "another program holds a lease on it"));
+}
+
 // The checks of what was opened, then the lock; last, the name is looked
 // at again, as postfix's safe_open does: it must still lead to the file
 // opened, which must have no other name. Whoever can write the directory
@@ -194,7 +208,14 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
   });
   // Another program's writes would land beside the run's, or over them:
   // refused as Windows refuses to share a file open for writing.
+  if (held == DosError::kSharingViolation) {
+    return Status::Error(held, "another program has it open for writing");
+  }
   if (held != DosError::kNone) return Refused(held);
+  // A lease of another program's (Samba's kernel oplocks, a program that
+  // reads it under a lease), which an open that may not wait is told so:
+  // named, never taken for another run.
+  if (fd < 0 && error == EWOULDBLOCK) return LeaseHeld(directory, path);
   if (fd < 0) {
     // DOS tells a file that is missing from a directory that is gone, and
     // so does ENOTDIR.

@@ -26,6 +26,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_confine.h"
 #include "platform/posix/posix_locale.h"
+#include "platform/posix/posix_lock_holders.h"
 #include "platform/posix/posix_log_file.h"
 #include "platform/posix/posix_read_file.h"
 #include "platform/posix/posix_terminal.h"
@@ -191,6 +192,7 @@ class PosixPlatform final : public Platform {
   Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::unique_ptr<SignalHold> HoldSignals() override;
+  Status HoldDirectoryForRemoval() override;
   InUseSupport InUseCheckHere() override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(directory_.get(), name, create, file);
@@ -202,6 +204,8 @@ class PosixPlatform final : public Platform {
  private:
   class Claim;
   class HeldSignals;
+  // The refusal of a directory that another program holds locked.
+  Status DirectoryHeld() const;
   // The claim itself, for a removal or a preview alike.
   Status LookAndHold(std::string_view name, DirectoryEntry& entry,
                      std::unique_ptr<RemovalClaim>& claim);
@@ -645,16 +649,44 @@ class PreviewClaim final : public RemovalClaim {
 Status PosixPlatform::ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                                       std::unique_ptr<RemovalClaim>& claim) {
   claim.reset();
-  // A preview's look holds a descriptor and a lease that this run's claim
-  // would take for another program's: it waits for the look to end, which
-  // takes moments, and from then on no preview looks. Where the directory
-  // cannot be locked (a file system without flock) previews are not held
-  // off; the run goes on as before.
-  if (!holds_directory_) {
-    holds_directory_ = true;
-    (void)Retried([&] { return flock(directory_.get(), LOCK_EX); });
-  }
+  if (Status held = HoldDirectoryForRemoval(); !held.ok()) return held;
   return LookAndHold(name, entry, claim);
+}
+
+// A preview's look holds a descriptor and a lease that this run's claim
+// would take for another program's: the run waits for the look to end,
+// which takes moments, and from then on no preview looks. Anyone who can
+// read the directory can lock it as well, and a run that waited on that
+// would wait in silence as long as they like: past a few seconds it is
+// refused, naming who holds it. Where the directory cannot be locked (a
+// file system without flock) previews are not held off; the run goes on.
+Status PosixPlatform::HoldDirectoryForRemoval() {
+  if (holds_directory_) return Status::Ok();
+  constexpr int kPollMilliseconds = 20;
+  constexpr int kWaitMilliseconds = 5000;
+  for (int waited = 0;; waited += kPollMilliseconds) {
+    if (Retried([&] { return flock(directory_.get(), LOCK_EX | LOCK_NB); }) == 0 ||
+        errno != EWOULDBLOCK) {
+      holds_directory_ = true;
+      return Status::Ok();
+    }
+    if (waited >= kWaitMilliseconds) return DirectoryHeld();
+    const struct timespec pause { 0, kPollMilliseconds * 1000000L };
+    nanosleep(&pause, nullptr);
+  }
+}
+
+Status PosixPlatform::DirectoryHeld() const {
+  struct stat st {};
+  std::vector<LockHolder> holders;
+  bool run = false;
+  if (Retried([&] { return fstat(directory_.get(), &st); }) == 0) {
+    const std::string locks = ReadProcLocks();
+    holders = HoldersOf(locks, st, HoldKind::kLock);
+    for (const LockHolder& holder : holders) run = run || IsARun(locks, holder, st);
+  }
+  return Status::Error(run ? DosError::kLockViolation : DosError::kSharingViolation,
+                       HoldersWords(holders, "holds it", "the system does not say who holds it"));
 }
 
 // A preview never waits: a run that removes holds the directory, and the
@@ -667,7 +699,7 @@ Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& ent
   // its exclusive one into a shared one, and the look's end would let it go.
   if (holds_directory_) return LookAndHold(name, entry, claim);
   const bool locked = Retried([&] { return flock(directory_.get(), LOCK_SH | LOCK_NB); }) == 0;
-  if (!locked && errno == EWOULDBLOCK) return Failed(errno, FileOperation::kLookUp);
+  if (!locked && errno == EWOULDBLOCK) return DirectoryHeld();
   std::unique_ptr<RemovalClaim> held;
   Status status = LookAndHold(name, entry, held);
   if (!locked) {
