@@ -666,10 +666,12 @@ def check_stopped(job: Job, record: RunRecord, gone: set[str], added: bytes,
     if not told:
         problems.append(f"exit 1 but no 'tidewell: ' line on stderr: {errors!r}")
     # The words in parentheses are the failure's own, or the system's
-    # own for the error that caused it when they say more.
+    # own for the error that caused it when they say more, or, for a file
+    # that another program holds, who holds it.
     elif report is not None and not (
             told[-1].endswith(b"(" + report.group(1) + b")")
-            or told[-1].endswith(b"(" + os.strerror(getattr(errno_names, errno_name or "EIO")).encode() + b")")):
+            or told[-1].endswith(b"(" + os.strerror(getattr(errno_names, errno_name or "EIO")).encode() + b")")
+            or told[-1].endswith(HOLDER_WORDS)):
         problems.append(f"stderr line does not name the screen's failure "
                         f"({report.group(1)!r}): {told[-1]!r}")
     # A report that a file is gone, when it is still there, hides the
@@ -683,6 +685,15 @@ def check_stopped(job: Job, record: RunRecord, gone: set[str], added: bytes,
     return problems
 
 
+# How the run names what holds a file that it will not wait on: the
+# holder as /proc/locks tells it, or what it is when that cannot be told.
+HOLDER_WORDS = (b" holds it)", b" holds a lease on it)", b" has it open for writing)")
+
+# The run's directory is the first descriptor it opens, before anything:
+# its standard ones are open by then.
+DIRECTORY_FD = 3
+
+
 def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
                         screen: list[bytes], errors: list[bytes]) -> list[str]:
     """The calls whose failure has a meaning of its own: the log's lock, the
@@ -691,9 +702,16 @@ def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
     call, errno_name = job.call, job.errno_name
     if call is None:
         return problems
+    # The directory's hold against previews, refused for a moment: the run
+    # tries again a moment later and ends as it would have.
+    if (call.name == "flock" and call.fd == DIRECTORY_FD
+            and errno_name in ("EAGAIN", "EWOULDBLOCK")):
+        if status != 0 or errors:
+            problems.append("a moment's hold of the directory changed the run: "
+                            f"exit {status}, {errors[-1:]!r}")
     # A run that finds the log held stops at once with "Permission denied",
     # before it writes or deletes anything.
-    if (call.name == "flock" and "LOCK_NB" in call.text and "LOCK_SH" not in call.text
+    elif (call.name == "flock" and "LOCK_NB" in call.text and "LOCK_SH" not in call.text
             and errno_name in ("EAGAIN", "EWOULDBLOCK")):
         if status != 1 or not screen or not screen[-1].startswith(b"Permission denied "):
             problems.append("log held by another run (flock EWOULDBLOCK) but the run "
