@@ -17,7 +17,8 @@ enum class ArgumentKind {
   kNone,
   kDirectory,       // a word, whatever it looks like: "-C -n" enters "-n"
   kNumber,          // required: "--max-delete=5", "--max-delete 5"
-  kOptionalNumber,  // only joined to the option: "--history=5"; never the next word
+  kOptionalNumber,  // joined to the option, "--history=5"; the next word only after
+                    // "/H", and only when it is digits alone
 };
 
 // The value of a whole number of 1 or more, decimal digits alone; nothing
