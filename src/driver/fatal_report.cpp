@@ -4,12 +4,25 @@
 
 namespace tidewell {
 
-std::string FailureErrorLine(const FatalStop& stop) {
+std::string SystemWords(std::string_view text, const CommandLineConventions& conventions) {
+  std::string words(text);
+  if (!conventions.slash_switches) return words;
+  static constexpr std::string_view kDirectory = "directory";
+  static constexpr std::string_view kFolder = "folder";
+  for (size_t at = words.find(kDirectory); at != std::string::npos;
+       at = words.find(kDirectory, at + kFolder.size())) {
+    words.replace(at, kDirectory.size(), kFolder);
+  }
+  return words;
+}
+
+std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions) {
   std::string line = "tidewell: ";
   // A file's name, a directory or a command line is whatever somebody
   // made it; it must not drive the terminal of whoever reads the line.
   if (!stop.subject.empty()) line += EscapeControls(stop.subject) + ": ";
-  line += stop.cause.empty() ? std::string("the run stopped") : stop.cause;
+  line +=
+      stop.cause.empty() ? std::string("the run stopped") : SystemWords(stop.cause, conventions);
   line += " (" + (stop.detail.empty() ? std::string(FailureMessage(stop.failure)) : stop.detail) +
           ")\n";
   return line;
@@ -25,7 +38,7 @@ int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, cons
   // The screen's line names no file and no cause. Standard error does,
   // whether a scheduler keeps it (cron throws standard output away) or a
   // person reads it on the terminal before the key wait.
-  platform.ErrorWrite(FailureErrorLine(stop));
+  platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
 
   (void)log.Close();
   if (before_prompt) before_prompt();

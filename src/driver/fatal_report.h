@@ -35,8 +35,14 @@ int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, cons
 
 /// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)", the
 /// system's own word for the error in place of the message when it has one,
-/// the control characters of the subject escaped.
-std::string FailureErrorLine(const FatalStop& stop);
+/// the control characters of the subject escaped. The cause is in the words
+/// of the system the line is for: `conventions` of Windows have folders.
+std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions);
+
+/// `text` (the program's own words, never a name) as a Windows admin reads
+/// it, where the system's switches are written "/x": a directory is a
+/// folder there ("is a folder, not removed").
+std::string SystemWords(std::string_view text, const CommandLineConventions& conventions);
 
 }  // namespace tidewell
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dos/ascii.h"
+#include "text/command_tail.h"
 #include "text/quoting.h"
 
 namespace tidewell {
@@ -16,7 +17,8 @@ enum class ArgumentKind {
   kNone,
   kDirectory,       // a word, whatever it looks like: "-C -n" enters "-n"
   kNumber,          // required: "--max-delete=5", "--max-delete 5"
-  kOptionalNumber,  // only joined to the option: "--history=5"; never the next word
+  kOptionalNumber,  // joined to the option, "--history=5"; the next word only after
+                    // "/H", and only when it is digits alone
 };
 
 // The value of a whole number of 1 or more, decimal digits alone; nothing
@@ -88,7 +90,8 @@ bool TakeMaxDelete(Options& options, std::optional<std::string_view> cap) {
 }
 
 // In the order that an ambiguous start lists them. "/?" is the help's
-// Windows switch, which the platform hands on as "--help".
+// Windows switch, and "-?" its short form too, as DOS and Windows hands
+// type it first.
 constexpr OptionRow kOptionRows[] = {
     {"help", 'h', '?', ArgumentKind::kNone, Set<&Options::help>, "", "show this help and exit"},
     {"version", 'V', '\0', ArgumentKind::kNone, Set<&Options::version>, "",
@@ -110,6 +113,7 @@ constexpr OptionRow kOptionRows[] = {
 };
 
 const OptionRow* RowOfLetter(char letter) {
+  if (letter == '?') letter = 'h';
   for (const OptionRow& row : kOptionRows) {
     if (row.letter == letter) return &row;
   }
@@ -117,7 +121,7 @@ const OptionRow* RowOfLetter(char letter) {
 }
 
 const OptionRow* RowOfSwitch(char letter) {
-  const char upper = static_cast<char>(letter & ~0x20);
+  const char upper = AsciiUpper(letter);
   for (const OptionRow& row : kOptionRows) {
     if (row.slash != '\0' && row.slash == upper) return &row;
   }
@@ -139,10 +143,15 @@ void Unknown(Options& options, const std::string& word) {
 }
 
 // Hands the row its argument; one it cannot take is told under the name
-// the option was given by.
+// the option was given by, and so are the cap and the history afterwards,
+// `joiner` standing between the name and the value as it did.
 void Take(Options& options, const OptionRow& row, std::optional<std::string_view> argument,
-          const std::string& given_as) {
-  if (row.take(options, argument)) return;
+          const std::string& given_as, std::string_view joiner = "=") {
+  if (row.take(options, argument)) {
+    if (row.name == "max-delete") options.max_delete_as = given_as + std::string(joiner);
+    if (row.name == "history") options.history_as = given_as;
+    return;
+  }
   if (options.error != OptionError::kNone) return;
   Misuse(options, OptionError::kBadArgument, given_as);
   options.argument = std::string(argument.value_or(""));
@@ -191,7 +200,7 @@ void TakeLong(const std::vector<std::string>& words, size_t& at, Options& option
     case ArgumentKind::kOptionalNumber:
       break;
   }
-  Take(options, *chosen, argument, full);
+  Take(options, *chosen, argument, full, "=");
 }
 
 // Short options, one letter each, as many as the word holds; one that takes
@@ -226,38 +235,119 @@ void TakeShort(const std::vector<std::string>& words, size_t& at, Options& optio
 
 // The switches of Windows' own form, as its own commands take them (forfiles,
 // robocopy, xcopy): a letter in any case, beside the dash forms, its value
-// the next word or joined by a colon ("/M 50", "/M:50%", "/H:5"). "/?" has
-// become "--help" already; any other word of this form is an unknown
+// the next word or joined by a colon ("/M 50", "/M:50%", "/H:5"), several
+// in one word each with its slash ("/N/K", "/N/C DIR"), and "/?" and
+// "/HELP" for the help. Any other word that begins with "/" is an unknown
 // option, rather than read as a number of days.
 bool IsSlashSwitch(const std::string& word, const CommandLineConventions& conventions) {
-  return conventions.slash_switches && word.size() > 1 && word[0] == '/' && IsAsciiLetter(word[1]);
+  return conventions.slash_switches && !word.empty() && word[0] == '/';
+}
+
+bool IsHelpWord(std::string_view text) {
+  constexpr std::string_view kHelp = "HELP";
+  if (text.size() != kHelp.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (AsciiUpper(text[i]) != kHelp[i]) return false;
+  }
+  return true;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
+}
+
+// "/NK": switches run together without their slashes, which robocopy and
+// xcopy do not take either; letters so joined could as well be a word
+// ("/HELP"), so each switch is asked to carry its own slash.
+bool JoinedSwitches(const std::string& word, std::vector<std::string>& each) {
+  each.clear();
+  for (const char c : std::string_view(word).substr(1)) {
+    if (c == '/') continue;
+    if (RowOfSwitch(c) == nullptr) return false;
+    each.push_back(std::string{'/', c});
+  }
+  return each.size() > 1;
+}
+
+// One switch of a "/" word: its row, the switch as typed, and the value
+// joined to it by a colon, which runs to the end of the word.
+struct SlashPiece {
+  const OptionRow* row;
+  std::string given_as;
+  std::optional<std::string> value;
+};
+
+// The switches of the word, in order; none when one part of it is no switch.
+std::vector<SlashPiece> SlashPieces(const std::string& word) {
+  std::vector<SlashPiece> pieces;
+  for (size_t start = 0; start < word.size();) {
+    const size_t body = start + 1;
+    if (body + 1 < word.size() && word[body + 1] == ':') {
+      const OptionRow* row = RowOfSwitch(word[body]);
+      if (row == nullptr) return {};
+      pieces.push_back({row, word.substr(start, 2), word.substr(body + 2)});
+      break;
+    }
+    const size_t end = std::min(word.find('/', body), word.size());
+    const std::string_view piece = std::string_view(word).substr(body, end - body);
+    const OptionRow* row = nullptr;
+    if (piece.size() == 1) {
+      row = RowOfSwitch(piece[0]);
+    } else if (IsHelpWord(piece)) {
+      row = RowOfSwitch('?');
+    }
+    if (row == nullptr) return {};
+    pieces.push_back({row, word.substr(start, end - start), std::nullopt});
+    start = end;
+  }
+  return pieces;
 }
 
 void TakeSlashSwitch(const std::vector<std::string>& words, size_t& at, Options& options) {
   const std::string& word = words[at];
-  const bool joined = word.size() > 2 && word[2] == ':';
-  const OptionRow* row = word.size() == 2 || joined ? RowOfSwitch(word[1]) : nullptr;
-  if (row == nullptr) return Unknown(options, word);
-  const std::string given_as = word.substr(0, 2);
-  std::optional<std::string_view> argument;
-  if (joined) argument = std::string_view(word).substr(3);
-  switch (row->argument) {
-    case ArgumentKind::kNone:
-      if (argument) return Misuse(options, OptionError::kArgumentNotAllowed, given_as);
-      break;
-    case ArgumentKind::kDirectory:
-    case ArgumentKind::kNumber:
-      if (!argument) {
-        if (at + 1 >= words.size()) {
-          return Misuse(options, OptionError::kArgumentRequired, given_as);
-        }
-        argument = words[++at];
-      }
-      break;
-    case ArgumentKind::kOptionalNumber:
-      break;
+  const std::vector<SlashPiece> pieces = SlashPieces(word);
+  if (pieces.empty()) {
+    std::vector<std::string> each;
+    if (JoinedSwitches(word, each) && options.error == OptionError::kNone) {
+      options.error = OptionError::kJoinedSwitches;
+      options.unknown = word;
+      options.candidates = std::move(each);
+      return;
+    }
+    return Unknown(options, word);
   }
-  Take(options, *row, argument, given_as);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const SlashPiece& piece = pieces[i];
+    // Only the word's last switch can take the next word as its value.
+    const bool last = i + 1 == pieces.size();
+    std::optional<std::string_view> argument = piece.value;
+    std::string_view joiner = ":";
+    switch (piece.row->argument) {
+      case ArgumentKind::kNone:
+        if (argument) return Misuse(options, OptionError::kArgumentNotAllowed, piece.given_as);
+        break;
+      case ArgumentKind::kDirectory:
+      case ArgumentKind::kNumber:
+        if (!argument) {
+          if (!last || at + 1 >= words.size()) {
+            return Misuse(options, OptionError::kArgumentRequired, piece.given_as);
+          }
+          argument = words[++at];
+          joiner = " ";
+        }
+        break;
+      case ArgumentKind::kOptionalNumber:
+        // "/H 5" as "/M 5": the next word is the count when it is digits
+        // alone ("/H 0" is refused as "/H:0" is); any other word is a word
+        // of its own.
+        if (!argument && last && at + 1 < words.size() && AllDigits(words[at + 1])) {
+          argument = words[++at];
+          joiner = " ";
+        }
+        break;
+    }
+    Take(options, *piece.row, argument, piece.given_as, joiner);
+  }
 }
 
 bool NamesPath(std::string_view word, const CommandLineConventions& conventions) {
@@ -299,10 +389,14 @@ constexpr HelpText kHelpBefore[] = {
      "file dated today is 0 days old; one dated after today is never deleted.\n"},
     {"\n"
      "Options, anywhere on the line; long ones may be cut to a start of their\n"
-     "name that only they have (--dry):\n",
+     "name that only they have (--dry), and -? is -h. Any other word that\n"
+     "begins with - and is no number (-5 is one) is an unknown option:\n",
      "\n"
-     "Options, anywhere on the line, the /X forms in either case; long ones may\n"
-     "be cut to a start of their name that only they have (--dry):\n"},
+     "Options, anywhere on the line, the /X forms in either case and several\n"
+     "in one word each with its slash (/N/K, not /NK); /HELP and -? are /?\n"
+     "too; long ones may be cut to a start of their name that only they have\n"
+     "(--dry). Any other word that begins with / or - and is no number (-5\n"
+     "is one) is an unknown option:\n"},
 };
 
 constexpr HelpText kHelpAfter[] = {
@@ -349,6 +443,7 @@ std::string OptionForms(const OptionRow& row, bool windows) {
   if (windows && row.slash != '\0') {
     std::string slash{'/', row.slash};
     if (required) slash += " " + std::string(row.value);
+    if (row.argument == ArgumentKind::kOptionalNumber) slash += " [" + std::string(row.value) + "]";
     add(slash);
     if (row.argument == ArgumentKind::kOptionalNumber) {
       add(std::string{'/', row.slash, ':'} + std::string(row.value));
@@ -425,8 +520,14 @@ Options ParseOptions(const std::vector<std::string>& words,
         TakeLong(words, at, options);
         continue;
       }
-      if (word.size() > 1 && word[0] == '-' && IsAsciiLetter(word[1])) {
+      if (word.size() > 1 && word[0] == '-' && (IsAsciiLetter(word[1]) || word[1] == '?')) {
         TakeShort(words, at, options);
+        continue;
+      }
+      // "-5" is a number of days; "-", "-!" or "-#" is none, and read as
+      // the tail it would be a run with the default days.
+      if (!word.empty() && word[0] == '-' && !BeginsWithNumber(word)) {
+        Unknown(options, word);
         continue;
       }
       if (IsSlashSwitch(word, conventions)) {
@@ -459,6 +560,17 @@ std::string UsageErrorLine(const Options& options, Platform& platform) {
     case OptionError::kUnknown:
       line += "unknown option " + shown(options.unknown);
       break;
+    case OptionError::kJoinedSwitches: {
+      std::string joined;
+      std::string apart;
+      for (const std::string& each : options.candidates) {
+        joined += each;
+        apart += (apart.empty() ? "" : " ") + each;
+      }
+      line += "unknown option " + shown(options.unknown) +
+              "; each switch has its own slash: " + joined + " or " + apart;
+      break;
+    }
     case OptionError::kArgumentNotAllowed:
       line += "option '" + options.misused + "' doesn't allow an argument";
       break;

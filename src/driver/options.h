@@ -1,8 +1,9 @@
 // The command line: the options, wherever they stand among the words, read
 // as getopt_long reads them ("--dry-run"/"-n", "--keep-going"/"-k",
 // "--directory=DIR"/"-C DIR", "--verbose"/"-v", "--max-delete=N",
-// "--history[=N]", "--help"/"-h", "--version"/"-V", long ones also by a
-// start of their name), and the command tail, which is every other word and
+// "--history[=N]", "--help"/"-h"/"-?", "--version"/"-V", long ones also by
+// a start of their name), where the system's switches are written so the
+// "/x" switches too, and the command tail, which is every other word and
 // holds the retention.
 #ifndef TIDEWELL_DRIVER_OPTIONS_H_
 #define TIDEWELL_DRIVER_OPTIONS_H_
@@ -24,6 +25,7 @@ enum class OptionError {
   kArgumentRequired,    // "option '--directory' requires an argument"
   kAmbiguous,           // "option '--d' is ambiguous; possibilities: ..."
   kBadArgument,         // "invalid argument 'abc' for '--max-delete'"
+  kJoinedSwitches,      // "/NK": switches run together without their slashes
 };
 
 /// --max-delete's value: at most `value` mail files, or `value` percent of
@@ -55,6 +57,14 @@ struct Options {
   std::string misused;                  // the other errors: the option as getopt_long names it
   std::string argument;                 // kBadArgument: the value that is none of the option's
   std::vector<std::string> candidates;  // kAmbiguous: the options it could be
+                                        // kJoinedSwitches: each switch as typed
+
+  // How the cap and the history were given, for the lines that name them
+  // afterwards as the user wrote them: "--max-delete=" (whatever start of
+  // the name was typed, as getopt_long names an option), or the switch as
+  // typed with what joined its value ("/M ", "/m:"); "--history" or "/H".
+  std::string max_delete_as = "--max-delete=";
+  std::string history_as = "--history";
 
   // The first word of the tail that names a path. No number form holds one,
   // so it is most likely a directory that was meant for -C. RunDriver sets
@@ -64,13 +74,16 @@ struct Options {
 };
 
 /// Picks the options out of the words, as GNU tools do: a word is an option
-/// when it begins with "--", or with "-" and a letter ("-nk" holds two; in
-/// "-CDIR" and "-nC DIR" the rest of the word, or else the next word, is
-/// the directory), or, where the system's switches are written so, with "/"
-/// and a letter ("/N", "/K", "/V", "/H", "/C DIR" and "/M N" in either
-/// case, a value also as "/M:N"; any other such word is unknown). A lone
-/// "--" ends the options. Every other word, "-7" and "-.5" among them, is
-/// command tail, so "45 days" reads as before.
+/// when it begins with "--", or with "-" and a letter or "?" ("-nk" holds
+/// two; in "-CDIR" and "-nC DIR" the rest of the word, or else the next
+/// word, is the directory), or, where the system's switches are written
+/// so, with "/" ("/N", "/K", "/V", "/H", "/C DIR", "/M N", "/?" and "/HELP"
+/// in either case, a value also as "/M:N", several joined each with its
+/// slash, "/N/K"; "/H N" takes N when it is digits alone; any other such
+/// word is unknown). A lone "--" ends the options. Any other word that
+/// begins with "-" is a number ("-7", "-.5", "-&H1E") and command tail, or
+/// else unknown, so that no mistyped option becomes a run with the default
+/// days; every other word is command tail, so "45 days" reads as before.
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions = {});
 

@@ -334,7 +334,7 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
     if (!options.keep_going || stop.ends_run) throw;
     // Told in the words a stop at it would have used, and left for a
     // later run; the rest of the pass goes on. A dry run tells the same.
-    platform.ErrorWrite(FailureErrorLine(stop));
+    platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
     ++state.LeftCount;
     return;
   }
@@ -490,11 +490,12 @@ int64_t DeleteCapFiles(const DeleteCap& cap, int32_t found) {
   return cap.percent ? (cap.value * found + 99) / 100 : cap.value;
 }
 
-std::string OverDeleteCapLine(const DeleteCap& cap, int64_t would_go, int32_t found,
-                              int64_t allowed) {
-  std::string line =
-      "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
-      " mail files would be deleted, more than --max-delete=" + std::to_string(cap.value);
+// The cap is named as it was given: "--max-delete=25%", or "/M 25%".
+std::string OverDeleteCapLine(const DeleteCap& cap, const std::string& given_as, int64_t would_go,
+                              int32_t found, int64_t allowed) {
+  std::string line = "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
+                     " mail files would be deleted, more than " + given_as +
+                     std::to_string(cap.value);
   line += cap.percent ? "% allows (" + std::to_string(allowed) + ")" : " allows";
   return line + "; nothing deleted\n";
 }
@@ -518,8 +519,8 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
   const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, options, would_go);
   const int64_t allowed = DeleteCapFiles(*options.max_delete, state.FoundCount);
   if (would_go > allowed) {
-    platform.ErrorWrite(
-        OverDeleteCapLine(*options.max_delete, would_go, state.FoundCount, allowed));
+    platform.ErrorWrite(OverDeleteCapLine(*options.max_delete, options.max_delete_as, would_go,
+                                          state.FoundCount, allowed));
     state.OverDeleteCap = true;
     return;
   }

@@ -157,7 +157,7 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
     try {
       EnterRunDirectories(platform, options.directories);
     } catch (const FatalStop& stop) {
-      platform.ErrorWrite(FailureErrorLine(stop));
+      platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
       return kExitFatalStop;
     }
     platform.ConsoleWrite("tidewell " + std::string(kPackageVersion) + "\n" +
@@ -182,7 +182,7 @@ std::optional<int> PrepareRun(Platform& platform, const Options& options) {
   try {
     EnterRunDirectories(platform, options.directories);
   } catch (const FatalStop& stop) {
-    platform.ErrorWrite(FailureErrorLine(stop));
+    platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
     return kExitFatalStop;
   }
 

@@ -527,7 +527,7 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   if (!options.tail_words.empty()) {
     // "--history 7" would be read as the last 7 runs, or 7 days of them.
     const bool windows = platform.Conventions().slash_switches;
-    platform.ErrorWrite(std::string("tidewell: ") + (windows ? "/H" : "--history") +
+    platform.ErrorWrite("tidewell: " + options.history_as +
                         " shows the logged runs and takes no days: " +
                         QuotedWord(platform.ShownWord(options.tail)) + "; see " +
                         (windows ? "'tidewell /?'" : "'tidewell --help'") + "\n");
@@ -536,7 +536,7 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   try {
     EnterRunDirectories(platform, options.directories);
   } catch (const FatalStop& stop) {
-    platform.ErrorWrite(FailureErrorLine(stop));
+    platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
     return kExitFatalStop;
   }
   // It only reads, as a dry run does.
@@ -552,13 +552,15 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   };
   if (const Status status = OpenLogForReading(platform, name, file); !status.ok()) {
     if (IsNotThere(status.code())) {
-      platform.ErrorWrite("tidewell: " + std::string(kRunLogName) +
-                          ": not found; no run has been logged in this directory\n");
+      platform.ErrorWrite(
+          "tidewell: " + std::string(kRunLogName) + ": not found; " +
+          SystemWords("no run has been logged in this directory\n", platform.Conventions()));
       return kExitFatalStop;
     }
-    return cannot_read(status, status.code() == DosError::kAccessDenied && status.words().empty()
-                                   ? RefusalWords(platform, name)
-                                   : std::string());
+    return cannot_read(status,
+                       status.code() == DosError::kAccessDenied && status.words().empty()
+                           ? SystemWords(RefusalWords(platform, name), platform.Conventions())
+                           : std::string());
   }
 
   // Every run is shown as its block ends, and the screen gets the lines a

@@ -176,6 +176,28 @@ double ReadNumber(std::string_view text) {
   return ReadDecimalNumber(text, at);
 }
 
+bool BeginsWithNumber(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
+    ++at;
+  }
+  (void)ReadSign(text, at);
+  if (at < text.size() && text[at] == '&') {
+    ++at;
+    int base = 8;
+    if (at < text.size() && AsciiUpper(text[at]) == 'H') {
+      base = 16;
+      ++at;
+    } else if (at < text.size() && AsciiUpper(text[at]) == 'O') {
+      ++at;
+    }
+    return at < text.size() && DigitValue(text[at], base) >= 0;
+  }
+  DecimalDigits read;
+  ReadMantissa(text, at, read);
+  return read.seen_digit;
+}
+
 int32_t RoundToWhole(double value) {
   // The default rounding mode is to nearest, ties to even.
   const double rounded = std::nearbyint(value);

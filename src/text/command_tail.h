@@ -19,6 +19,12 @@ std::string NormalizeCommandTail(std::string_view raw);
 /// a double raises "Overflow".
 double ReadNumber(std::string_view text);
 
+/// Whether `text` begins with a number that ReadNumber reads, or with a
+/// sign before one: digits with a point or none ("5", "-.5", "- 1E2"), or
+/// "&H1E", "&O36", "&17" ("-&H1E" too, which ReadNumber reads as no number,
+/// the default retention as any negative one). "-", "-." and "-?" do not.
+bool BeginsWithNumber(std::string_view text);
+
 /// Rounds to the nearest whole number, a tie going to the even one; a result
 /// outside the signed 32-bit range raises "Overflow".
 int32_t RoundToWhole(double value);

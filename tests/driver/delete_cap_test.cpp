@@ -55,6 +55,42 @@ TEST(DeleteCapDecision, AShareOfTheFilesFoundIsRoundedUpToAWholeFile) {
   }
 }
 
+// The refusal names the cap as it was given: a Windows admin who typed
+// "/M 25%" reads "/M 25%", not a form of Linux.
+TEST(DeleteCapDecision, TheRefusalNamesTheCapAsItWasGiven) {
+  static const struct {
+    std::vector<std::string> arguments;
+    bool windows;
+    const char* cap;  // as the line names it
+  } kCases[] = {
+      {{"--max-delete=1"}, false, "--max-delete=1 allows"},
+      {{"--max", "1"}, false, "--max-delete=1 allows"},
+      {{"--max-delete=50%"}, false, "--max-delete=50% allows (2)"},
+      {{"/M", "1"}, true, "/M 1 allows"},
+      {{"/m", "50%"}, true, "/m 50% allows (2)"},
+      {{"/M:50%"}, true, "/M:50% allows (2)"},
+      {{"/K/M", "1"}, true, "/M 1 allows"},
+      {{"--max-delete=1"}, true, "--max-delete=1 allows"},
+      // The later one counts, under the name it was given by.
+      {{"/M", "9", "--max-delete=1"}, true, "--max-delete=1 allows"},
+      {{"--max-delete=9", "/m:1"}, true, "/m:1 allows"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    if (c.windows) platform.conventions = {true, true};
+    platform.arguments = c.arguments;
+    AddOld(platform, "MAIL1.DAT");
+    AddOld(platform, "MAIL2.DAT");
+    AddOld(platform, "MAIL3.DAT");
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(RunDriver(platform), 1) << what;
+    EXPECT_EQ(platform.errors, "tidewell: 3 of 3 mail files would be deleted, more than " +
+                                   std::string(c.cap) + "; nothing deleted\n")
+        << what;
+    EXPECT_TRUE(platform.removed.empty()) << what;
+  }
+}
+
 // A file in use, or read-only, is kept whatever the cap: it does not count.
 TEST(DeleteCapDecision, FilesTheRunKeepsAnywayDoNotCount) {
   FakePlatform platform;

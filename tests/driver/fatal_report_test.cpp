@@ -35,5 +35,35 @@ TEST(FatalReport, ReportLineOnAFreshLineThenPromptOnlyAtAConsole) {
   }
 }
 
+// The causes are the program's own words, a folder's on Windows; the file's
+// name and the system's words for the error are as they are.
+TEST(FatalReport, TheLineIsInTheWordsOfItsSystem) {
+  static const struct {
+    const char* subject;
+    const char* cause;
+    const char* detail;
+    const char* posix;
+    const char* windows;
+  } kCases[] = {
+      {"MAIL9.DAT", "is a directory, not removed", "",
+       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\n",
+       "tidewell: MAIL9.DAT: is a folder, not removed (File not found)\n"},
+      {"TideWell.Log", "cannot be created, no room in the directory", "",
+       "tidewell: TideWell.Log: cannot be created, no room in the directory (File not found)\n",
+       "tidewell: TideWell.Log: cannot be created, no room in the folder (File not found)\n"},
+      {"directory", "the run's directory is gone", "No such directory",
+       "tidewell: directory: the run's directory is gone (No such directory)\n",
+       "tidewell: directory: the run's folder is gone (No such directory)\n"},
+      {"MAIL1.DAT", "read-only, not removed", "",
+       "tidewell: MAIL1.DAT: read-only, not removed (File not found)\n",
+       "tidewell: MAIL1.DAT: read-only, not removed (File not found)\n"},
+  };
+  for (const auto& c : kCases) {
+    const FatalStop stop{kFileNotFound, {0x2C20, 0x0058}, c.subject, c.cause, c.detail};
+    EXPECT_EQ(FailureErrorLine(stop, {}), c.posix) << c.cause;
+    EXPECT_EQ(FailureErrorLine(stop, {true, true}), c.windows) << c.cause;
+  }
+}
+
 }  // namespace
 }  // namespace tidewell

@@ -28,7 +28,38 @@ TEST(OptionForms, LongShortJoinedAndAbbreviated) {
       {{"-7"}, "", {}, "", "-7"},
       {{"-.5"}, "", {}, "", "-.5"},
       {{"-&H1E"}, "", {}, "", "-&H1E"},
-      {{"-"}, "", {}, "", "-"},
+      // Negative numbers, in every form the number reading has, stay days.
+      {{"-1.5"}, "", {}, "", "-1.5"},
+      {{"-0"}, "", {}, "", "-0"},
+      {{"-&o17"}, "", {}, "", "-&o17"},
+      {{"-&17"}, "", {}, "", "-&17"},
+      {{"-5days"}, "", {}, "", "-5days"},
+      {{"- 5"}, "", {}, "", "- 5"},
+      {{"14", "-5"}, "", {}, "", "14 -5"},
+      // Any other word that begins with "-" is no number, and would be a
+      // run with the default days: it is an unknown option.
+      {{"-"}, "", {}, "-", ""},
+      {{"-", "45"}, "", {}, "-", "45"},
+      {{"-!"}, "", {}, "-!", ""},
+      {{"-."}, "", {}, "-.", ""},
+      {{"-.E5"}, "", {}, "-.E5", ""},
+      {{"-+5"}, "", {}, "-+5", ""},
+      {{"-&"}, "", {}, "-&", ""},
+      {{"-&H"}, "", {}, "-&H", ""},
+      {{"-&HG"}, "", {}, "-&HG", ""},
+      {{"-&8"}, "", {}, "-&8", ""},
+      {{"14", "-/"}, "", {}, "-/", "14"},
+      {{"-foo"}, "", {}, "-foo", ""},
+      {{"-zz", "14"}, "", {}, "-zz", "14"},
+      {{"--frob"}, "", {}, "--frob", ""},
+      {{"14", "--frob=1"}, "", {}, "--frob=1", "14"},
+      // "-?" is the help, as a DOS hand types it.
+      {{"-?"}, "h", {}, "", ""},
+      {{"7", "-?"}, "h", {}, "", "7"},
+      {{"-n?"}, "hn", {}, "", ""},
+      {{"-?x"}, "", {}, "-?x", ""},
+      {{"--", "-?"}, "", {}, "", "-?"},
+      {{"--", "-!"}, "", {}, "", "-!"},
       {{"-h"}, "h", {}, "", ""},
       {{"--help"}, "h", {}, "", ""},
       {{"--version"}, "V", {}, "", ""},
@@ -252,7 +283,50 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
       // A word of a Windows switch's form that is none of the program's.
       {{"/x", "7"}, kWindows, "tidewell: unknown option '/x'; see 'tidewell /?'\n"},
       {{"7", "/DRY"}, kWindows, "tidewell: unknown option '/DRY'; see 'tidewell /?'\n"},
-      {{"/NK"}, kWindows, "tidewell: unknown option '/NK'; see 'tidewell /?'\n"},
+      // Switches joined without their slashes, as robocopy and xcopy refuse
+      // them: each is asked for with its own.
+      {{"/NK"},
+       kWindows,
+       "tidewell: unknown option '/NK'; each switch has its own slash: /N/K or /N /K; see "
+       "'tidewell /?'\n"},
+      {{"/nkv", "14"},
+       kWindows,
+       "tidewell: unknown option '/nkv'; each switch has its own slash: /n/k/v or /n /k /v; "
+       "see 'tidewell /?'\n"},
+      {{"/N/KV"},
+       kWindows,
+       "tidewell: unknown option '/N/KV'; each switch has its own slash: /N/K/V or /N /K /V; "
+       "see 'tidewell /?'\n"},
+      {{"/NX"}, kWindows, "tidewell: unknown option '/NX'; see 'tidewell /?'\n"},
+      {{"/N/X"}, kWindows, "tidewell: unknown option '/N/X'; see 'tidewell /?'\n"},
+      {{"/N/"}, kWindows, "tidewell: unknown option '/N/'; see 'tidewell /?'\n"},
+      {{"/"}, kWindows, "tidewell: unknown option '/'; see 'tidewell /?'\n"},
+      {{"//N"}, kWindows, "tidewell: unknown option '//N'; see 'tidewell /?'\n"},
+      {{"/5"}, kWindows, "tidewell: unknown option '/5'; see 'tidewell /?'\n"},
+      {{"/HELPS"}, kWindows, "tidewell: unknown option '/HELPS'; see 'tidewell /?'\n"},
+      {{"/HELP:1"}, kWindows, "tidewell: unknown option '/HELP:1'; see 'tidewell /?'\n"},
+      {{"/?:1"}, kWindows, "tidewell: option '/?' doesn't allow an argument; see 'tidewell /?'\n"},
+      {{"/n/k:1"},
+       kWindows,
+       "tidewell: option '/k' doesn't allow an argument; see 'tidewell /?'\n"},
+      // A switch that takes a value and does not end its word has none.
+      {{"/C/N", "MAIL"},
+       kWindows,
+       "tidewell: option '/C' requires an argument; see 'tidewell /?'\n"},
+      {{"/N/M"}, kWindows, "tidewell: option '/M' requires an argument; see 'tidewell /?'\n"},
+      {{"/N/m:abc"}, kWindows, "tidewell: invalid argument 'abc' for '/m'; see 'tidewell /?'\n"},
+      {{"/M:25%/N"}, kWindows, "tidewell: invalid argument '25%/N' for '/M'; see 'tidewell /?'\n"},
+      // "/H N" takes N when it is digits alone, and tells it as "/H:N" is.
+      {{"/H", "0"}, kWindows, "tidewell: invalid argument '0' for '/H'; see 'tidewell /?'\n"},
+      {{"/h", "2147483648"},
+       kWindows,
+       "tidewell: invalid argument '2147483648' for '/h'; see 'tidewell /?'\n"},
+      // The dash words of either system.
+      {{"-!"}, kPosix, "tidewell: unknown option '-!'; see 'tidewell --help'\n"},
+      {{"14", "-"}, kPosix, "tidewell: unknown option '-'; see 'tidewell --help'\n"},
+      {{"-foo"}, kPosix, "tidewell: unknown option '-foo'; see 'tidewell --help'\n"},
+      {{"--frob"}, kPosix, "tidewell: unknown option '--frob'; see 'tidewell --help'\n"},
+      {{"-#"}, kWindows, "tidewell: unknown option '-#'; see 'tidewell /?'\n"},
       {{"/CD:\\BRIX"}, kWindows, "tidewell: unknown option '/CD:\\BRIX'; see 'tidewell /?'\n"},
       {{"14", "/C"}, kWindows, "tidewell: option '/C' requires an argument; see 'tidewell /?'\n"},
       {{"/c"}, kWindows, "tidewell: option '/c' requires an argument; see 'tidewell /?'\n"},
@@ -312,6 +386,12 @@ TEST(OptionForms, WindowsSwitchesInEitherCase) {
       {{"/C", "/N"}, false, false, {"/N"}, ""},
       {{"/N", "/K", "/C", "D:\\MAIL", "-C", "SUB", "14"}, true, true, {"D:\\MAIL", "SUB"}, "14"},
       {{"-n", "/k"}, true, true, {}, ""},
+      // Several in one word, each with its slash, as robocopy takes them.
+      {{"/N/K"}, true, true, {}, ""},
+      {{"/n/k", "14"}, true, true, {}, "14"},
+      {{"14", "/K/n"}, true, true, {}, "14"},
+      {{"/N/C", "D:\\MAIL", "14"}, true, false, {"D:\\MAIL"}, "14"},
+      {{"/K/C:D:\\MAIL"}, false, true, {"D:\\MAIL"}, ""},
   };
   for (const auto& c : kCases) {
     const Options options = ParseOptions(c.words, kWindows);
@@ -325,6 +405,71 @@ TEST(OptionForms, WindowsSwitchesInEitherCase) {
   }
   // On Linux a "/N" is a path where the days go, as before.
   EXPECT_EQ(ParseOptions({"/N"}, kPosix).path_word, "/N");
+}
+
+// The forms a Windows hand types beside those: switches joined each with
+// its slash, "/?", "/HELP" and "-?" for the help, "/H N" as "/M N", and
+// the cap remembered as it was given, for the line that names it.
+TEST(OptionForms, WindowsFormsAsAWindowsHandTypesThem) {
+  static const struct {
+    std::vector<std::string> words;
+    // h help, n dry run, k keep going, v verbose, H history.
+    const char* set;
+    int64_t history_runs;
+    const char* tail;
+    const char* max_delete_as;
+    const char* history_as;
+  } kCases[] = {
+      {{"/N/K/V"}, "nkv", 0, "", "--max-delete=", "--history"},
+      {{"/v/N/k", "7"}, "nkv", 0, "7", "--max-delete=", "--history"},
+      {{"/?"}, "h", 0, "", "--max-delete=", "--history"},
+      {{"7", "/?"}, "h", 0, "7", "--max-delete=", "--history"},
+      {{"-?"}, "h", 0, "", "--max-delete=", "--history"},
+      {{"/N/?"}, "hn", 0, "", "--max-delete=", "--history"},
+      {{"/HELP"}, "h", 0, "", "--max-delete=", "--history"},
+      {{"/help"}, "h", 0, "", "--max-delete=", "--history"},
+      {{"/Help", "14"}, "h", 0, "14", "--max-delete=", "--history"},
+      {{"/N/HELP"}, "hn", 0, "", "--max-delete=", "--history"},
+      {{"/H", "2"}, "H", 2, "", "--max-delete=", "/H"},
+      {{"/h", "12"}, "H", 12, "", "--max-delete=", "/h"},
+      {{"/H:2"}, "H", 2, "", "--max-delete=", "/H"},
+      {{"/N/H", "3"}, "nH", 3, "", "--max-delete=", "/H"},
+      {{"--history=4"}, "H", 4, "", "--max-delete=", "--history"},
+      {{"--hist"}, "H", 0, "", "--max-delete=", "--history"},
+      // Any other word after /H is a word of its own, as after --history.
+      {{"/H", "2w"}, "H", 0, "2w", "--max-delete=", "/H"},
+      {{"/H", "-5"}, "H", 0, "-5", "--max-delete=", "/H"},
+      {{"/H", "1.5"}, "H", 0, "1.5", "--max-delete=", "/H"},
+      {{"/H:2", "7"}, "H", 2, "7", "--max-delete=", "/H"},
+      {{"/H/N", "7"}, "nH", 0, "7", "--max-delete=", "/H"},
+      {{"/M", "25%"}, "", 0, "", "/M ", "--history"},
+      {{"/m:25%", "14"}, "", 0, "14", "/m:", "--history"},
+      {{"/K/M", "25%", "14"}, "k", 0, "14", "/M ", "--history"},
+      {{"--max-delete=25%"}, "", 0, "", "--max-delete=", "--history"},
+      {{"--max", "25%"}, "", 0, "", "--max-delete=", "--history"},
+      // Negative numbers stay days here too.
+      {{"-5"}, "", 0, "-5", "--max-delete=", "--history"},
+      {{"-1.5"}, "", 0, "-1.5", "--max-delete=", "--history"},
+      {{"&H1E"}, "", 0, "&H1E", "--max-delete=", "--history"},
+      {{"-&H1E"}, "", 0, "-&H1E", "--max-delete=", "--history"},
+  };
+  for (const auto& c : kCases) {
+    const Options options = ParseOptions(c.words, kWindows);
+    const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.error, OptionError::kNone) << what;
+    const std::string set = c.set;
+    EXPECT_EQ(options.help, set.find('h') != std::string::npos) << what;
+    EXPECT_EQ(options.dry_run, set.find('n') != std::string::npos) << what;
+    EXPECT_EQ(options.keep_going, set.find('k') != std::string::npos) << what;
+    EXPECT_EQ(options.verbose, set.find('v') != std::string::npos) << what;
+    EXPECT_EQ(options.history, set.find('H') != std::string::npos) << what;
+    EXPECT_EQ(options.history_runs, c.history_runs) << what;
+    EXPECT_EQ(options.tail, c.tail) << what;
+    EXPECT_EQ(options.max_delete_as, c.max_delete_as) << what;
+    EXPECT_EQ(options.history_as, c.history_as) << what;
+  }
+  // On Linux "-?" is the help too.
+  EXPECT_TRUE(ParseOptions({"-?"}, kPosix).help);
 }
 
 // Words that name no path keep the meaning the command tail gives them;
@@ -381,7 +526,7 @@ TEST(OptionForms, TheHelpShowsEveryOptionInEachSystemsForms) {
        {"  /C DIR, -C DIR, --directory=DIR\n"
         "                   run in folder DIR as if started there; the log is DIR's\n",
         "  /K, -k, --keep-going\n", "  /N, -n, --dry-run\n", "  /V, -v, --verbose\n",
-        "  /M N, --max-delete=N\n", "  /H, /H:N, --history[=N]\n",
+        "  /M N, --max-delete=N\n", "  /H [N], /H:N, --history[=N]\n",
         "  /?, -h, --help   show this help and exit\n",
         "  -V, --version    show the version and exit\n",
         "  --               end the options; the words after it are DAYS\n"}},

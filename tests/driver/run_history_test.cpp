@@ -363,6 +363,47 @@ TEST(RunHistory, WhatStopsIt) {
   }
 }
 
+// On Windows the lines name the switch as it was typed, and a folder is a
+// folder; "/H N" takes N as "/M N" does, when it is digits alone.
+TEST(RunHistory, WhatStopsItOnWindows) {
+  static const struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* errors;
+  } kCases[] = {
+      {{"/H"}, 1, "tidewell: TideWell.Log: not found; no run has been logged in this folder\n"},
+      {{"/H", "7"},
+       1,
+       "tidewell: TideWell.Log: not found; no run has been logged in this folder\n"},
+      {{"/h", "1.5"},
+       2,
+       "tidewell: /h shows the logged runs and takes no days: '1.5'; see 'tidewell /?'\n"},
+      {{"/H:2", "7"},
+       2,
+       "tidewell: /H shows the logged runs and takes no days: '7'; see 'tidewell /?'\n"},
+      {{"--history", "7"},
+       2,
+       "tidewell: --history shows the logged runs and takes no days: '7'; see 'tidewell /?'\n"},
+  };
+  for (const Case& c : kCases) {
+    HistoryRun run(c.arguments);
+    run.platform.conventions = {true, true};
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.Go().status, c.status) << what;
+    EXPECT_EQ(run.platform.errors, c.errors) << what;
+    EXPECT_EQ(run.platform.console, "") << what;
+  }
+  HistoryRun last({"/H", "1"});
+  last.platform.conventions = {true, true};
+  last.platform.AddFile("TideWell.Log", 2026, 12, 23).content =
+      Block("12-22-2026", "14 (from commandline)", "", "0/12") +
+      Block("12-23-2026", "30 (default)", "", "0/11");
+  EXPECT_EQ(last.Go().status, 0) << last.platform.errors;
+  EXPECT_EQ(
+      last.platform.console,
+      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+}
+
 TEST(RunHistory, ALogThatCannotBeRead) {
   static const struct Case {
     const char* what;

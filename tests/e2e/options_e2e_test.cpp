@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/options.h"
 #include "e2e/expected_runs.h"
 #include "e2e/harness_run.h"
 #include "e2e/mail_dir.h"
@@ -317,6 +318,47 @@ TEST(OptionFormsEndToEnd, MisusedOptionsDoNothing) {
   };
   for (const auto& c : kCases) {
     MailDir(kLogWithItsMark).ExpectNothingDone(c.words, 2, c.error_line);
+  }
+}
+
+// A word that begins with "-" was a number of days unless it was an
+// option: "-?", the help a DOS hand types first, was a real run with 30
+// days. Now it is the help, and a word that is neither option nor number
+// is refused; in a directory with old mail, nothing is touched.
+TEST(OptionFormsEndToEnd, ADashWordThatIsNoNumberPrunesNothing) {
+  const std::string help = UsageText({});
+  static const struct {
+    std::vector<std::string> words;
+    int status;
+    bool help;
+    const char* error_line;
+  } kCases[] = {
+      {{"-?"}, 0, true, ""},
+      {{"14", "-?"}, 0, true, ""},
+      {{"-zz"}, 2, false, "tidewell: unknown option '-zz'; see 'tidewell --help'\n"},
+      {{"-!", "14"}, 2, false, "tidewell: unknown option '-!'; see 'tidewell --help'\n"},
+      {{"-"}, 2, false, "tidewell: unknown option '-'; see 'tidewell --help'\n"},
+      {{"-", "14"}, 2, false, "tidewell: unknown option '-'; see 'tidewell --help'\n"},
+      {{"14", "-."}, 2, false, "tidewell: unknown option '-.'; see 'tidewell --help'\n"},
+      {{"-foo"}, 2, false, "tidewell: unknown option '-foo'; see 'tidewell --help'\n"},
+      {{"--frob", "14"}, 2, false, "tidewell: unknown option '--frob'; see 'tidewell --help'\n"},
+  };
+  for (const auto& c : kCases) {
+    MailDir here(kLogWithItsMark);
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = here.dir.Run(c.words);
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.out, c.help ? help : "") << what;
+    EXPECT_EQ(run.err, c.error_line) << what;
+    here.ExpectUntouched(what);
+  }
+  // Negative numbers stay days, the default's as before.
+  for (const char* days : {"-5", "-1.5", "-&H1E"}) {
+    MailDir here;
+    const RunResult run = here.dir.Run({days});
+    EXPECT_EQ(run.status, 0) << days;
+    EXPECT_EQ(run.err, "") << days;
+    here.ExpectPruned(days, "30 (default)");
   }
 }
 

@@ -71,7 +71,7 @@ done
 mkdir -p "$scratch/stopping/TideWell.Log"
 screen=$(on_console "$scratch/stopping" k)
 for line in "Path/File access error in module TIDEWELL at address 2B10:0030" \
-            "tidewell: TideWell.Log: is a directory, not a log (" \
+            "tidewell: TideWell.Log: is a folder, not a log (" \
             "Hit any key to return to system" "status 1"; do
   if ! printf '%s\n' "$screen" | grep -qF "$line"; then
     printf 'missing "%s" in:\n%s\n' "$line" "$screen"

@@ -105,6 +105,26 @@ TEST(NormalizeCommandTail, CutsAtReturnTrimsLeadingBlanksOnlyAndUppercases) {
   }
 }
 
+// What a word that begins with "-" may be: a number, of any form the
+// reading has, or else none (and then an option or nothing).
+TEST(BeginsWithNumber, TheFormsOfTheReadingAndASignBeforeThem) {
+  static const struct {
+    const char* text;
+    bool number;
+  } kCases[] = {
+      {"45", true},   {"-5", true},   {"+5", true},    {"-1.5", true},   {"-.5", true},
+      {"-5.", true},  {"- 5", true},  {" -5", true},   {"-5days", true}, {"-1E2", true},
+      {"-0", true},   {"&H1E", true}, {"-&H1E", true}, {"-&h1e", true},  {"-&O17", true},
+      {"-&17", true}, {"", false},    {"-", false},    {"-.", false},    {"-?", false},
+      {"-!", false},  {"-+5", false}, {"--5", false},  {"-E5", false},   {"-.E5", false},
+      {"-&", false},  {"-&H", false}, {"-&HG", false}, {"-&O8", false},  {"-&8", false},
+      {"-x5", false}, {"abc", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(BeginsWithNumber(c.text), c.number) << '"' << c.text << '"';
+  }
+}
+
 TEST(RoundToWhole, NearestWithTiesToEven) {
   static const struct {
     double value;

@@ -92,9 +92,13 @@ TEST(WindowsTaskLine, TheQuotingSurvivesThePromptAndSchtasks) {
       {"with -C",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" -C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" -C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
-      {"with /K /C, as the manual has it",
+      {"with /K /C",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" /K /C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
+      // The lone "%" stays as it is, at the prompt and in the task.
+      {"with /K /M 25% /C, as the manual has it",
+       R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" /K /M 25% /C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
+       R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /M 25% /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
       {"with cd /d",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"cd /d D:\BRIX\MAIL ^&^& \"C:\Program Files\Tidewell\tidewell.exe\" 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c "cd /d D:\BRIX\MAIL && "C:\Program Files\Tidewell\tidewell.exe" 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
@@ -117,9 +121,10 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   dir.WriteDatedDaysAgo("MAIL/MAIL2.DAT", 3);
 
   // The manual's command, as the task runs it: /C names the mail folder,
-  // and /K goes on past a file that cannot go.
+  // /K goes on past a file that cannot go, and /M 25% lets the one old
+  // file of two go.
   std::string task =
-      R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
+      R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /M 25% /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")";
   ReplaceAll(task, R"(C:\Program Files)", programs);
   ReplaceAll(task, R"(D:\BRIX\MAIL)", Backslashed(dir.At("MAIL")));
   ReplaceAll(task, R"(D:\BRIX\tidewell-errors.txt)", Backslashed(dir.At("errors.txt")));
@@ -147,7 +152,7 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
   // file at each run, its status the task's.
   ASSERT_NE(CreateDirectoryA(dir.At("MAIL/MAIL9.DAT").c_str(), nullptr), 0);
   dir.SetTime("MAIL/MAIL9.DAT", NoonDaysAgo(100));
-  const std::string line = "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n";
+  const std::string line = "tidewell: MAIL9.DAT: is a folder, not removed (File not found)\r\n";
   for (const std::string& errors : {line, line + line}) {
     const ProcessResult stopping = RunAsTask(task, elsewhere, dir);
     EXPECT_EQ(stopping.status, 1) << seen();

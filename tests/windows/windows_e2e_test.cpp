@@ -110,7 +110,7 @@ TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
        "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\r\n"},
       {"directory", 0, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\r\n"},
+       "tidewell: MAIL9.DAT: is a folder, not removed (File not found)\r\n"},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
@@ -221,15 +221,20 @@ TEST(WindowsEndToEnd, TheHistoryReadsALogThatARunHolds) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const RunResult run = dir.Run({"/h:1"});
-  const RunResult with_days = dir.Run({"/H", "7"});
+  const RunResult spaced = dir.Run({"/H", "1"});
+  const RunResult with_days = dir.Run({"/H", "7.5"});
   CloseHandle(held);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Started               Days From        Deleted  Found  Ended\r\n"
             "12-24-2026 03:00:01     14 commandline       0      ?  running or stopped\r\n");
+  // "/H 1" is "/H:1", as "/M 1" is "/M:1"; a word that is not digits
+  // alone is a word of its own, and days are refused beside /H.
+  EXPECT_EQ(spaced.status, 0) << spaced.err;
+  EXPECT_EQ(spaced.out, run.out);
   EXPECT_EQ(with_days.status, 2);
   EXPECT_EQ(with_days.err,
-            "tidewell: /H shows the logged runs and takes no days: '7'; see 'tidewell /?'\r\n");
+            "tidewell: /H shows the logged runs and takes no days: '7.5'; see 'tidewell /?'\r\n");
   EXPECT_EQ(dir.Read("TideWell.Log"), log);
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
 }

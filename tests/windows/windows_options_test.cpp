@@ -23,7 +23,15 @@ TEST(WindowsCommandLine, ASwitchOrAPathWhereTheDaysGoDoesNothing) {
     std::string error_line;
   } kCases[] = {
       {{"/x", "7"}, "tidewell: unknown option '/x'; see 'tidewell /?'\r\n"},
-      {{"7", "/NK"}, "tidewell: unknown option '/NK'; see 'tidewell /?'\r\n"},
+      {{"7", "/NK"},
+       "tidewell: unknown option '/NK'; each switch has its own slash: /N/K or /N /K; see "
+       "'tidewell /?'\r\n"},
+      {{"/N/X"}, "tidewell: unknown option '/N/X'; see 'tidewell /?'\r\n"},
+      {{"/5"}, "tidewell: unknown option '/5'; see 'tidewell /?'\r\n"},
+      {{"-zz"}, "tidewell: unknown option '-zz'; see 'tidewell /?'\r\n"},
+      {{"-!", "14"}, "tidewell: unknown option '-!'; see 'tidewell /?'\r\n"},
+      {{"/N/M:abc"}, "tidewell: invalid argument 'abc' for '/M'; see 'tidewell /?'\r\n"},
+      {{"/h", "0"}, "tidewell: invalid argument '0' for '/h'; see 'tidewell /?'\r\n"},
       {{"/C"}, "tidewell: option '/C' requires an argument; see 'tidewell /?'\r\n"},
       {{"/dry-run"}, "tidewell: unknown option '/dry-run'; see 'tidewell /?'\r\n"},
       {{"/M", "abc", "7"}, "tidewell: invalid argument 'abc' for '/M'; see 'tidewell /?'\r\n"},
@@ -67,6 +75,66 @@ TEST(WindowsCommandLine, SlashSwitches) {
     here.ExpectUntouched(directory);
     EXPECT_EQ(there.dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}))
         << directory;
+  }
+}
+
+// The help in every form a Windows hand types it, the same bytes as
+// --help; "/?" as typed reaches the program, which reads it as the help.
+TEST(WindowsCommandLine, TheHelpInEveryForm) {
+  MailDir here;
+  const RunResult reference = here.dir.Run({"--help"});
+  ASSERT_EQ(reference.status, 0);
+  ASSERT_EQ(reference.out.rfind("Usage: tidewell [OPTION]... [DAYS]\r\n", 0), 0u);
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"/?"}, {"-?"}, {"/HELP"}, {"/help"}, {"/Help", "14"}, {"/N/?"}, {"7", "-?"}}) {
+    const std::string what = ::testing::PrintToString(words);
+    const RunResult run = here.dir.Run(words);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.out, reference.out) << what;
+    EXPECT_EQ(run.err, "") << what;
+  }
+  here.ExpectUntouched("the help");
+}
+
+// Switches joined each with its slash, as robocopy takes them; the cap's
+// refusal names the cap as it was typed.
+TEST(WindowsCommandLine, JoinedSwitchesAndTheCapAsTyped) {
+  {
+    MailDir here;
+    const RunResult run = here.dir.Run({"/N/K/V", "7"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Would delete MAIL1.DAT, 100 days old\r\n"), std::string::npos)
+        << run.out;
+    here.ExpectUntouched("/N/K/V");
+  }
+  {
+    MailDir here;
+    const RunResult run = here.dir.Run({"/k/v", "14"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("MAIL1.DAT"), std::string::npos) << run.out;
+    here.ExpectPruned("/k/v", "14 (from commandline)");
+  }
+  static const struct {
+    std::vector<std::string> words;
+    const char* cap;
+  } kCaps[] = {
+      {{"/M", "25%"}, "/M 25% allows (1)"},
+      {{"/K/m:1"}, "/m:1 allows"},
+      {{"--max-delete=1"}, "--max-delete=1 allows"},
+  };
+  for (const auto& c : kCaps) {
+    ScratchDir dir;
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}) {
+      dir.WriteDatedDaysAgo(name, 100);
+    }
+    const std::string what = ::testing::PrintToString(c.words);
+    const RunResult run = dir.Run(c.words);
+    EXPECT_EQ(run.status, 1) << what;
+    EXPECT_EQ(run.err, "tidewell: 3 of 3 mail files would be deleted, more than " +
+                           std::string(c.cap) + "; nothing deleted\r\n")
+        << what;
+    EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << what;
   }
 }
 

@@ -80,7 +80,7 @@ TEST(ArgumentsOfCommandLine, WordsInCodePage437) {
       {L"tidewell.exe", {}},
       {L"tidewell.exe 14 --dry-run", {"14", "--dry-run"}},
       {L"\"C:\\Program Files\\tidewell.exe\" \"45 days\"", {"45 days"}},
-      {L"tidewell /?", {"--help"}},
+      {L"tidewell /?", {"/?"}},
       {L"tidewell \u00e9t\u00e9", {"\x82t\x82"}},
       {L"tidewell -\u4e00", {"-?"}},
   };

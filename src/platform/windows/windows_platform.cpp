@@ -236,8 +236,7 @@ std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line) {
   wchar_t** split = CommandLineToArgvW(command_line, &count);
   if (split == nullptr) return words;
   for (int i = 1; i < count; ++i) {
-    const std::string word = Cp437OrQuestionMarks(split[i]);
-    words.push_back(word == "/?" ? "--help" : word);
+    words.push_back(Cp437OrQuestionMarks(split[i]));
   }
   LocalFree(split);
   return words;

@@ -23,7 +23,8 @@ DosError DosErrorFromWin32(uint32_t error, FileOperation operation);
 LocalDateTime LocalTimeOfFileTime(uint64_t ticks);
 
 /// The words of a Windows command line after the program's name, in code
-/// page 437 ("?" for a character it has not); "/?" becomes "--help".
+/// page 437 ("?" for a character it has not), as typed: the options read
+/// "/?" as the help, as they read every other switch.
 std::vector<std::string> ArgumentsOfCommandLine(const wchar_t* command_line);
 
 }  // namespace tidewell
