@@ -502,6 +502,46 @@ std::string OverDeleteCapLine(const DeleteCap& cap, const std::string& given_as,
 
 }  // namespace
 
+void FinishHeldFiles(Platform& platform, RunState& state) {
+  std::vector<HeldFile> finished;
+  if (const Status status = platform.FinishHeldFiles(finished); !status.ok()) {
+    RaiseRunStop(Service::kHoldingPlace, status, std::string(kHoldingPlaceName));
+  }
+  const std::string place(kHoldingPlaceName);
+  for (const HeldFile& file : finished) {
+    const std::string name = EscapeControls(file.name);
+    const std::string held = place + "/" + EscapeControls(file.held);
+    switch (file.fate) {
+      case HeldFate::kRemoved:
+      case HeldFate::kStillOpen:
+        break;
+      case HeldFate::kPutBack:
+        // Its log line said it went; it is back, as written after.
+        platform.ErrorWrite("tidewell: " + name +
+                            ": written after a run removed it, and put back under its name\n");
+        break;
+      case HeldFate::kNameTaken:
+        platform.ErrorWrite("tidewell: " + name +
+                            ": written after a run removed it, but a new file has its name; "
+                            "kept as " +
+                            held + "\n");
+        ++state.LeftCount;
+        break;
+      case HeldFate::kOpenedAsRemoved:
+        TellOpenedWhileRemoved(platform, state, held);
+        break;
+      case HeldFate::kNotHeld:
+        platform.ErrorWrite("tidewell: " + held + ": no file a run moved aside; left alone\n");
+        ++state.LeftCount;
+        break;
+      case HeldFate::kFailed:
+        platform.ErrorWrite("tidewell: " + held + ": cannot be finished (" + file.words + ")\n");
+        ++state.LeftCount;
+        break;
+    }
+  }
+}
+
 void PruneMailFiles(Platform& platform, RunState& state, const Options& options) {
   const UncheckedRemovalsNote note(platform, state);
   WatchedRemoval watched(platform, state);

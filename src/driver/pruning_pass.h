@@ -66,6 +66,11 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
 /// its delete would look at it, and when more would go than the cap allows,
 /// none is deleted: standard error says how many would have gone, and
 /// OverDeleteCap is set. With verbose, each deletion line is shown too.
+/// Finishes what earlier runs moved aside (Platform::FinishHeldFiles),
+/// before the listing: says on standard error which files were put back
+/// because they were written since, and each that could not be finished;
+/// a holding place that is not the run's own stops the run.
+void FinishHeldFiles(Platform& platform, RunState& state);
 void PruneMailFiles(Platform& platform, RunState& state, const Options& options);
 
 }  // namespace tidewell

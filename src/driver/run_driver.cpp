@@ -89,6 +89,9 @@ void Run(Platform& platform, const Options& options, RunState& state) {
   // same instant.
   state.log.WriteHeader(platform.Now());
   state.log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail);
+  // What the last run moved aside goes, or comes back, before the listing:
+  // a file put back is listed as it is now.
+  if (!options.dry_run) FinishHeldFiles(platform, state);
 
   Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
   const ListingOutcome listed =

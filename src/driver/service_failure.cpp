@@ -16,6 +16,7 @@ constexpr FailureSite kDeleteFind{0x2C20, 0x0058};
 constexpr FailureSite kDeleteRemove{0x2C20, 0x009E};
 constexpr FailureSite kEnterDirectory{0x2D08, 0x0016};
 constexpr FailureSite kDirectoryHold{0x2C20, 0x0030};
+constexpr FailureSite kHoldingPlace{0x2C20, 0x0010};
 }  // namespace site
 
 constexpr unsigned Of(Service service) { return 1u << static_cast<unsigned>(service); }
@@ -184,6 +185,20 @@ constexpr Row kRows[] = {
      kPermissionDenied,
      site::kDirectoryHold,
      "not removed, another program holds the directory locked"},
+
+    // What stands under the holding place's name is the run's own
+    // directory or nothing; anything else was planted there.
+    {Of(Service::kHoldingPlace),
+     {.error = DosError::kAccessDenied},
+     kPathFileAccessError,
+     site::kHoldingPlace,
+     "is not the run's own directory (a link, a file, another account's, or open to other "
+     "accounts); nothing removed"},
+    {Of(Service::kHoldingPlace),
+     {},
+     kPathFileAccessError,
+     site::kHoldingPlace,
+     "cannot be read; nothing removed"},
 
     {Of(Service::kEnterDirectory),
      {.error = DosError::kAccessDenied},

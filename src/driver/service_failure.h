@@ -26,6 +26,7 @@ enum class Service {
   kDeleteFind,      // the delete's search for its file
   kDeleteRemove,    // the delete itself
   kDirectoryHold,   // holding the directory against previews for the removals
+  kHoldingPlace,    // finishing what an earlier run moved aside
   kEnterDirectory,  // making the directory of -C the run's
 };
 

@@ -172,6 +172,28 @@ class RemovalClaim {
   virtual void LetGo() {}
 };
 
+/// Where a removal puts a mail file on POSIX until the next run (see
+/// Platform::FinishHeldFiles): a directory of the run's own in the run's
+/// directory, hidden from a DOS or Windows listing as every dot name is.
+inline constexpr std::string_view kHoldingPlaceName = ".TideWell.Hold";
+
+/// What became of a mail file that an earlier run moved aside.
+enum class HeldFate {
+  kRemoved,          // nobody wrote it since: gone now, as its log line said
+  kPutBack,          // written since: back under its name
+  kNameTaken,        // written since, but a file of its name is there: left held
+  kStillOpen,        // another program has it open: left for the next run
+  kOpenedAsRemoved,  // opened as it was removed: what that program writes is lost
+  kNotHeld,          // no run's held name: left alone
+  kFailed,           // could not be finished: `words` say why
+};
+struct HeldFile {
+  std::string name;  // the mail file's own name, or the entry's for kNotHeld
+  std::string held;  // its name in the holding place
+  HeldFate fate = HeldFate::kRemoved;
+  std::string words;
+};
+
 /// Held from just before a removal until its log line is written: the
 /// signals that would end the run (on POSIX SIGTERM, SIGINT, SIGHUP, SIGQUIT
 /// and SIGPIPE) wait meanwhile, and act as they would have once it is
@@ -346,6 +368,23 @@ class Platform {
   /// previews are not held off and the run goes on. Windows, whose look
   /// shares everything, holds nothing.
   virtual Status HoldDirectoryForRemoval() { return Status::Ok(); }
+  /// On POSIX a removal moves a regular file aside into the holding place
+  /// (kHoldingPlaceName) rather than unlinking it: a program that reached
+  /// the file before (by its name, by an O_PATH descriptor as smbd does
+  /// before it reopens the file, or by waiting on the lease) and opens it
+  /// only after gets the held file, never one without a name. The next run
+  /// that removes finishes what an earlier one held, before its listing:
+  /// a file nobody wrote since and nobody has open is removed, one that was
+  /// written is put back under its name, and `finished` says what became
+  /// of each. A holding place that is missing holds nothing; one that is
+  /// not the run's own (a link, a file, a FIFO, another account's
+  /// directory, one open to other accounts) is refused as kAccessDenied,
+  /// for the finishing and the removals alike. Windows, whose delete waits
+  /// for the last handle to close, holds nothing.
+  virtual Status FinishHeldFiles(std::vector<HeldFile>& finished) {
+    finished.clear();
+    return Status::Ok();
+  }
   /// A claim for a preview, which never removes: the same look, and the same
   /// InUse, but it never waits, and never makes a run that removes see the
   /// file in use. On POSIX a preview holds the run's directory with a shared

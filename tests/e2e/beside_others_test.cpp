@@ -160,12 +160,12 @@ TEST(BesideOthers, AMailFileWrittenSinceTheListingIsJudgedAsItIsNow) {
 }
 
 // Another program opens the mail file while the run holds its lease: held
-// at the run's last look at the lease before the unlink (its third fcntl on
-// the file, after F_SETSIG and F_SETLEASE), the
-// opener waits, the lease shows it breaking, and the file is in use: kept,
-// told as today, and the opener gets the file with its name. Held at the
-// unlink itself, the file is gone before the break can keep it: standard
-// error says so, and the run ends with 1.
+// at the run's last look at the lease before the removal (its third fcntl
+// on the file, after F_SETSIG and F_SETLEASE), the opener waits, the lease
+// shows it breaking, and the file is in use: kept, told, and the opener
+// gets the file with its name. Held at the move aside itself, the break
+// comes while the file is held: it goes back under its name before the
+// opener goes on, and is in use all the same.
 TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   static const struct {
@@ -181,9 +181,10 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
        kBanner + "Analyzing Mail Files : 1 \r\n"
                  "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
-      {"an open during the unlink", "unlinkat", 1, SYS_unlinkat, false, Screen(1),
-       "tidewell: MAIL1.DAT: removed as another program opened it; what that program writes "
-       "to it is lost\n"},
+      {"an open during the move aside", "renameat2", 1, SYS_renameat2, true,
+       kBanner + "Analyzing Mail Files : 1 \r\n"
+                 "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n",
+       "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
@@ -191,8 +192,8 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
     HeldRun run;
     run.Start(dir, c.call, c.when, 1500000);
     const pid_t pid = WaitsInCall(dir.path(), c.nr, [&c](pid_t p, const auto& args) {
-      return c.nr == SYS_unlinkat ? PathArgument(p, args, 1, "MAIL1.DAT")
-                                  : args[1] == F_GETLEASE && FileOf(p, args[0]) == "MAIL1.DAT";
+      return c.nr == SYS_renameat2 ? PathArgument(p, args, 1, "MAIL1.DAT")
+                                   : args[1] == F_GETLEASE && FileOf(p, args[0]) == "MAIL1.DAT";
     });
     EXPECT_NE(pid, 0) << c.what;
     // The opener: opens, appends, and says whether the file it got has its
@@ -495,7 +496,7 @@ TEST(BesideOthers, ALogNameSwappedForAHardLinkIsNeverWritten) {
   EXPECT_EQ(outside.Read("theirs"), "theirs\n") << refused << " runs refused";
 }
 
-// A signal that would end the run, delivered while the unlink of a mail
+// A signal that would end the run, delivered while the removal of a mail
 // file is under way, waits until the file's line is in the log, then ends
 // the run as it would have. SIGPIPE is ignored by the run.
 TEST(BesideOthers, ASignalNeverSeparatesARemovalFromItsLine) {
@@ -506,8 +507,8 @@ TEST(BesideOthers, ASignalNeverSeparatesARemovalFromItsLine) {
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
     HeldRun run;
-    run.Start(dir, "unlinkat", 1, 500000);
-    const pid_t pid = WaitsInCall(dir.path(), SYS_unlinkat, [](pid_t p, const auto& args) {
+    run.Start(dir, "renameat2", 1, 500000);
+    const pid_t pid = WaitsInCall(dir.path(), SYS_renameat2, [](pid_t p, const auto& args) {
       return PathArgument(p, args, 1, "MAIL1.DAT");
     });
     ASSERT_NE(pid, 0) << what;

@@ -67,7 +67,7 @@ TEST(Confinement, TheRunHoldsItselfBeforeItsFirstDeleteAndItsLogsOpen) {
         << shown << ": " << lines[static_cast<size_t>(rule)];
     EXPECT_EQ(lines[static_cast<size_t>(rule)].find("MAKE_REG") != std::string::npos, c.may_change)
         << shown << ": " << lines[static_cast<size_t>(rule)];
-    const long removed = FirstWith(lines, {"unlinkat(", "MAIL1.DAT"});
+    const long removed = FirstWith(lines, {"renameat2(", "MAIL1.DAT"});
     const long log = FirstWith(lines, {"openat(", "TideWell.Log"});
     if (c.may_change) {
       ASSERT_GE(removed, 0) << shown;
@@ -138,7 +138,10 @@ uint64_t HandledFileRights(const std::string& line) {
 // Each Landlock ABI has rights of its own, and a kernel of that ABI is
 // given every one it knows and no later one, in the attributes' length it
 // knows. The kernel here offers the newest; strace makes it say an older
-// ABI, and the smaller ruleset is still one this kernel takes.
+// ABI, and the smaller ruleset is still one this kernel takes. ABI 1 would
+// refuse the move of a removed file into the holding place, a rename from
+// one directory to another: a run that removes goes unconfined there, and
+// removes as any other.
 TEST(Confinement, EveryRightTheKernelsAbiKnowsIsHandled) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   if (!KernelHasLandlock()) GTEST_SKIP() << "this kernel has no Landlock";
@@ -167,6 +170,10 @@ TEST(Confinement, EveryRightTheKernelsAbiKnowsIsHandled) {
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << "ABI " << c.abi;
     const std::vector<std::string> lines = TraceLines(out.Read("trace"));
     const long made = FirstWith(lines, {"landlock_create_ruleset({handled_access_fs="});
+    if (c.abi == 1) {
+      EXPECT_EQ(made, -1) << "ABI 1: a ruleset made for a run that removes";
+      continue;
+    }
     ASSERT_GE(made, 0) << "ABI " << c.abi << ": no ruleset made";
     const std::string& line = lines[static_cast<size_t>(made)];
     EXPECT_EQ(HandledFileRights(line), c.file_rights) << "ABI " << c.abi << ": " << line;

@@ -201,8 +201,8 @@ TEST(Faults, ARunKilledMidPassLosesNoDeletionLine) {
 // opened, the first call that is the program's own and not the loader's.
 TEST(Faults, EveryInterruptedCallIsMadeAgain) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
-  static const char* const kCalls[] = {"newfstatat", "openat",    "fcntl",    "getdents64",
-                                       "fgetxattr",  "lgetxattr", "unlinkat", "flock"};
+  static const char* const kCalls[] = {"newfstatat", "openat",   "fcntl", "getdents64", "fgetxattr",
+                                       "lgetxattr",  "unlinkat", "flock", "renameat2",  "mkdirat"};
   const std::string kStart = "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)";
   for (const char* call : kCalls) {
     ScratchDir dir;

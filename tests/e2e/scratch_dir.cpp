@@ -140,6 +140,17 @@ bool ScratchDir::Exists(const std::string& name) const {
 std::vector<std::string> ScratchDir::Names() const {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(path_)) {
+    if (e.path().filename() == kHoldingPlace) continue;
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ScratchDir::Held() const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator(At(kHoldingPlace), error)) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -25,6 +25,9 @@ std::string ReadWholeFile(const std::string& path);
 /// True when `program` is found on the PATH.
 bool OnPath(const std::string& program);
 
+/// Where a run moves the mail files it removes, until the next run.
+inline const std::string kHoldingPlace = ".TideWell.Hold";
+
 /// The user and group ids of the account "nobody".
 inline constexpr unsigned kNobody = 65534;
 /// A wrapper (RunOptions::wrapper) that runs tidewell as nobody, for a test
@@ -53,8 +56,11 @@ class ScratchDir {
   void SetTime(const std::string& name, time_t when) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
-  /// Names in the directory, sorted.
+  /// Names in the directory, sorted: the mail directory as a listing of
+  /// Brix's sees it, without the holding place of the runs' removals.
   std::vector<std::string> Names() const;
+  /// Names in the holding place, sorted; none when there is none.
+  std::vector<std::string> Held() const;
 
   /// How the child that runs tidewell is set up.
   struct RunOptions {

@@ -65,9 +65,13 @@ struct RulesetAttributes {
 constexpr uint64_t kFirstFileRights = (1ULL << 13) - 1;
 
 constexpr uint64_t kReadRights = LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE;
-// The log is a regular file: no other kind of entry may be made.
+// The log is a regular file, and the holding place the one directory a
+// run makes: no other kind of entry may be made. A removal moves a mail
+// file into the holding place and the next run may move it back, which
+// is a rename from one directory to another (REFER, from ABI 2).
 constexpr uint64_t kChangeRights = LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
-                                   LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_TRUNCATE;
+                                   LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_TRUNCATE |
+                                   LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_REFER;
 
 // LeakSanitizer, at the end of a sanitized build's run, reads the process's
 // own threads from /proc.
@@ -143,6 +147,9 @@ bool ConfineBeneath(int directory, bool may_change) {
   if (directory < 0) return false;
   const long abi = CreateRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return false;
+  // ABI 1 refuses every rename from one directory to another, which the
+  // removals need; a run that removes goes without it there.
+  if (abi < 2 && may_change) return false;
 
   // Every right the kernel's ABI knows is handled, so that none is left
   // allowed unless a rule grants it.

@@ -25,6 +25,7 @@
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_confine.h"
+#include "platform/posix/posix_holding_place.h"
 #include "platform/posix/posix_locale.h"
 #include "platform/posix/posix_lock_holders.h"
 #include "platform/posix/posix_log_file.h"
@@ -193,6 +194,7 @@ class PosixPlatform final : public Platform {
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::unique_ptr<SignalHold> HoldSignals() override;
   Status HoldDirectoryForRemoval() override;
+  Status FinishHeldFiles(std::vector<HeldFile>& finished) override;
   InUseSupport InUseCheckHere() override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(directory_.get(), name, create, file);
@@ -209,8 +211,10 @@ class PosixPlatform final : public Platform {
   // The claim itself, for a removal or a preview alike.
   Status LookAndHold(std::string_view name, DirectoryEntry& entry,
                      std::unique_ptr<RemovalClaim>& claim);
+  // LookUp of `path` (the name, terminated), with what the system said.
+  Status LookUpAt(const char* path, std::string_view name, DirectoryEntry& entry, struct stat& st);
   // LookUp, with the kept DOS attributes of its user.DOSATTRIB.
-  Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry);
+  Status LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry, struct stat& st);
   // The claim of an entry that is not held open; `in_use` as found.
   Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check, DirectoryEntry& entry,
                        std::unique_ptr<RemovalClaim>& claim);
@@ -237,6 +241,9 @@ class PosixPlatform final : public Platform {
   LocalDateTime clock_local_;
   LocalTimes local_times_;  // of the entries' time stamps
   LeaseBreaks lease_breaks_;
+  // Of the run's directory once made or found; a -C entered before any
+  // removal, so never another directory's.
+  HoldingPlace holding_;
 };
 
 // The kept DOS attributes from what reading user.DOSATTRIB gave: `length`
@@ -460,6 +467,11 @@ Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
     path = long_path.c_str();
   }
   struct stat st {};
+  return LookUpAt(path, name, entry, st);
+}
+
+Status PosixPlatform::LookUpAt(const char* path, std::string_view name, DirectoryEntry& entry,
+                               struct stat& st) {
   if (Retried([&] { return fstatat(directory_.get(), path, &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
@@ -467,8 +479,10 @@ Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return Status::Ok();
 }
 
-Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry) {
-  if (Status status = LookUp(name, entry); !status.ok()) return status;
+Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry,
+                                          struct stat& st) {
+  const std::string looked(name);
+  if (Status status = LookUpAt(looked.c_str(), name, entry, st); !status.ok()) return status;
   const std::string path(name);
   // Every form Samba and Wine write fits with room to spare (Samba's
   // longest, its old version 2 with a short name, under 100 bytes); a value
@@ -488,24 +502,34 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
 // taken.
 class PosixPlatform::Claim final : public RemovalClaim {
  public:
+  // `holding` set: a regular file, moved aside there with its time stamp
+  // `modified` rather than unlinked.
   Claim(int directory, LeaseBreaks& breaks, std::string name, int fd, bool leased, bool in_use,
-        InUseCheck check)
+        InUseCheck check, HoldingPlace* holding = nullptr, struct timespec modified = {})
       : directory_(directory),
         breaks_(breaks),
         name_(std::move(name)),
         fd_(fd),
         leased_(leased),
         in_use_(in_use),
-        check_(check) {}
+        check_(check),
+        holding_(holding),
+        modified_(modified) {}
+  void Hold(HoldingPlace* holding, const struct timespec& modified) {
+    holding_ = holding;
+    modified_ = modified;
+  }
   ~Claim() override { Release(); }
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
 
   bool InUse() const override { return in_use_; }
   InUseCheck Check() const override { return check_; }
-  // While the removed file is watched, its lease is asked again.
+  // While the removed file is watched, its lease is asked again. A file
+  // moved aside is never opened without a name: whoever opens it gets the
+  // held file, which the next run puts back once written.
   bool OpenedDuringRemoval() const override {
-    if (!opened_during_removal_ && removed_ && fd_ >= 0) {
+    if (!opened_during_removal_ && removed_ && fd_ >= 0 && holding_ == nullptr) {
       const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
       opened_during_removal_ = lease != -1 && lease != F_WRLCK;
     }
@@ -529,22 +553,37 @@ class PosixPlatform::Claim final : public RemovalClaim {
       Release();
       return Refused(DosError::kSharingViolation);
     }
-    // The lease stays held across the unlink, so whoever opens the file
-    // meanwhile waits, and is seen.
-    const int removed = Retried([&] { return unlinkat(directory_, name_.c_str(), 0); });
-    const int error = errno;
-    if (removed != 0) {
+    // The lease stays held across the move aside (or the unlink of what
+    // is not a regular file), so whoever opens the file meanwhile waits,
+    // and is seen.
+    if (holding_ != nullptr) {
+      if (Status held = holding_->MoveAside(directory_, name_, modified_, held_); !held.ok()) {
+        Release();
+        return held;
+      }
+    } else if (Retried([&] { return unlinkat(directory_, name_.c_str(), 0); }) != 0) {
+      const int error = errno;
       Release();
       return Failed(error, FileOperation::kRemove);
     }
     removed_ = true;
-    // A break that arrived during the unlink: that program gets the file
-    // without its name once the lease is let go. Nothing can keep it now;
-    // it is told, and waits no longer. A lease that cannot be asked has
-    // told nothing.
+    // A break that arrived meanwhile: a program is opening the file. A held
+    // file goes back under its name before the lease is let go, so that
+    // the program opens the file it looked for, which is in use; where the
+    // name was taken meanwhile it stays held, and the next run puts back
+    // what is written to it. An unlinked one that program gets without its
+    // name: nothing can keep it now; it is told, and waits no longer. A
+    // lease that cannot be asked has told nothing.
     if (leased_) {
       const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
-      opened_during_removal_ = lease != -1 && lease != F_WRLCK;
+      const bool breaking = lease != -1 && lease != F_WRLCK;
+      if (breaking && holding_ != nullptr && holding_->PutBack(directory_, held_, name_) == 0) {
+        removed_ = false;
+        in_use_ = true;
+        Release();
+        return Refused(DosError::kSharingViolation);
+      }
+      opened_during_removal_ = breaking && holding_ == nullptr;
     }
     // Otherwise the lease is kept until LetGo: a program that found the
     // name before the unlink and is only now opening the file reaches the
@@ -556,7 +595,7 @@ class PosixPlatform::Claim final : public RemovalClaim {
   void LetGo() override {
     if (fd_ < 0) return;
     (void)OpenedDuringRemoval();
-    if (Release()) opened_during_removal_ = true;
+    if (Release() && holding_ == nullptr) opened_during_removal_ = true;
   }
 
  private:
@@ -580,6 +619,9 @@ class PosixPlatform::Claim final : public RemovalClaim {
   bool leased_;
   bool in_use_;
   InUseCheck check_;
+  HoldingPlace* holding_;
+  struct timespec modified_;
+  std::string held_;  // its name in the holding place, once there
   bool removed_ = false;
   mutable bool opened_during_removal_ = false;
 };
@@ -676,6 +718,10 @@ Status PosixPlatform::HoldDirectoryForRemoval() {
   }
 }
 
+Status PosixPlatform::FinishHeldFiles(std::vector<HeldFile>& finished) {
+  return holding_.Finish(directory_.get(), finished);
+}
+
 Status PosixPlatform::DirectoryHeld() const {
   struct stat st {};
   std::vector<LockHolder> holders;
@@ -769,9 +815,13 @@ Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
 // removed as it is, a link as a link.
 Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseCheck check,
                                     DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
-  if (Status status = LookUpWithDosAttrib(name, entry); !status.ok()) return status;
+  struct stat st {};
+  if (Status status = LookUpWithDosAttrib(name, entry, st); !status.ok()) return status;
+  // A regular file is held aside like an opened one: a program may still
+  // reach it by a descriptor of its own.
+  const bool regular = S_ISREG(st.st_mode);
   claim = std::make_unique<Claim>(directory_.get(), lease_breaks_, std::string(name), -1, false,
-                                  in_use, check);
+                                  in_use, check, regular ? &holding_ : nullptr, st.st_mtim);
   return Status::Ok();
 }
 
@@ -800,6 +850,7 @@ Status PosixPlatform::ClaimOpened(std::string_view name, UniqueFd opened, const 
     return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
   }
   FillEntryFromStat(name, st, local_times_, entry);
+  held->Hold(&holding_, st.st_mtim);
   char value[256];
   const ssize_t length =
       Retried([&] { return fgetxattr(fd, kDosAttribName, value, sizeof value); });

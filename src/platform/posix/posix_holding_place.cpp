@@ -1,0 +1,203 @@
+#include "platform/posix/posix_holding_place.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace tidewell {
+namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The names of the holding place's entries, "." and ".." left out.
+Status ReadNames(int fd, std::vector<std::string>& names) {
+  const UniqueFd listing(
+      Retried([&] { return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!listing) return Failed(errno, FileOperation::kLookUp);
+  alignas(struct dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t got = Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
+    if (got == 0) return Status::Ok();
+    if (got < 0) return Failed(errno, FileOperation::kLookUp);
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      const std::string_view name = d->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+      at += d->d_reclen;
+    }
+  }
+}
+
+}  // namespace
+
+std::string HeldName(std::string_view name, const struct timespec& modified) {
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "~%lld.%09ld", static_cast<long long>(modified.tv_sec),
+                static_cast<long>(modified.tv_nsec));
+  std::string held(name);
+  held += stamp;
+  return held;
+}
+
+std::optional<HeldNameParts> ParseHeldName(std::string_view held) {
+  const size_t tilde = held.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0) return std::nullopt;
+  const std::string_view stamp = held.substr(tilde + 1);
+  const size_t dot = stamp.find('.');
+  if (dot == std::string_view::npos || dot == 0 || stamp.size() - dot - 1 != 9) return std::nullopt;
+  HeldNameParts parts{std::string(held.substr(0, tilde)), {}};
+  bool negative = false;
+  std::string_view seconds = stamp.substr(0, dot);
+  if (seconds[0] == '-') {
+    negative = true;
+    seconds.remove_prefix(1);
+  }
+  if (seconds.empty() || seconds.size() > 18) return std::nullopt;
+  long long value = 0;
+  for (const char c : seconds) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  long nanoseconds = 0;
+  for (const char c : stamp.substr(dot + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    nanoseconds = nanoseconds * 10 + (c - '0');
+  }
+  parts.modified.tv_sec = static_cast<time_t>(negative ? -value : value);
+  parts.modified.tv_nsec = nanoseconds;
+  return parts;
+}
+
+Status HoldingPlace::Open(int directory, bool make) {
+  if (fd_) return Status::Ok();
+  const std::string name(kHoldingPlaceName);
+  if (make) {
+    if (Retried([&] { return mkdirat(directory, name.c_str(), 0700); }) != 0 && errno != EEXIST) {
+      return Failed(errno, FileOperation::kCreate);
+    }
+  }
+  // Whoever can write the run's directory chooses what stands under the
+  // name: a link is not followed, a FIFO or device not waited on.
+  UniqueFd fd(Retried([&] {
+    return openat(directory, name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  if (!fd) {
+    const int error = errno;
+    if (error == ENOENT && !make) return Refused(DosError::kFileNotFound);
+    if (error == ELOOP || error == ENOTDIR) return Refused(DosError::kAccessDenied);
+    return Failed(error, FileOperation::kOpen);
+  }
+  struct stat st {};
+  if (Retried([&] { return fstat(fd.get(), &st); }) != 0)
+    return Failed(errno, FileOperation::kOpen);
+  // The run's own, and nobody else's to read or change: what it holds is
+  // mail that the log says was removed.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    return Refused(DosError::kAccessDenied);
+  }
+  fd_ = std::move(fd);
+  return Status::Ok();
+}
+
+Status HoldingPlace::MoveAside(int directory, const std::string& name,
+                               const struct timespec& modified, std::string& held) {
+  if (Status opened = Open(directory, true); !opened.ok()) return opened;
+  held = HeldName(name, modified);
+  if (Retried([&] {
+        return renameat2(directory, name.c_str(), fd_.get(), held.c_str(), RENAME_NOREPLACE);
+      }) != 0) {
+    return Failed(errno, FileOperation::kRemove);
+  }
+  return Status::Ok();
+}
+
+int HoldingPlace::PutBack(int directory, const std::string& held, const std::string& name) {
+  return Retried([&] {
+           return renameat2(fd_.get(), held.c_str(), directory, name.c_str(), RENAME_NOREPLACE);
+         }) == 0
+             ? 0
+             : errno;
+}
+
+Status HoldingPlace::Finish(int directory, std::vector<HeldFile>& finished) {
+  finished.clear();
+  const Status opened = Open(directory, false);
+  if (opened.code() == DosError::kFileNotFound) return Status::Ok();
+  if (!opened.ok()) return opened;
+  std::vector<std::string> names;
+  if (Status read = ReadNames(fd_.get(), names); !read.ok()) return read;
+  for (const std::string& held : names) finished.push_back(FinishOne(directory, held));
+  return Status::Ok();
+}
+
+HeldFile HoldingPlace::FinishOne(int directory, const std::string& held) {
+  HeldFile file;
+  file.held = held;
+  const std::optional<HeldNameParts> parts = ParseHeldName(held);
+  struct stat named {};
+  if (!parts ||
+      Retried([&] { return fstatat(fd_.get(), held.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0 ||
+      !S_ISREG(named.st_mode)) {
+    file.name = held;
+    file.fate = HeldFate::kNotHeld;
+    return file;
+  }
+  file.name = parts->name;
+  const auto failed = [&file](int error) {
+    file.fate = HeldFate::kFailed;
+    file.words = Failed(error, FileOperation::kRemove).words();
+    return file;
+  };
+  // Written since it was held: back under its name, never over a file
+  // made since under the same name.
+  if (!SameTime(named.st_mtim, parts->modified)) {
+    if (const int error = PutBack(directory, held, file.name); error != 0) {
+      if (error != EEXIST) return failed(error);
+      file.fate = HeldFate::kNameTaken;
+      return file;
+    }
+    file.fate = HeldFate::kPutBack;
+    return file;
+  }
+  // Unwritten: removed unless another program has it open, which a write
+  // lease tells and, held over the unlink, makes an opener wait for.
+  const UniqueFd fd(Retried([&] {
+    return openat(fd_.get(), held.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  }));
+  bool leased = false;
+  if (fd) {
+    struct stat st {};
+    if (Retried([&] { return fstat(fd.get(), &st); }) != 0) return failed(errno);
+    if (st.st_ino != named.st_ino || st.st_dev != named.st_dev) {
+      file.fate = HeldFate::kStillOpen;
+      return file;
+    }
+    if (Retried([&] { return fcntl(fd.get(), F_SETLEASE, F_WRLCK); }) == 0) {
+      leased = true;
+    } else if (errno == EAGAIN) {
+      file.fate = HeldFate::kStillOpen;
+      return file;
+    }
+  } else if (errno == EWOULDBLOCK) {
+    file.fate = HeldFate::kStillOpen;
+    return file;
+  }
+  if (Retried([&] { return unlinkat(fd_.get(), held.c_str(), 0); }) != 0) return failed(errno);
+  if (leased) {
+    const int lease = Retried([&] { return fcntl(fd.get(), F_GETLEASE); });
+    if (lease != -1 && lease != F_WRLCK) file.fate = HeldFate::kOpenedAsRemoved;
+  }
+  return file;
+}
+
+}  // namespace tidewell
