@@ -23,6 +23,7 @@ import dataclasses
 import datetime
 import errno as errno_names
 import os
+import stat
 import re
 import shutil
 import signal
@@ -150,6 +151,10 @@ def make_fixture(root: str, variant: Variant) -> str:
     return parent
 
 
+# Where a run moves the mail files it removes, until the next run.
+HOLDING_PLACE = ".TideWell.Hold"
+
+
 def snapshot(directory: str) -> dict[str, tuple]:
     """What each entry is, as lstat and its bytes show it."""
     seen = {}
@@ -158,6 +163,8 @@ def snapshot(directory: str) -> dict[str, tuple]:
         st = os.lstat(path)
         if os.path.islink(path):
             content = ("link", os.readlink(path))
+        elif name == HOLDING_PLACE and os.path.isdir(path):
+            content = ("hold", snapshot(path))
         elif os.path.isfile(path):
             with open(path, "rb") as f:
                 content = ("file", f.read())
@@ -514,7 +521,8 @@ REPORT_LINE = re.compile(rb"(.+) in module TIDEWELL at address [0-9A-F]{4}:[0-9A
 # program retries (or, for close, where Linux has closed the descriptor
 # anyway, lets pass), so an interrupt must not change how the run ends. The
 # tz file's read and lseek are the C library's, which falls back to UTC.
-RETRIED_ON_EINTR = {"write", "pwrite64", "writev", "unlink", "unlinkat", "fdatasync",
+RETRIED_ON_EINTR = {"write", "pwrite64", "writev", "unlink", "unlinkat", "renameat2",
+                    "mkdirat", "fdatasync",
                     "fsync", "flock", "pread64", "read", "close", "lseek", "newfstatat",
                     "openat", "fcntl", "getdents64", "lgetxattr", "fgetxattr",
                     # the look at the lease's queued break signals
@@ -569,8 +577,9 @@ def check_entries(job: Job, record: RunRecord) -> list[str]:
     # new appears but the log.
     before, after = record.before, record.after
     log_name = job.variant.log_name
+    problems += check_holding_place(before, after)
     for name in set(before) | set(after):
-        if name == log_name:
+        if name in (log_name, HOLDING_PLACE):
             continue
         if name not in before:
             problems.append(f"a new entry appeared: {name}")
@@ -581,6 +590,27 @@ def check_entries(job: Job, record: RunRecord) -> list[str]:
             problems.append(f"{name} was changed")
     if log_name in after and (after[log_name][2][0] != "file"):
         problems.append("the log is no longer a regular file")
+    return problems
+
+
+def check_holding_place(before: dict, after: dict) -> list[str]:
+    """The holding place, when a run made it, is a directory of the run's
+    alone, and holds only old mail files gone from the mail directory,
+    byte for byte as they were, each under its name and time stamp."""
+    if HOLDING_PLACE not in after:
+        return []
+    mode, _, content = after[HOLDING_PLACE]
+    if content[0] != "hold" or stat.S_IMODE(mode) != 0o700:
+        return [f"the holding place is not the run's own directory: {oct(mode)}"]
+    problems = []
+    for held, (_, mtime_ns, (kind, data)) in content[1].items():
+        name, _, stamp = held.rpartition("~")
+        if name not in OLD_NAMES or name not in before or name in after:
+            problems.append(f"the holding place holds {held}, no old mail file removed")
+        elif kind != "file" or data != before[name][2][1]:
+            problems.append(f"{held} is not {name} as it was")
+        elif stamp != f"{mtime_ns // 10**9}.{mtime_ns % 10**9:09d}":
+            problems.append(f"{held} is named for another time stamp than its own")
     return problems
 
 
@@ -989,8 +1019,10 @@ def plan_variant(plan: Plan, variant: Variant, args: argparse.Namespace, binary:
         sys.stderr.write(normal["stderr"].decode("latin-1"))
         raise NormalRunFails()
     calls = program_calls(normal["trace"])
+    # A removal is an unlink, or for a regular file its move into the
+    # holding place, whose first name is the mail file's.
     unlink_order = tuple(re.search(r'"([^"]*)"', c.text).group(1) for c in calls
-                         if c.name in ("unlink", "unlinkat"))
+                         if c.name in ("unlink", "unlinkat", "renameat2"))
     counts: dict[str, int] = {}
     for c in calls:
         counts[c.name] = counts.get(c.name, 0) + 1
