@@ -44,14 +44,14 @@ its log, holds the log for one run at a time, and writes each log line whole
 or not at all.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# What the binary links (libc and libm; the C++ runtime is linked in) is
-# what dpkg-shlibdeps reads from it: the Depends line names nothing more.
-# Without dpkg-shlibdeps (it comes with dpkg-dev) the package names the
-# one library package the binary needs, without its version.
+# What the binary links (libc, libm and zlib; the C++ runtime is linked
+# in) is what dpkg-shlibdeps reads from it: the Depends line names nothing
+# more. Without dpkg-shlibdeps (it comes with dpkg-dev) the package names
+# the library packages the binary needs, without their versions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 find_program(TIDEWELL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT TIDEWELL_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, zlib1g")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/ascii.h"
 #include "dos/dos_names.h"
 #include "driver/fatal_report.h"
+#include "driver/gzip_reader.h"
+#include "driver/rotated_logs.h"
 #include "driver/run_driver.h"
 #include "driver/run_log.h"
 #include "text/quoting.h"
@@ -173,9 +176,11 @@ void RunHistoryReader::EndKeptLine() {
   marked_ = false;
 }
 
-void RunHistoryReader::Finish() {
-  if (line_size_ > 0 || overlong_) Feed("\n");
-  if (expect_ != Expect::kHeader) CloseBlock(true);
+void RunHistoryReader::EndOfFile(bool may_grow) {
+  // A line of end-of-file marks alone ends here too: the next file's
+  // first line is a line of its own.
+  if (line_size_ > 0 || overlong_ || marked_) Feed("\n");
+  if (expect_ != Expect::kHeader) CloseBlock(may_grow);
 }
 
 void RunHistoryReader::Line(std::string_view line) {
@@ -425,7 +430,18 @@ class TailStartFinder {
     }
     return false;
   }
+  /// The file's start is reached: its first line, with no line end before
+  /// it, is the last looked at. True when it is the start.
+  bool AtFileStart() {
+    if (whole_ && IsHeader() && ++seen_ == wanted_) {
+      start_ = 0;
+      return true;
+    }
+    return false;
+  }
   int64_t start() const { return start_; }
+  /// The header lines found so far.
+  int64_t seen() const { return seen_; }
 
  private:
   // A header line and its CR.
@@ -461,27 +477,100 @@ Status ReadWhole(ReadOnlyFile& file, int64_t offset, std::span<char> into, bool&
   return Status::Ok();
 }
 
-// Where reading the last `keep` runs of the log may begin: found
-// backwards from its end, or its start.
-Status TailStart(ReadOnlyFile& file, int64_t keep, std::span<char> piece, int64_t& start) {
-  start = 0;
+// What a look at one file of the history found of the header lines wanted.
+struct TailLook {
+  bool found = false;  // they begin in this file, at `start`
+  int64_t start = 0;
+  // Not found: true when the whole file was looked through, and `seen` is
+  // the count of its header lines; false when the look went no further
+  // (kTailReach, or a file cut meanwhile), and nothing is known of them.
+  bool whole = true;
+  int64_t seen = 0;
+};
+
+// Looks backwards from the end of a plain file for the start of the header
+// line with `keep` header lines after it.
+Status LookBackwards(ReadOnlyFile& file, int64_t keep, std::span<char> piece, TailLook& look) {
+  look = TailLook{};
   int64_t end = 0;
   if (Status status = file.Size(end); !status.ok()) return status;
   TailStartFinder finder(keep);
-  for (int64_t at = end; at > 0 && end - at < kTailReach;) {
+  int64_t at = end;
+  while (at > 0) {
+    if (end - at >= kTailReach) {
+      look.whole = false;
+      return Status::Ok();
+    }
     const size_t size = static_cast<size_t>(std::min<int64_t>(at, kTailPiece));
     at -= static_cast<int64_t>(size);
     bool whole = false;
     if (Status status = ReadWhole(file, at, piece.first(size), whole); !status.ok()) {
       return status;
     }
-    if (!whole) break;
+    if (!whole) {
+      look.whole = false;
+      return Status::Ok();
+    }
     if (finder.FeedBackwards(std::string_view(piece.data(), size), at)) {
-      start = finder.start();
-      break;
+      look.found = true;
+      look.start = finder.start();
+      return Status::Ok();
     }
   }
-  return file.Seek(start);
+  look.found = finder.AtFileStart();
+  look.seen = finder.seen();
+  return Status::Ok();
+}
+
+// One file of the history: the log, or a rotated log.
+struct HistoryFile {
+  std::string name;
+  bool compressed = false;
+  // A run may still append to its last block (RunSummary::open_at_end).
+  bool may_grow = false;
+  std::unique_ptr<ReadOnlyFile> file;
+  // Looked at before it is read: read from `start`, with a seek.
+  bool looked_at = false;
+  int64_t start = 0;
+};
+
+// Hands `reader` the bytes of `file`, decompressed when it is compressed,
+// from its start (a plain one from `start`), and its end.
+Status FeedFile(HistoryFile& file, RunHistoryReader& reader, std::span<char> piece) {
+  if (file.looked_at) {
+    if (Status status = file.file->Seek(file.start); !status.ok()) return status;
+  }
+  std::optional<GzipReader> gzip;
+  if (file.compressed) gzip.emplace(*file.file);
+  for (;;) {
+    size_t got = 0;
+    if (Status status = gzip ? gzip->Read(piece, got) : file.file->Read(piece, got); !status.ok()) {
+      return status;
+    }
+    if (got == 0) break;
+    reader.Feed(std::string_view(piece.data(), got));
+  }
+  reader.EndOfFile(file.may_grow);
+  return Status::Ok();
+}
+
+// Looks through `file` for where the header lines wanted begin: a plain
+// one backwards from its end, a compressed one (which is read only
+// forwards) whole, counting its header lines as the reader's blocks.
+Status LookAt(HistoryFile& file, int64_t wanted, std::span<char> piece, TailLook& look) {
+  if (!file.compressed) {
+    file.looked_at = true;
+    return LookBackwards(*file.file, wanted - 1, piece, look);
+  }
+  look = TailLook{};
+  int64_t blocks = 0;
+  RunHistoryReader counter(0, [&blocks](const RunSummary&) { ++blocks; });
+  Status status = FeedFile(file, counter, piece);
+  file.looked_at = true;
+  if (!status.ok()) return status;
+  look.found = blocks >= wanted;
+  look.seen = blocks;
+  return Status::Ok();
 }
 
 // Why a log that is there was refused, from what stands under its name.
@@ -502,21 +591,26 @@ std::string RefusalWords(Platform& platform, const std::string& name) {
 }
 
 // The log's name as it stands in the directory: "TideWell.Log", or the
-// first name of another case in directory order, as a run appends to.
-Status OpenLogForReading(Platform& platform, std::string& name,
-                         std::unique_ptr<ReadOnlyFile>& file) {
+// first name of another case in directory order, as a run appends to; and
+// the rotated logs beside it, from the same reading of the directory. A
+// log refused under its own name is refused before the reading.
+Status OpenLogForReading(Platform& platform, std::string& name, std::unique_ptr<ReadOnlyFile>& file,
+                         std::vector<RotatedLog>& rotated) {
   name = std::string(kRunLogName);
   Status status = platform.OpenForReading(name, file);
-  if (!IsNotThere(status.code())) return status;
+  if (!status.ok() && !IsNotThere(status.code())) return status;
   std::string other;
-  Status reading = platform.ReadDirectory([&other](std::string_view entry) {
+  RotatedLogs rotated_logs;
+  Status reading = platform.ReadDirectory([&other, &rotated_logs](std::string_view entry) {
     if (other.empty() && EqualsIgnoringCase(entry, kRunLogName)) other = std::string(entry);
+    rotated_logs.Take(entry);
   });
   if (!reading.ok()) {
     name = ".";
     return reading;
   }
-  if (other.empty() || other == kRunLogName) return status;
+  rotated = rotated_logs.NewestFirst();
+  if (status.ok() || other.empty() || other == kRunLogName) return status;
   name = other;
   return platform.OpenForReading(name, file);
 }
@@ -542,25 +636,99 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   // It only reads, as a dry run does.
   platform.ConfineToRunDirectory(false);
 
+  // The file being opened or read, for what standard error says of it.
   std::string name;
-  std::unique_ptr<ReadOnlyFile> file;
   const auto cannot_read = [&](const Status& status, std::string words) {
     if (words.empty()) words = status.words();
     platform.ErrorWrite("tidewell: " + EscapeControls(platform.ShownWord(name)) +
                         ": cannot be read (" + words + ")\n");
     return kExitFatalStop;
   };
-  if (const Status status = OpenLogForReading(platform, name, file); !status.ok()) {
-    if (IsNotThere(status.code())) {
-      platform.ErrorWrite(
-          "tidewell: " + std::string(kRunLogName) + ": not found; " +
-          SystemWords("no run has been logged in this directory\n", platform.Conventions()));
-      return kExitFatalStop;
-    }
+  // A rotated log's open refuses what the log's refuses, in the same words.
+  const auto refused = [&](const Status& status) {
     return cannot_read(status,
                        status.code() == DosError::kAccessDenied && status.words().empty()
                            ? SystemWords(RefusalWords(platform, name), platform.Conventions())
                            : std::string());
+  };
+
+  // The files of the history, newest first: the log, then the rotated logs
+  // as they are needed.
+  std::vector<HistoryFile> files;
+  std::vector<RotatedLog> rotated;
+  {
+    HistoryFile log;
+    const Status status = OpenLogForReading(platform, name, log.file, rotated);
+    if (!status.ok() && !IsNotThere(status.code())) return refused(status);
+    if (status.ok()) {
+      log.name = name;
+      log.may_grow = true;
+      files.push_back(std::move(log));
+    }
+  }
+  size_t next_rotated = 0;
+  // Opens the next rotated log, newest first, into `files`: false when none
+  // is left. One gone since the reading of the directory is passed over;
+  // of a plain one gone, the compressed one that logrotate made of it is
+  // taken.
+  const auto open_rotated = [&](bool& opened, Status& status) {
+    opened = false;
+    while (!opened && next_rotated < rotated.size()) {
+      const RotatedLog& log = rotated[next_rotated++];
+      for (const bool compressed : {false, true}) {
+        name = compressed ? log.compressed : log.plain;
+        if (name.empty()) continue;
+        HistoryFile file;
+        status = platform.OpenForReading(name, file.file);
+        if (IsNotThere(status.code())) continue;
+        if (!status.ok()) return;
+        file.name = name;
+        file.compressed = compressed;
+        // delaycompress leaves the newest rotated log for a run that was
+        // going on at the rotation to finish its block in.
+        file.may_grow = !compressed && log.number == rotated.front().number;
+        files.push_back(std::move(file));
+        opened = true;
+        break;
+      }
+    }
+    status = Status::Ok();
+  };
+
+  // The last N need only the newest files, and of the oldest of those only
+  // its tail: the time it takes does not grow with the log or the count of
+  // rotated logs. Every file is opened, the oldest first read, otherwise.
+  std::vector<char> piece(kReadPiece);
+  int64_t wanted = options.history_runs > 0 ? options.history_runs + 1 : 0;
+  size_t first = 0;  // the oldest file read
+  for (size_t i = 0;; ++i) {
+    if (i == files.size()) {
+      bool opened = false;
+      Status status;
+      open_rotated(opened, status);
+      if (!status.ok()) return refused(status);
+      if (!opened) break;
+    }
+    first = i;
+    if (wanted == 0) continue;
+    TailLook look;
+    name = files[i].name;
+    if (const Status status = LookAt(files[i], wanted, piece, look); !status.ok()) {
+      return cannot_read(status, {});
+    }
+    if (look.found) {
+      files[i].start = look.start;
+      break;
+    }
+    // Past the look's reach nothing is known of the older runs: every
+    // older file is read.
+    wanted = look.whole ? wanted - look.seen : 0;
+  }
+  if (files.empty()) {
+    platform.ErrorWrite(
+        "tidewell: " + std::string(kRunLogName) + ": not found; " +
+        SystemWords("no run has been logged in this directory\n", platform.Conventions()));
+    return kExitFatalStop;
   }
 
   // Every run is shown as its block ends, and the screen gets the lines a
@@ -578,24 +746,13 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   };
   RunHistoryReader reader(options.history_runs,
                           options.history_runs == 0 ? RunVisitor(show) : RunVisitor());
-  std::vector<char> piece(kReadPiece);
-  if (options.history_runs > 0) {
-    // The last N need only the log's tail: the time it takes does not grow
-    // with the log.
-    int64_t start = 0;
-    if (const Status status = TailStart(*file, options.history_runs, piece, start); !status.ok()) {
+  for (size_t i = first + 1; i-- > 0;) {
+    name = files[i].name;
+    if (const Status status = FeedFile(files[i], reader, piece); !status.ok()) {
       return cannot_read(status, {});
     }
+    files[i].file.reset();
   }
-  for (;;) {
-    size_t got = 0;
-    if (const Status status = file->Read(piece, got); !status.ok()) {
-      return cannot_read(status, {});
-    }
-    if (got == 0) break;
-    reader.Feed(std::string_view(piece.data(), got));
-  }
-  reader.Finish();
   for (size_t i = 0; i < reader.run_count(); ++i) show(reader.run(i));
   AddHistoryEnd(text, any_run, reader.skipped_after());
   platform.ConsoleWrite(text);

@@ -31,8 +31,9 @@ struct RunSummary {
   int64_t deletion_lines = 0;
   std::optional<int64_t> deleted;  // of its summary line, when there is one
   std::optional<int64_t> found;
-  /// No end line, and the block is the last of the log: the run may still
-  /// be appending to it, or it stopped.
+  /// No end line, and the block is the last of the log (or of the newest
+  /// rotated log, which delaycompress leaves for a run that was going on
+  /// at the rotation): the run may still be appending to it, or it stopped.
   bool open_at_end = false;
   /// Lines read since the run shown before that are of no block (not the
   /// program's, or a block's lines without their header, as logrotate's
@@ -66,8 +67,13 @@ class RunHistoryReader {
       : keep_(keep), each_(std::move(each)) {}
 
   void Feed(std::string_view bytes);
-  /// The end of the log: its last line, and its last block.
-  void Finish();
+  /// The end of one file of the log (a rotated one, or the log itself): its
+  /// last line, and its last block, which no later file continues (a
+  /// rotation renames the file that a run writes). `may_grow`: a run may
+  /// still be appending to that block (RunSummary::open_at_end).
+  void EndOfFile(bool may_grow);
+  /// The end of the log: EndOfFile of a file that may grow.
+  void Finish() { EndOfFile(true); }
 
   /// The runs kept, oldest first.
   size_t run_count() const { return runs_.size(); }

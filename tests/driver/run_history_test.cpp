@@ -1,6 +1,7 @@
 // --history: the reader of the log's blocks on logs of every form a run, the
 // DOS program, an editor or logrotate leaves, in pieces of every size; and
-// the run of --history over the fake platform.
+// the run of --history over the fake platform, the log's rotated files
+// (plain and compressed) with it.
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "driver/run_history.h"
 #include "expected_log.h"
 #include "fake_platform.h"
+#include "gzip_bytes.h"
 
 namespace tidewell {
 namespace {
@@ -447,6 +449,317 @@ TEST(RunHistory, AScreenThatCannotTakeIt) {
   EXPECT_EQ(run.platform.errors,
             "tidewell: standard output: the history could not be written (No space left on "
             "device)\n");
+}
+
+// The files of a directory after rotations: name and content.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+HistoryRun& WithFiles(HistoryRun& run, const Files& files) {
+  for (const auto& [name, content] : files)
+    run.platform.AddFile(name, 2026, 12, 24).content = content;
+  return run;
+}
+
+const std::string kFirstBlock = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
+const std::string kSecondBlock = Block("12-23-2026", "30 (default)", "", "0/11");
+const std::string kThirdBlock = Block("12-24-2026", "7 (from commandline)", "", "0/10");
+const std::string kFirstRow =
+    "12-22-2026 03:00:01     14 commandline       1     12  12-22-2026 03:00:02\n";
+const std::string kSecondRow =
+    "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n";
+const std::string kThirdRow =
+    "12-24-2026 03:00:01      7 commandline       0     10  12-24-2026 03:00:02\n";
+
+TEST(RunHistory, TheRotatedLogsOldestFirstThenTheLog) {
+  using testing::Gzip;
+  const std::string stopped =
+      HeaderLine("12-21-2026 @ 03:00:01") + RetentionLine("30 (default)") + kKilled + kKilled;
+  const std::string stopped_row = "12-21-2026 03:00:01     30 default           2      ?  ";
+  static const struct Case {
+    const char* what;
+    Files files;
+    std::vector<std::string> arguments;
+    std::string shown;
+  } kCases[] = {
+      {"rotated logs alone, the log rotated away",
+       {{"TideWell.Log.1", kSecondBlock}, {"TideWell.Log.2.gz", Gzip(kFirstBlock)}},
+       {"--history"},
+       kTitle + kFirstRow + kSecondRow},
+      {"rotated logs and a new log",
+       {{"TideWell.Log", kThirdBlock},
+        {"TideWell.Log.1", kSecondBlock},
+        {"TideWell.Log.2.gz", Gzip(kFirstBlock)}},
+       {"--history"},
+       kTitle + kFirstRow + kSecondRow + kThirdRow},
+      {"an empty new log",
+       {{"TideWell.Log", ""}, {"TideWell.Log.1", kSecondBlock}},
+       {"--history"},
+       kTitle + kSecondRow},
+      {"--history=2 across the log and TideWell.Log.1",
+       {{"TideWell.Log", kThirdBlock},
+        {"TideWell.Log.1", kSecondBlock},
+        {"TideWell.Log.2.gz", Gzip(kFirstBlock)}},
+       {"--history=2"},
+       kTitle + kSecondRow + kThirdRow},
+      {"--history=2 across TideWell.Log.1 and a compressed one",
+       {{"TideWell.Log", ""},
+        {"TideWell.Log.1", kThirdBlock},
+        {"TideWell.Log.2.gz", Gzip(kFirstBlock + kSecondBlock)}},
+       {"--history=2"},
+       kTitle + kSecondRow + kThirdRow},
+      {"--history=3 across three files, two compressed",
+       {{"TideWell.Log.1", kThirdBlock},
+        {"TideWell.Log.2.gz", Gzip(kSecondBlock)},
+        {"TideWell.Log.3.gz", Gzip(kFirstBlock)}},
+       {"--history=3"},
+       kTitle + kFirstRow + kSecondRow + kThirdRow},
+      {"--history=5, more than all the files hold",
+       {{"TideWell.Log", kThirdBlock}, {"TideWell.Log.2.gz", Gzip(kFirstBlock + kSecondBlock)}},
+       {"--history=5"},
+       kTitle + kFirstRow + kSecondRow + kThirdRow},
+      {"the numbers in order, not as texts",
+       {{"TideWell.Log.1", kThirdBlock},
+        {"TideWell.Log.9.gz", Gzip(kSecondBlock)},
+        {"TideWell.Log.10.gz", Gzip(kFirstBlock)}},
+       {"--history"},
+       kTitle + kFirstRow + kSecondRow + kThirdRow},
+      {"names in other capitals, as the log's",
+       {{"TIDEWELL.LOG", kThirdBlock},
+        {"TIDEWELL.LOG.1", kSecondBlock},
+        {"tidewell.log.2.GZ", Gzip(kFirstBlock)}},
+       {"--history"},
+       kTitle + kFirstRow + kSecondRow + kThirdRow},
+      {"a plain one and its compressed copy, as logrotate compresses it",
+       {{"TideWell.Log.1", kThirdBlock},
+        {"TideWell.Log.2", kSecondBlock},
+        {"TideWell.Log.2.gz", Gzip(kSecondBlock)}},
+       {"--history"},
+       kTitle + kSecondRow + kThirdRow},
+      {"gzip files of two members",
+       {{"TideWell.Log.2.gz", Gzip(kFirstBlock) + Gzip(kSecondBlock)}},
+       {"--history"},
+       kTitle + kFirstRow + kSecondRow},
+      {"names that no rotation makes",
+       {{"TideWell.Log", kThirdBlock},
+        {"TideWell.Log.01", kFirstBlock},
+        {"TideWell.Log.1.bak", kFirstBlock},
+        {"TideWell.Log.x", kFirstBlock},
+        {"TideWell.Log.gz", Gzip(kFirstBlock)},
+        {"TideWell.Log.", kFirstBlock},
+        {"TideWell.Log.1234567890", kFirstBlock},
+        {"TideWell.Logs.1", kFirstBlock},
+        {"TideWell.Log-20261201", kFirstBlock}},
+       {"--history"},
+       kTitle + kThirdRow},
+      {"blocks without their end at the ends of the files",
+       {{"TideWell.Log", kThirdBlock},
+        {"TideWell.Log.1", stopped},
+        {"TideWell.Log.2.gz", Gzip(stopped)},
+        {"TideWell.Log.3", stopped}},
+       {"--history"},
+       kTitle + stopped_row + "stopped\n" + stopped_row + "stopped\n" + stopped_row +
+           "running or stopped\n" + kThirdRow},
+      {"lines of no block at a file's end and the next one's start",
+       {{"TideWell.Log", "notes\r\n" + kThirdBlock},
+        {"TideWell.Log.1", kSecondBlock + "notes\r\n\x1A"}},
+       {"--history"},
+       kTitle + kSecondRow + "  (2 lines skipped: not in a run's block)\n" + kThirdRow},
+      {"a torn last line of a rotated log is a line of its own",
+       {{"TideWell.Log", kThirdBlock},
+        {"TideWell.Log.1", kSecondBlock + HeaderLine("12-24-2026 @ 03:00:01").substr(0, 20)}},
+       {"--history"},
+       kTitle + kSecondRow + "  (1 line skipped: not in a run's block)\n" + kThirdRow},
+      {"rotated logs that hold no run",
+       {{"TideWell.Log.1", ""}, {"TideWell.Log.2.gz", Gzip("")}},
+       {"--history"},
+       kTitle + "  (no run is logged)\n"},
+  };
+  for (const Case& c : kCases) {
+    for (const size_t piece : {size_t{7}, size_t{4096}}) {
+      HistoryRun run(c.arguments);
+      WithFiles(run, c.files).platform.read_piece = piece;
+      EXPECT_EQ(run.Go().status, 0) << c.what << run.platform.errors;
+      EXPECT_EQ(run.platform.console, c.shown) << c.what << ", in pieces of " << piece;
+      EXPECT_EQ(run.platform.errors, "") << c.what;
+      EXPECT_EQ(run.platform.read_opens, 0) << c.what;
+      for (const auto& [name, content] : c.files) {
+        EXPECT_EQ(run.platform.Content(name), content) << c.what << ": " << name;
+      }
+    }
+  }
+}
+
+// --history=N over rotated logs of every form reads the newest files, and
+// of the oldest it needs only the tail, yet shows what a reading of every
+// file from the oldest shows.
+TEST(RunHistory, TheLastRunsAcrossTheRotatedLogsAsFromTheOldest) {
+  using testing::Gzip;
+  std::vector<std::pair<std::string, std::string>> cases = TailCases();
+  // The longest are left to the log's own test.
+  std::erase_if(cases, [](const auto& c) { return c.second.size() > 1000000; });
+  cases.push_back({"empty", ""});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string& oldest = cases[i].second;
+    const std::string& older = cases[(i + 1) % cases.size()].second;
+    const std::string& newest = cases[(i + 2) % cases.size()].second;
+    for (const bool with_log : {true, false}) {
+      for (const int64_t runs : {1, 2, 3, 5, 40}) {
+        RunHistoryReader whole(runs);
+        whole.Feed(oldest);
+        whole.EndOfFile(false);
+        whole.Feed(older);
+        whole.EndOfFile(true);
+        if (with_log) {
+          whole.Feed(newest);
+          whole.Finish();
+        }
+        HistoryRun run({"--history=" + std::to_string(runs)});
+        WithFiles(run, {{"TideWell.Log.2.gz", Gzip(oldest)}, {"TideWell.Log.1", older}});
+        if (with_log) run.platform.AddFile("TideWell.Log", 2026, 12, 24).content = newest;
+        EXPECT_EQ(run.Go().status, 0) << run.platform.errors;
+        EXPECT_EQ(run.platform.console, RunHistoryText(whole))
+            << cases[i].first << ", then " << cases[(i + 1) % cases.size()].first
+            << (with_log ? ", then " + cases[(i + 2) % cases.size()].first : std::string())
+            << ": the last " << runs;
+      }
+    }
+  }
+}
+
+TEST(RunHistory, TheLastRunsOpenOnlyTheFilesTheyNeed) {
+  using testing::Gzip;
+  static const struct Case {
+    const char* what;
+    int64_t runs;
+    int opens;
+  } kCases[] = {
+      // The log holds three runs: the one before the first shown tells
+      // the lines skipped before it.
+      {"the log alone", 2, 1},
+      {"the log and TideWell.Log.1", 3, 2},
+      {"the log, TideWell.Log.1 and one compressed", 5, 3},
+      {"every file", 40, 4},
+  };
+  for (const Case& c : kCases) {
+    HistoryRun run({"--history=" + std::to_string(c.runs)});
+    WithFiles(run, {{"TideWell.Log", kFirstBlock + kSecondBlock + kThirdBlock},
+                    {"TideWell.Log.1", kFirstBlock + kSecondBlock},
+                    {"TideWell.Log.2.gz", Gzip(kFirstBlock)},
+                    {"TideWell.Log.3.gz", Gzip(kFirstBlock)}});
+    EXPECT_EQ(run.Go().status, 0) << c.what;
+    EXPECT_EQ(run.platform.calls[FakePlatform::Call::kOpenForReading], c.opens) << c.what;
+  }
+}
+
+TEST(RunHistory, ADamagedCompressedLogIsToldByItsName) {
+  using testing::Gzip;
+  const std::string good = Gzip(kFirstBlock);
+  // The trailer's last eight bytes: the CRC-32, then the length.
+  std::string bad_check = good;
+  bad_check[bad_check.size() - 8] = static_cast<char>(bad_check[bad_check.size() - 8] ^ 1);
+  std::string bad_length = good;
+  bad_length[bad_length.size() - 1] = static_cast<char>(bad_length[bad_length.size() - 1] ^ 1);
+  static const struct Case {
+    const char* what;
+    std::string content;
+    const char* words;
+  } kCases[] = {
+      {"cut short", good.substr(0, good.size() / 2), "unexpected end of file"},
+      {"cut before its trailer", good.substr(0, good.size() - 4), "unexpected end of file"},
+      {"empty", "", "unexpected end of file"},
+      {"no gzip file at all", kFirstBlock, "incorrect header check"},
+      {"its data changed", bad_check, "incorrect data check"},
+      {"its length changed", bad_length, "incorrect length check"},
+      {"bytes after its end", good + "trailing", "incorrect header check"},
+  };
+  for (const Case& c : kCases) {
+    for (const std::string& history : {std::string("--history"), std::string("--history=2")}) {
+      HistoryRun run({history});
+      WithFiles(run, {{"TideWell.Log", kThirdBlock},
+                      {"TideWell.Log.1", kSecondBlock},
+                      {"TideWell.Log.2.gz", c.content}});
+      EXPECT_EQ(run.Go().status, 1) << c.what;
+      EXPECT_EQ(run.platform.errors,
+                "tidewell: TideWell.Log.2.gz: cannot be read (damaged "
+                "compressed data: " +
+                    std::string(c.words) + ")\n")
+          << c.what << ", " << history;
+      EXPECT_EQ(run.platform.console, "") << c.what;
+      EXPECT_EQ(run.platform.Content("TideWell.Log.2.gz"), c.content) << c.what;
+    }
+    // Where it is not needed, it is not read.
+    HistoryRun run({"--history=1"});
+    WithFiles(run,
+              {{"TideWell.Log", kSecondBlock + kThirdBlock}, {"TideWell.Log.2.gz", c.content}});
+    EXPECT_EQ(run.Go().status, 0) << c.what;
+    EXPECT_EQ(run.platform.console, kTitle + kThirdRow) << c.what;
+  }
+}
+
+TEST(RunHistory, ARotatedLogThatCannotBeRead) {
+  using testing::Gzip;
+  static const struct Case {
+    const char* what;
+    const char* name;
+    EntryKind kind;
+    uint32_t links;
+    FakePlatform::Call call;  // the call that fails, its first
+    const char* errors;
+  } kCases[] = {
+      {"a link", "TideWell.Log.1", EntryKind::kSymlink, 1, FakePlatform::Call::kLookUp,
+       "tidewell: TideWell.Log.1: cannot be read (a symbolic link, not followed)\n"},
+      {"a compressed link", "TideWell.Log.2.gz", EntryKind::kSymlink, 1,
+       FakePlatform::Call::kLookUp,
+       "tidewell: TideWell.Log.2.gz: cannot be read (a symbolic link, not followed)\n"},
+      {"a FIFO", "TideWell.Log.2.gz", EntryKind::kOther, 1, FakePlatform::Call::kLookUp,
+       "tidewell: TideWell.Log.2.gz: cannot be read (not a regular file (a FIFO, device or "
+       "socket))\n"},
+      {"a directory", "TideWell.Log.1", EntryKind::kDirectory, 1, FakePlatform::Call::kLookUp,
+       "tidewell: TideWell.Log.1: cannot be read (a directory, not a log)\n"},
+      {"a hard link", "TideWell.Log.1", EntryKind::kRegular, 2, FakePlatform::Call::kLookUp,
+       "tidewell: TideWell.Log.1: cannot be read (has other names (hard links))\n"},
+      {"a refused open", "TideWell.Log.2.gz", EntryKind::kRegular, 1,
+       FakePlatform::Call::kOpenForReading,
+       "tidewell: TideWell.Log.2.gz: cannot be read (Input/output error)\n"},
+      {"a failed read", "TideWell.Log.2.gz", EntryKind::kRegular, 1, FakePlatform::Call::kRead,
+       "tidewell: TideWell.Log.2.gz: cannot be read (Input/output error)\n"},
+  };
+  for (const Case& c : kCases) {
+    for (const std::string& history : {std::string("--history"), std::string("--history=3")}) {
+      HistoryRun run({history});
+      WithFiles(run, {{"TideWell.Log", kThirdBlock},
+                      {"TideWell.Log.1", kSecondBlock},
+                      {"TideWell.Log.2.gz", Gzip(kFirstBlock)}});
+      FakePlatform::File& file = run.platform.directory.at(c.name);
+      file.entry.kind = c.kind;
+      file.entry.links = c.links;
+      // The log is opened first, then the newer rotated log; the oldest is
+      // read first, but for the last N after a look at each newer one.
+      int position = 2;  // the look at the refused name follows the log's
+      if (c.call == FakePlatform::Call::kOpenForReading) position = 3;
+      if (c.call == FakePlatform::Call::kRead) position = history == "--history" ? 1 : 3;
+      run.platform.Fail(c.call, position, DosError::kGeneralFailure);
+      EXPECT_EQ(run.Go().status, 1) << c.what << ", " << history;
+      EXPECT_EQ(run.platform.errors, c.errors) << c.what << ", " << history;
+      EXPECT_EQ(run.platform.console, "") << c.what << ", " << history;
+    }
+  }
+}
+
+// logrotate compresses TideWell.Log.2 into TideWell.Log.2.gz and then
+// removes it: a plain one gone since the directory was read is read in
+// its compressed form, and one gone altogether is passed over.
+TEST(RunHistory, ARotatedLogGoneSinceTheDirectoryWasRead) {
+  using testing::Gzip;
+  HistoryRun run({"--history"});
+  WithFiles(run, {{"TideWell.Log", kThirdBlock},
+                  {"TideWell.Log.2", kSecondBlock},
+                  {"TideWell.Log.2.gz", Gzip(kSecondBlock)},
+                  {"TideWell.Log.3.gz", Gzip(kFirstBlock)}});
+  run.platform.open_errors["TideWell.Log.2"] = DosError::kFileNotFound;
+  run.platform.open_errors["TideWell.Log.3.gz"] = DosError::kFileNotFound;
+  EXPECT_EQ(run.Go().status, 0) << run.platform.errors;
+  EXPECT_EQ(run.platform.console, kTitle + kSecondRow + kThirdRow);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "e2e/scratch_dir.h"
 #include "expected_log.h"
 #include "expected_texts.h"
+#include "gzip_bytes.h"
 #include "platform/windows/windows_calls.h"
 #include "version.h"
 
@@ -237,6 +238,49 @@ TEST(WindowsEndToEnd, TheHistoryReadsALogThatARunHolds) {
             "tidewell: /H shows the logged runs and takes no days: '7.5'; see 'tidewell /?'\r\n");
   EXPECT_EQ(dir.Read("TideWell.Log"), log);
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
+}
+
+// zlib is linked into tidewell.exe: the compressed rotated logs read as on
+// Linux, and a damaged one is named.
+TEST(WindowsEndToEnd, TheHistoryReadsTheRotatedLogs) {
+  const std::string first = expected::LogBlock("12-22-2026 @ 03:00:01", "30 (default)", "",
+                                               expected::TotalLine(0, 12), "12-22-2026 @ 03:00:02");
+  const std::string second =
+      expected::LogBlock("12-23-2026 @ 03:00:01", "14 (from commandline)", "",
+                         expected::TotalLine(0, 11), "12-23-2026 @ 03:00:02");
+  const std::string compressed = Gzip(first);
+  static const struct Case {
+    const char* what;
+    std::string compressed;
+    const char* history;
+    int status;
+    std::string out;
+    std::string err;
+  } kCases[] = {
+      {"every run", compressed, "/H", 0,
+       "Started               Days From        Deleted  Found  Ended\r\n"
+       "12-22-2026 03:00:01     30 default           0     12  12-22-2026 03:00:02\r\n"
+       "12-23-2026 03:00:01     14 commandline       0     11  12-23-2026 03:00:02\r\n",
+       ""},
+      {"the last two", compressed, "/H:2", 0,
+       "Started               Days From        Deleted  Found  Ended\r\n"
+       "12-22-2026 03:00:01     30 default           0     12  12-22-2026 03:00:02\r\n"
+       "12-23-2026 03:00:01     14 commandline       0     11  12-23-2026 03:00:02\r\n",
+       ""},
+      {"a damaged one", compressed.substr(0, compressed.size() - 3), "/H", 1, "",
+       "tidewell: TideWell.Log.2.gz: cannot be read (damaged compressed data: unexpected end of "
+       "file)\r\n"},
+  };
+  for (const Case& c : kCases) {
+    ScratchDir dir;
+    dir.Write("TideWell.Log", "");
+    dir.Write("TideWell.Log.1", second);
+    dir.Write("TideWell.Log.2.gz", c.compressed);
+    const RunResult run = dir.Run({c.history});
+    EXPECT_EQ(run.status, c.status) << c.what << run.err;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+  }
 }
 
 TEST(WindowsEndToEnd, ALinkNamedLikeTheLogIsRefused) {
