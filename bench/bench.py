@@ -40,6 +40,10 @@ Cases (--cases picks some, --list shows them with their goals):
   memory       peak resident memory with 100,000 and 1,000,000 mail files (+ as
                many others; --memory-files), beside find's; at the largest,
                tidewell's time per file over its time per file at --large
+  screen       30,000 + 30,000 on a tmpfs (--large): tidewell -v (every deletion
+               line on the screen too) and tidewell -n (the preview) against a
+               plain run, their standard output to /dev/null and through a pipe
+               to cat
   ext4         synced ext4 (sync before each run), 30,000 + 30,000:
                tidewell / find and tidewell / tmpreaper (and / floor)
   history      tidewell --history over a log of 100 MB (in build/release/bench
@@ -100,7 +104,7 @@ DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 RETENTION = 30
 TIME = "/usr/bin/time"
 
-CASES = ["tmpfs-large", "tmpfs-small", "growth", "capitals", "memory", "ext4", "cold"]
+CASES = ["tmpfs-large", "tmpfs-small", "growth", "capitals", "memory", "screen", "ext4", "cold"]
 
 # name: (what, goal text, test of the measured value)
 GOALS = {
@@ -115,6 +119,10 @@ GOALS = {
     "memory": ("tidewell peak RSS", "<= 8 MiB", lambda v: v <= 8 * 1024),
     "memory-1m": ("tidewell peak RSS, below find's", "<= 24 MiB", lambda v: v <= 24 * 1024),
     "per-file-1m": ("per-file time, 1,000,000 / --large", "<= 1.2", lambda v: v <= 1.2),
+    "screen-verbose": ("tidewell -v / tidewell, to /dev/null", "<= 1.03", lambda v: v <= 1.03),
+    "screen-verbose-pipe": ("tidewell -v / tidewell, to a pipe", "<= 1.03", lambda v: v <= 1.03),
+    "screen-preview": ("tidewell -n / tidewell, to /dev/null", "<= 0.8", lambda v: v <= 0.8),
+    "screen-preview-pipe": ("tidewell -n / tidewell, to a pipe", "<= 0.8", lambda v: v <= 0.8),
     "cold-floor": ("tidewell / floor", "<= 1.05", lambda v: v <= 1.05),
     "cold-find": ("tidewell / find", "<= floor / find", None),
     "ext4-find": ("tidewell / find", "<= 1.10", lambda v: v <= 1.10),
@@ -199,11 +207,12 @@ def fs_type(path):
 
 
 class Tool:
-    def __init__(self, name, argv, log_name="TideWell.Log", expect=None):
+    def __init__(self, name, argv, log_name="TideWell.Log", expect=None, pipe=False):
         self.name = name
         self.argv = argv
         self.log_name = log_name  # the log of the template this tool runs on
         self.expect = expect      # check of the directory after a run
+        self.pipe = pipe          # standard output through a pipe to cat, not /dev/null
 
 
 class Sample:
@@ -217,11 +226,20 @@ def timed_run(tool, cwd, cpu):
     """Wall time and CPU times of one run of tool in cwd."""
     pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
     with open(os.devnull, "wb") as null:
+        # The reader of a pipe is running before the clock starts, and is
+        # reaped after it stops: the tool's time is its writes into the pipe.
+        reader = (subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=null)
+                  if tool.pipe else None)
+        out = reader.stdin if reader else null
         start = time.perf_counter()
-        child = subprocess.Popen(tool.argv, cwd=cwd, stdout=null, stderr=null,
+        child = subprocess.Popen(tool.argv, cwd=cwd, stdout=out, stderr=null,
                                  stdin=subprocess.DEVNULL, preexec_fn=pin)
+        if reader:
+            reader.stdin.close()
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
+        if reader:
+            reader.wait()
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit("%s exited with %d in %s" % (tool.name, code, cwd))
@@ -260,6 +278,17 @@ def pruned_as_expected(n):
         mail = sum(1 for x in names if x.startswith("MAIL"))
         notes = sum(1 for x in names if x.startswith("NOTE"))
         if mail != n - (n + 1) // 2 or notes != n:
+            return "left %d mail files and %d others" % (mail, notes)
+        return None
+    return check
+
+
+def untouched(n):
+    """After a preview, which deletes nothing."""
+    def check(path, names):
+        mail = sum(1 for x in names if x.startswith("MAIL"))
+        notes = sum(1 for x in names if x.startswith("NOTE"))
+        if mail != n or notes != n:
             return "left %d mail files and %d others" % (mail, notes)
         return None
     return check
@@ -539,6 +568,32 @@ def run_cases(bench, cases, report):
             else:
                 goal("memory", peak, None, note)
             bench.drop_templates("tmpfs", n)
+
+    if "screen" in cases:
+        # The deletion lines on the screen (-v) and the preview's (-n), each
+        # beside a plain run with its standard output going the same way.
+        n = args.large
+        setting = "%d + %d, %d old" % (n, n, (n + 1) // 2)
+        tools = []
+        for pipe in (False, True):
+            tail = " | cat" if pipe else ""
+            tools += [Tool("plain" + tail, [bench.tidewell, str(RETENTION)],
+                           expect=pruned_as_expected(n), pipe=pipe),
+                      Tool("-v" + tail, [bench.tidewell, "-v", str(RETENTION)],
+                           expect=pruned_as_expected(n), pipe=pipe),
+                      Tool("-n" + tail, [bench.tidewell, "-n", str(RETENTION)],
+                           expect=untouched(n), pipe=pipe)]
+        measured = bench.measure("screen", "tmpfs", n, tools)
+        record("screen", "tmpfs", n, measured, "standard output as the tool's name says")
+        samples = measured[0]
+        for key, mine, plain, where in (("screen-verbose", "-v", "plain", "/dev/null"),
+                                        ("screen-verbose-pipe", "-v | cat", "plain | cat", "cat"),
+                                        ("screen-preview", "-n", "plain", "/dev/null"),
+                                        ("screen-preview-pipe", "-n | cat", "plain | cat", "cat")):
+            ratio = paired(samples, mine, plain)
+            goal(key, ratio["median"], (ratio["q1"], ratio["q3"]),
+                 "%s, standard output to %s" % (setting, where))
+        bench.drop_templates("tmpfs", n)
 
     if "ext4" in cases:
         n = args.large
@@ -968,7 +1023,7 @@ def main():
         print("%s is missing (apt-get install -y time): no peak memory figures" % TIME)
 
     needs_tmpfs = any(c in cases for c in ("tmpfs-large", "tmpfs-small", "growth",
-                                           "capitals", "memory"))
+                                           "capitals", "memory", "screen"))
     ext4_dir = os.path.abspath(args.ext4_dir or WORK)
     report = {"machine": machine_line(tidewell), "detail": [], "goals": []}
     with Tmpfs(needs_tmpfs, args.tmpfs_dir) as tmpfs:

@@ -102,6 +102,11 @@ void Run(Platform& platform, const Options& options, RunState& state) {
   PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
   Say(platform, state, {state.FoundCount});
 
+  // A preview deletes nothing, so a stop loses none of what it did with
+  // lines that wait: they go out a screenful at a time, and once more at
+  // any stop the run makes or a signal makes. A run that deletes writes
+  // each of its lines at once, before the next removal.
+  if (options.dry_run) platform.BatchScreen(true);
   PruneMailFiles(platform, state, options);
 
   Say(platform, state, {"Finis"});
@@ -247,6 +252,7 @@ int RunDriver(Platform& platform) {
     if (options.dry_run) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
     status = ReportFatalStop(platform, state.console, state.log, stop, dry_run_end);
   }
+  platform.BatchScreen(false);
   // A real run did its work whatever became of the screen; a dry run's
   // screen is its work.
   if (const std::string failure = platform.ScreenFailure(); options.dry_run && !failure.empty()) {

@@ -77,13 +77,18 @@ ListingEntry ListingDateText(uint16_t date_word);
 ListingEntry ListingNameField(const FoundEntry& found);
 
 /// The run's MailListing: slots 1 to size() hold the found files in the
-/// search's order. Each is kept as its FoundEntry (20 bytes), and its
-/// ListingEntry text is made when the slot is read, so that a directory of
-/// a million mail files is listed in about 20 MB and no text is kept.
+/// search's order. Each is kept as its FoundEntry (20 bytes), in the
+/// search's own chunks (FoundTable), and its ListingEntry text is made when
+/// the slot is read, so that a directory of a million mail files is listed
+/// in about 20 MB, never more on the way there, and no text is kept.
 class ListingTable {
  public:
   ListingTable() = default;
-  explicit ListingTable(std::vector<FoundEntry> found) : found_(std::move(found)) {}
+  explicit ListingTable(FoundTable found) : found_(std::move(found)) {}
+  /// A table of these entries, in this order.
+  explicit ListingTable(const std::vector<FoundEntry>& found) {
+    for (const FoundEntry& entry : found) found_.Append(entry);
+  }
 
   /// How many slots hold an entry.
   size_t size() const { return found_.size(); }
@@ -95,10 +100,10 @@ class ListingTable {
   ListingEntry NameField(size_t slot) const { return ListingNameField(found_[slot - 1]); }
   const FoundEntry& found(size_t slot) const { return found_[slot - 1]; }
   /// Stores `found` in the slot after the last.
-  void Append(const FoundEntry& found) { found_.push_back(found); }
+  void Append(const FoundEntry& found) { found_.Append(found); }
 
  private:
-  std::vector<FoundEntry> found_;
+  FoundTable found_;
 };
 
 /// What the run lists.

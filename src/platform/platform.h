@@ -279,6 +279,16 @@ class Platform {
   /// such as "No space left on device" or "Broken pipe". For a dry run,
   /// whose preview is its whole job.
   virtual std::string ScreenFailure() = 0;
+  /// With `on`, later screen writes (ConsoleWrite, ConsoleMoveToColumn) may
+  /// wait in memory and go out together, a screenful at a time: for lines
+  /// whose loss at a stop loses nothing the run did (a preview's). What
+  /// waits goes out before anything is written to standard error, before
+  /// the key wait, when ScreenFailure is asked, with `on` false (after
+  /// which each write goes out at once again, as by default), and before a
+  /// signal that would end the run acts (on POSIX it is noted meanwhile,
+  /// and acts at the next write). A terminal gets each write at once all
+  /// the same; so does every console on Windows, which keeps nothing back.
+  virtual void BatchScreen(bool on) { (void)on; }
   /// Writes bytes (code page 437, lines ending in LF) to standard error, for
   /// usage errors and failure reports, in the same encoding as the screen.
   virtual void ErrorWrite(std::string_view bytes) = 0;

@@ -136,11 +136,11 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& r
   reading = NameReading{};
   reading.done = true;
   const DosMask compiled = MakeDosMask(mask);
-  std::vector<FoundEntry>& kept = reading.names;
+  FoundTable& kept = reading.names;
   const Status status = platform.ReadDirectory([&](std::string_view name) {
     if (also) also(name);
     if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
-    kept.emplace_back(name);
+    kept.Append(FoundEntry(name));
   });
   reading.status = status;
   // Many file systems hand out a directory's names in the order their
@@ -157,7 +157,7 @@ namespace {
 
 // Ends find first with the directory's or the named entry's failure.
 uint16_t FailSearch(SearchState& search, const Status& failure, std::string_view entry) {
-  search.found.clear();
+  search.found.Truncate(0);
   search.failure = failure;
   search.failed_entry = entry;
   return static_cast<uint16_t>(DosError::kPathNotFound);
@@ -180,7 +180,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   // closed up over those not found: one table of the matches, never two.
   search.found = std::move(names.names);
   names.names = {};
-  std::vector<FoundEntry>& found = search.found;
+  FoundTable& found = search.found;
   size_t kept = 0;
   char name[FoundEntry::kMostNameBytes];
   for (size_t i = 0; i < found.size(); ++i) {
@@ -194,7 +194,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
     found[i].SetFields(entry);
     found[kept++] = found[i];
   }
-  found.resize(kept);
+  found.Truncate(kept);
   if (found.empty()) return static_cast<uint16_t>(DosError::kFileNotFound);
   return FindNext(search, record);
 }
@@ -209,7 +209,7 @@ uint16_t FindNext(SearchState& search, FindRecord& record) {
 
 size_t FoundTotal(const SearchState& search) { return search.found.size(); }
 
-std::vector<FoundEntry> TakeFound(SearchState& search) {
+FoundTable TakeFound(SearchState& search) {
   search.next = 0;
   return std::exchange(search.found, {});
 }

@@ -16,6 +16,7 @@
 
 #include "dos/dos_attrib.h"
 #include "platform/platform.h"
+#include "search/chunked_table.h"
 
 namespace tidewell {
 
@@ -98,6 +99,10 @@ class FoundEntry {
 
 static_assert(sizeof(FoundEntry) == 20, "a found entry is kept in 20 bytes");
 
+/// The found entries of one search, a chunk at a time: a million matches
+/// take their 20 MB, never that and a copy of half of them.
+using FoundTable = ChunkedTable<FoundEntry>;
+
 /// One reading of the directory for a mask: the names a search keeps and
 /// whether the reading went through. Made by find first, or before it by a
 /// caller that reads the directory for a name of its own too, so that one
@@ -107,7 +112,7 @@ struct NameReading {
   Status status;  // the reading's failure, with the system's words
   /// Every match, in byte order of the names; find first fills in their
   /// other fields where they stand.
-  std::vector<FoundEntry> names;
+  FoundTable names;
 };
 
 /// Reads the directory once and keeps every DOS short name that matches
@@ -116,7 +121,7 @@ void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& r
                        const NameVisitor& also = {});
 
 struct SearchState {
-  std::vector<FoundEntry> found;  // in byte order of the names
+  FoundTable found;  // in byte order of the names
   size_t next = 0;
   // Why find first found nothing when the directory could not be read: of
   // the directory itself, or of the entry named, in the system's words.
@@ -166,7 +171,7 @@ size_t FoundTotal(const SearchState& search);
 
 /// The entries the search found, in its order, for a caller that keeps
 /// them whole instead of a record at a time: find next finds no more.
-std::vector<FoundEntry> TakeFound(SearchState& search);
+FoundTable TakeFound(SearchState& search);
 
 }  // namespace tidewell
 

@@ -1,18 +1,22 @@
 #include "text/output.h"
 
+#include <string>
+
 #include "text/fatal_stop.h"
 #include "text/number_text.h"
 
 namespace tidewell {
 namespace {
 
-void ConsoleItem(Platform& platform, ConsoleState& console, std::string_view text) {
+// Adds one item to the statement's bytes, starting it on a new line first
+// when it does not fit in what is left of this one.
+void ConsoleItem(ConsoleState& console, std::string_view text, std::string& bytes) {
   const int left = console.width - (console.column - 1);
   if (console.column > 1 && static_cast<int>(text.size()) > left) {
-    platform.ConsoleWrite(kLineEnd);
+    bytes += kLineEnd;
     console.column = 1;
   }
-  platform.ConsoleWrite(text);
+  bytes += text;
   // A text longer than the line continues on the next row.
   const int used = console.column - 1 + static_cast<int>(text.size());
   console.column = used <= console.width ? used + 1 : used % console.width + 1;
@@ -28,11 +32,19 @@ Item::Item(int32_t number) {
 
 void Output(Platform& platform, ConsoleState& console, std::initializer_list<Item> items,
             LineEnd end) {
-  for (const Item& item : items) ConsoleItem(platform, console, item.text);
+  // The statement goes to the screen in one write: a reader of a pipe, or a
+  // terminal shared with standard error, never gets a line in pieces, and a
+  // line costs one call, not one per item.
+  std::string bytes;
+  size_t length = end == LineEnd::kEnd ? kLineEnd.size() : 0;
+  for (const Item& item : items) length += item.text.size();
+  bytes.reserve(length + kLineEnd.size() * items.size());
+  for (const Item& item : items) ConsoleItem(console, item.text, bytes);
   if (end == LineEnd::kEnd) {
-    platform.ConsoleWrite(kLineEnd);
+    bytes += kLineEnd;
     console.column = 1;
   }
+  if (!bytes.empty()) platform.ConsoleWrite(bytes);
 }
 
 void PlaceConsoleColumn(Platform& platform, ConsoleState& console, int column) {

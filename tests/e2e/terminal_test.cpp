@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
 #include "expected_texts.h"
 
@@ -281,6 +282,63 @@ TEST(Terminal, TheCountStandsAtColumn23WithEscapesOnlyWhereTheTerminalIsKnown) {
     EXPECT_EQ(terminal.screen(), expected::kBanner + c.progress_line + "Finis\r\n") << what;
     EXPECT_EQ(terminal.NextReport(), "exit 0") << what;
   }
+}
+
+// On a terminal the lines that -v and a preview add come as they are made,
+// each whole, and the count still stands at column 23 by the cursor.
+TEST(Terminal, TheLinesOfVerboseAndPreviewRunsWithTheCountInPlace) {
+  if (!TerminfoHas("xterm")) GTEST_SKIP() << "no terminfo entry for xterm here";
+  static const struct {
+    const char* option;
+    const char* first_line;
+    const char* file_line;  // "" for the log's deletion line
+    const char* last;       // what the screen ends with
+  } kCases[] = {
+      {"-v", "", "", "Finis\r\n"},
+      {"-n", "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n",
+       "Would delete MAIL1.DAT, 100 days old\r\n",
+       "Dry run: nothing was deleted and nothing was logged.\r\n"},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    dir.WriteDatedDaysAgo("MAIL2.DAT", 1);
+    OnTerminal terminal(dir, {TIDEWELL_BINARY, c.option});
+    ASSERT_TRUE(terminal.ReadUntil(c.last)) << c.option << terminal.screen();
+    const std::string file_line = *c.file_line != '\0' ? c.file_line : Killed("MAIL1.DAT", 100);
+    const std::string start = c.first_line + expected::kBanner +
+                              "Analyzing Mail Files :\r\x1b[22C 2 \r\n" + file_line + "Finis\r\n";
+    EXPECT_EQ(terminal.screen().substr(0, start.size()), start) << c.option;
+    EXPECT_TRUE(terminal.screen().ends_with(c.last)) << c.option;
+    EXPECT_EQ(terminal.NextReport(), "exit 0") << c.option;
+  }
+}
+
+// A preview that stops shows its lines, its report, standard error's line
+// and the block it would have logged, in that order, before the key wait.
+TEST(Terminal, APreviewThatStopsShowsEveryLineBeforeTheKeyWait) {
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 100);
+  ASSERT_EQ(chmod(dir.At("MAIL2.DAT").c_str(), 0444), 0);
+  OnTerminal terminal(dir, {TIDEWELL_BINARY, "-n"}, "dumb");
+  ASSERT_TRUE(terminal.ReadUntil(kPrompt)) << terminal.screen();
+  ASSERT_TRUE(terminal.WaitForEcho(false));
+  const std::string& screen = terminal.screen();
+  const size_t line = screen.find("Would delete MAIL1.DAT, 100 days old\r\n");
+  const size_t report = screen.find("\r\nPath/File access error in module TIDEWELL at address ");
+  const size_t told = screen.find("tidewell: MAIL2.DAT: ");
+  const size_t block = screen.find("The log would get:\r\n");
+  const size_t last = screen.find("Dry run: nothing was deleted and nothing was logged.\r\n");
+  const size_t prompt = screen.find(kPrompt);
+  ASSERT_NE(line, std::string::npos) << screen;
+  EXPECT_LT(line, report) << screen;
+  EXPECT_LT(report, told) << screen;
+  EXPECT_LT(told, block) << screen;
+  EXPECT_LT(block, last) << screen;
+  EXPECT_LT(last, prompt) << screen;
+  terminal.Type("x");
+  EXPECT_EQ(terminal.NextReport(), "exit 1");
 }
 
 }  // namespace

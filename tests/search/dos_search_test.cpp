@@ -164,7 +164,7 @@ TEST(FindFirst, EveryMatchInByteOrderEachLookedAtOnce) {
     EXPECT_EQ(found, sorted) << order.front() << "...";
     EXPECT_EQ(platform.calls[FakePlatform::Call::kLookUp], 8);
     // Taken whole, the entries are the same, and find next has no more.
-    const std::vector<FoundEntry> taken = TakeFound(search);
+    const FoundTable taken = TakeFound(search);
     ASSERT_EQ(taken.size(), 8u);
     EXPECT_EQ(taken.front().name(), "MAIL!.DAT");
     EXPECT_EQ(FindNext(search, record), 18);

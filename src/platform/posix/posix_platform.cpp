@@ -30,6 +30,7 @@
 #include "platform/posix/posix_lock_holders.h"
 #include "platform/posix/posix_log_file.h"
 #include "platform/posix/posix_read_file.h"
+#include "platform/posix/posix_screen.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/posix_time_zone.h"
 #include "platform/system_platform.h"
@@ -67,15 +68,6 @@ void FillEntryFromStat(std::string_view name, const struct stat& st, LocalTimes&
   entry.links = static_cast<uint32_t>(st.st_nlink);
   entry.modified = local_times.Of(st.st_mtim.tv_sec);
   entry.size = st.st_size;
-}
-
-// 0, or the errno of the write that failed. The screen is a courtesy; a
-// closed or full standard output must not stop the run half way through
-// its work. The caller keeps the error.
-int WriteAllTo(int fd, std::string_view bytes) {
-  size_t placed = 0;
-  const auto write = [fd](std::string_view rest) { return WriteOnce(fd, rest); };
-  return static_cast<int>(WriteAll(bytes, write, EIO, placed));
 }
 
 void OpenMissingStandardDescriptors() {
@@ -169,17 +161,26 @@ class PosixPlatform final : public Platform {
     ScreenWrite(ScreenText(utf8_console_, bytes));
   }
   std::string ScreenFailure() override {
-    return screen_error_ == 0 ? std::string() : std::string(std::strerror(screen_error_));
+    screen_.WriteOut();
+    return screen_.error() == 0 ? std::string() : std::string(std::strerror(screen_.error()));
   }
   bool EightBitControls() override { return !utf8_console_; }
   void ErrorWrite(std::string_view bytes) override {
+    // After the screen's lines before it, as the run wrote them, for
+    // whoever reads both in one place (2>&1).
+    screen_.WriteOut();
     (void)WriteAllTo(STDERR_FILENO, ErrorText(utf8_console_, bytes));
   }
+  // A terminal shows each line as it comes, as a person watching expects.
+  void BatchScreen(bool on) override { screen_.Batch(on && !stdout_terminal_); }
   void ConsoleMoveToColumn(int from, int to) override;
   int ConsoleWidth() override { return width_; }
   bool StdinRedirected() override { return !stdin_terminal_; }
   bool StdoutRedirected() override { return !stdout_terminal_; }
-  void WaitForKey() override { WaitForKeyOnTerminal(); }
+  void WaitForKey() override {
+    screen_.WriteOut();
+    WaitForKeyOnTerminal();
+  }
 
   Status EnterDirectory(std::string_view path) override;
   Status ReadDirectory(const NameVisitor& visit) override;
@@ -221,17 +222,14 @@ class PosixPlatform final : public Platform {
   // The claim of a regular file opened as `fd`, which `named` described.
   Status ClaimOpened(std::string_view name, UniqueFd opened, const struct stat& named,
                      DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
-  void ScreenWrite(std::string_view bytes) {
-    const int error = WriteAllTo(STDOUT_FILENO, bytes);
-    if (screen_error_ == 0) screen_error_ = error;
-  }
+  void ScreenWrite(std::string_view bytes) { screen_.Write(bytes); }
 
   std::vector<std::string> arguments_;
   UniqueFd directory_;
   // The run's directory is held exclusively against previews (flock), from
   // the first claim for a removal on.
   bool holds_directory_ = false;
-  int screen_error_ = 0;  // of the first screen write that failed
+  ScreenWriter screen_{STDOUT_FILENO};
   bool stdin_terminal_ = false;
   bool stdout_terminal_ = false;
   bool utf8_console_ = false;
