@@ -96,9 +96,9 @@ TEST(Screen, AStopMidPassHasToldEveryLineBeforeIt) {
   {
     ScratchDir dir;
     for (int i = 1; i <= 4; ++i) dir.WriteDatedDaysAgo("MAIL" + std::to_string(i) + ".DAT", 100);
-    // The third removal is refused.
+    // The third removal (its move into the holding place) is refused.
     ScratchDir::RunOptions options =
-        UnderStrace("/dev/null", {"-e", "inject=unlinkat:error=EACCES:when=3"});
+        UnderStrace("/dev/null", {"-e", "inject=renameat2:error=EACCES:when=3"});
     options.arguments = {"-v"};
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, 1) << run.err;

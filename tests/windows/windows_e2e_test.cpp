@@ -149,8 +149,9 @@ TEST(WindowsEndToEnd, TheLogLetsReadersInAndRefusesASecondWriter) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out,
                 kBanner + "\r\nPermission denied in module TIDEWELL at address 2B10:0030\r\n");
-      // The system refused the share: its own words say so.
-      EXPECT_EQ(run.err, "tidewell: TideWell.Log: in use by another run, which holds its lock (" +
+      // The system refused the share: its own words say so, of whatever
+      // program holds it, which may be another run.
+      EXPECT_EQ(run.err, "tidewell: TideWell.Log: in use by another program (" +
                              ErrorWords(ERROR_SHARING_VIOLATION) + ")\r\n");
       EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
       EXPECT_EQ(dir.Read("TideWell.Log"), "earlier\r\n");
