@@ -131,6 +131,8 @@ TEST(BesideOthers, AMailFileWrittenSinceTheListingIsJudgedAsItIsNow) {
   } kCases[] = {
       {"written now", 0, false},
       {"dated back to 40 days", 40, true},
+      {"dated back to exactly the retention", 30, true},
+      {"dated back to a day short of the retention", 29, false},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
@@ -412,6 +414,35 @@ TEST(BesideOthers, NobodyElseHoldsTheRunLongerThanMoments) {
     }
     EXPECT_EQ(dir.Read("TideWell.Log").find("Killed"), std::string::npos) << c.what;
   }
+}
+
+// A preview with -k that meets a run at work stops once, as without -k:
+// every file after would meet the same run. The run is held at the move
+// aside of its first file, its directory held.
+TEST(BesideOthers, APreviewWithKeepGoingBesideARunStopsOnce) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT"}) {
+    dir.WriteDatedDaysAgo(name, 100);
+  }
+  HeldRun real;
+  real.Start(dir, "renameat2", 1, 1500000);
+  const pid_t pid = WaitsInCall(dir.path(), SYS_renameat2, [](pid_t p, const auto& args) {
+    return PathArgument(p, args, 1, "MAIL1.DAT");
+  });
+  ASSERT_NE(pid, 0);
+  const RunResult preview = dir.Run({"-n", "-k"});
+  const RunResult& done = real.Finish();
+  EXPECT_EQ(preview.status, 1) << preview.err;
+  const std::string said =
+      "tidewell: MAIL1.DAT: not previewed, a run is removing mail files here "
+      "now (process " +
+      std::to_string(pid);
+  EXPECT_EQ(preview.err.rfind(said, 0), 0u) << preview.err;
+  EXPECT_EQ(std::count(preview.err.begin(), preview.err.end(), '\n'), 1) << preview.err;
+  EXPECT_EQ(preview.out.find("Would delete"), std::string::npos) << preview.out;
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});
 }
 
 // A log that another program holds open for writing when the run starts (a
