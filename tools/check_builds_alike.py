@@ -68,6 +68,9 @@ def run(command, cwd, env):
     return done.returncode, done.stdout, done.stderr
 
 
+HOLDING_PLACE = ".TideWell.Hold"
+
+
 def outcome(folder, status, out, err):
     """What a run leaves, as the two builds must leave it alike."""
     log_path = os.path.join(folder, "TideWell.Log")
@@ -82,7 +85,10 @@ def outcome(folder, status, out, err):
         # Windows); the words are what must be alike.
         "standard error": err.replace(b"\r\n", b"\n"),
         "log": log,
-        "files left": sorted(os.listdir(folder)),
+        # The Linux build holds what it removes in its holding place until
+        # the next run; Windows, whose delete waits for the last handle,
+        # needs none. The mail folder as a listing of Brix's sees it.
+        "files left": sorted(n for n in os.listdir(folder) if n != HOLDING_PLACE),
     }
 
 
