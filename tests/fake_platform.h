@@ -170,6 +170,16 @@ class FakePlatform : public Platform {
   Status ClaimForPreview(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::unique_ptr<SignalHold> HoldSignals() override;
+  // What FinishHeldFiles tells of what earlier runs held, and how often it
+  // was asked.
+  std::vector<HeldFile> held_files;
+  Status held_status;
+  int held_finishes = 0;
+  Status FinishHeldFiles(std::vector<HeldFile>& finished) override {
+    ++held_finishes;
+    finished = held_files;
+    return held_status;
+  }
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
   /// Opens by OpenFile's rules, without a lock; every Read hands at most

@@ -307,5 +307,63 @@ TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
   EXPECT_EQ(platform.directory.size(), 2u);
 }
 
+// What earlier runs held is finished before the listing, by a real run
+// alone: each file put back, kept or left alone is told on standard error,
+// and what needs the admin ends the run with 1; a holding place that is not
+// the run's own stops it before anything is listed.
+TEST(RunDriverHeldFiles, EachFileAnEarlierRunHeldIsFinishedAndTold) {
+  static const struct {
+    const char* what;
+    HeldFate fate;
+    const char* words;
+    int status;
+    const char* err;
+  } kCases[] = {
+      {"removed", HeldFate::kRemoved, "", 0, ""},
+      {"still open", HeldFate::kStillOpen, "", 0, ""},
+      {"put back", HeldFate::kPutBack, "", 0,
+       "tidewell: MAIL3.DAT: written after a run removed it, and put back under its name\n"},
+      {"its name taken", HeldFate::kNameTaken, "", 1,
+       "tidewell: MAIL3.DAT: written after a run removed it, but a new file has its name; kept "
+       "as .TideWell.Hold/MAIL3.DAT~1.000000000\n"},
+      {"opened as it was removed", HeldFate::kOpenedAsRemoved, "", 1,
+       "tidewell: .TideWell.Hold/MAIL3.DAT~1.000000000: removed as another program opened it; "
+       "what that program writes to it is lost\n"},
+      {"no run's", HeldFate::kNotHeld, "", 1,
+       "tidewell: .TideWell.Hold/MAIL3.DAT~1.000000000: no file a run moved aside; left alone\n"},
+      {"failed", HeldFate::kFailed, "Input/output error", 1,
+       "tidewell: .TideWell.Hold/MAIL3.DAT~1.000000000: cannot be finished (Input/output "
+       "error)\n"},
+  };
+  for (const auto& c : kCases) {
+    FakePlatform platform;
+    platform.held_files = {{"MAIL3.DAT", "MAIL3.DAT~1.000000000", c.fate, c.words}};
+    EXPECT_EQ(RunDriver(platform), c.status) << c.what;
+    EXPECT_EQ(platform.errors, c.err) << c.what;
+    EXPECT_EQ(platform.held_finishes, 1) << c.what;
+    EXPECT_EQ(platform.console, kBanner + "Analyzing Mail Files : 0 \r\nFinis\r\n") << c.what;
+  }
+  // A preview neither finishes nor tells.
+  FakePlatform preview;
+  preview.arguments = {"-n"};
+  preview.held_files = {{"MAIL3.DAT", "MAIL3.DAT~1.000000000", HeldFate::kPutBack, ""}};
+  EXPECT_EQ(RunDriver(preview), 0);
+  EXPECT_EQ(preview.held_finishes, 0);
+  EXPECT_EQ(preview.errors, "");
+}
+
+TEST(RunDriverHeldFiles, AHoldingPlaceThatIsNotTheRunsOwnStopsTheRunBeforeTheListing) {
+  FakePlatform platform;
+  platform.AddFile("MAIL1.DAT", 1995, 1, 1);
+  platform.held_status = Status::Error(DosError::kAccessDenied);
+  EXPECT_EQ(RunDriver(platform), 1);
+  EXPECT_EQ(platform.console,
+            kBanner + "\r\nPath/File access error in module TIDEWELL at address 2C20:0010\r\n");
+  EXPECT_EQ(platform.errors,
+            "tidewell: .TideWell.Hold: is not the run's own directory (a link, a file, another "
+            "account's, or open to other accounts); nothing removed (Path/File access error)\n");
+  EXPECT_TRUE(platform.removed.empty());
+}
+
 }  // namespace
 }  // namespace tidewell
