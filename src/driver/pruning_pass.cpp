@@ -520,13 +520,15 @@ void FinishHeldFiles(Platform& platform, RunState& state) {
         platform.ErrorWrite("tidewell: " + name +
                             ": written after a run removed it, and put back under its name\n");
         break;
-      case HeldFate::kNameTaken:
-        platform.ErrorWrite("tidewell: " + name +
-                            ": written after a run removed it, but a new file has its name; "
-                            "kept as " +
-                            held + "\n");
+      case HeldFate::kNameTaken: {
+        std::string line = "tidewell: " + name;
+        line += ": written after a run removed it, but a new file has its name; kept as ";
+        line += held;
+        line += "\n";
+        platform.ErrorWrite(line);
         ++state.LeftCount;
         break;
+      }
       case HeldFate::kOpenedAsRemoved:
         TellOpenedWhileRemoved(platform, state, held);
         break;
