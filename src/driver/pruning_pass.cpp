@@ -566,12 +566,15 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
     state.OverDeleteCap = true;
     return;
   }
+  // The counted files still to come keep their room under the cap.
+  int64_t counted_left = would_go;
   for (const OldFile& file : plan) {
+    if (file.counted) --counted_left;
     // Each delete decides again on what it finds: a file that the look found
-    // refused and that could go now goes only within the cap, and is left
-    // for the next run past it, told, so that the run does not end as if
-    // nothing old were left.
-    if (!file.counted && state.DeletedCount >= allowed &&
+    // refused and that could go now goes only within the room the counted
+    // ones leave, and is left for the next run past it, told, so that the
+    // run does not end as if nothing old were left.
+    if (!file.counted && state.DeletedCount + counted_left >= allowed &&
         WouldGo(platform, state, file.index, file.age) == Look::kGoes) {
       platform.ErrorWrite("tidewell: " + EscapeControls(EntryDeletionName(state, file.index)) +
                           ": not removed, it could not go when the run counted what "

@@ -135,6 +135,23 @@ TEST(DeleteCapDecision, AFileRefusedAtTheLookGoesAtTheDeleteOnlyWithinTheCap) {
   }
 }
 
+// A file refused at the look that could go at its delete takes only the
+// room that the counted files after it leave: the cap holds, whatever
+// order they come in.
+TEST(DeleteCapDecision, AFileRefusedAtTheLookNeverTakesTheRoomOfACountedOne) {
+  FakePlatform platform;
+  platform.arguments = {"-k", "--max-delete=2"};
+  AddOld(platform, "MAIL1.DAT");
+  AddOld(platform, "MAIL2.DAT");
+  AddOld(platform, "MAIL3.DAT");
+  platform.in_use_for_claims["MAIL2.DAT"] = 1;
+  EXPECT_EQ(RunDriver(platform), 1) << platform.errors;
+  EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"}));
+  EXPECT_EQ(platform.errors,
+            "tidewell: MAIL2.DAT: not removed, it could not go when the run counted what the cap "
+            "allows, and the run deletes no more; left for the next run\n");
+}
+
 // Without -k the run stops at the first file it cannot delete: only the
 // files before it count, and within the cap they go before the stop, as
 // without the cap.
