@@ -387,8 +387,9 @@ class Platform {
   /// a file nobody wrote since and nobody has open is removed, one that was
   /// written is put back under its name, and `finished` says what became
   /// of each. A holding place that is missing holds nothing; one that is
-  /// not the run's own (a link, a file, a FIFO, another account's
-  /// directory, one open to other accounts) is refused as kAccessDenied,
+  /// not the run's own or the mail directory's owner's (a link, a file, a
+  /// FIFO, another account's directory, one open to other accounts) is
+  /// refused as kAccessDenied,
   /// for the finishing and the removals alike. Windows, whose delete waits
   /// for the last handle to close, holds nothing.
   virtual Status FinishHeldFiles(std::vector<HeldFile>& finished) {

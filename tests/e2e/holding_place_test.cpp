@@ -187,6 +187,20 @@ TEST(HoldingPlace, WhatIsPlantedUnderItsNameStopsTheRun) {
     EXPECT_TRUE(elsewhere.Names().empty()) << c.what;
   }
 
+  // The mail directory's owner's own holding place is the run's too: a
+  // run as root after runs as the mail's owner goes on.
+  if (geteuid() == 0) {
+    ScratchDir owned;
+    owned.WriteDatedDaysAgo("MAIL1.DAT", 100);
+    ASSERT_EQ(mkdir(owned.At(kHoldingPlace).c_str(), 0700), 0);
+    ASSERT_EQ(chown(owned.At(kHoldingPlace).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(owned.path().c_str(), kNobody, kNobody), 0);
+    const RunResult run = owned.Run();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(owned.Held().size(), 1u);
+    ASSERT_EQ(chown(owned.path().c_str(), 0, 0), 0);
+  }
+
   ScratchDir dir;
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
   ASSERT_EQ(mkdir(dir.At(kHoldingPlace).c_str(), 0700), 0);

@@ -99,9 +99,16 @@ Status HoldingPlace::Open(int directory, bool make) {
   struct stat st {};
   if (Retried([&] { return fstat(fd.get(), &st); }) != 0)
     return Failed(errno, FileOperation::kOpen);
-  // The run's own, and nobody else's to read or change: what it holds is
-  // mail that the log says was removed.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+  // The run's own, or that of the mail directory's owner, who can change
+  // anything there anyway (a run as root after runs as the mail's owner),
+  // and nobody else's to read or change: what it holds is mail that the
+  // log says was removed.
+  struct stat around {};
+  if (Retried([&] { return fstat(directory, &around); }) != 0) {
+    return Failed(errno, FileOperation::kOpen);
+  }
+  const bool owned = st.st_uid == geteuid() || st.st_uid == around.st_uid;
+  if (!S_ISDIR(st.st_mode) || !owned || (st.st_mode & 077) != 0) {
     return Refused(DosError::kAccessDenied);
   }
   fd_ = std::move(fd);
