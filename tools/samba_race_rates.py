@@ -6,12 +6,15 @@ It starts its own smbd, with a config of its own, in a network namespace
 of its own (`unshare --net`: the client library of python3-samba always
 connects to port 445, which is then the namespace's own), serving a
 scratch directory as the guest share SHARE. Several clients (python3-samba's
-libsmb bindings, each its own connection) work beside each run: in a loop
-each opens over SMB the first mail file that is still there and still old
-(the one the run comes to next, since the run goes in name order; they
-find it as the adversarial opener of tools/race_rates.py does, by looking
-at the directory on this machine), asks for a batch oplock, writes a
-marker of its own into it, and closes it. tidewell runs with -k, so that a
+libsmb bindings, each its own connection) work beside each run, each on
+its own share of the names (client k of n on every n-th, from the k-th,
+so that no two open one file: the bindings cannot answer an oplock break):
+in a loop each opens over SMB the first of its files that is still there
+and still old (the one of them the run comes to next, since the run goes
+in name order; they find it as the adversarial opener of
+tools/race_rates.py does, by looking at the directory on this machine),
+asks for a batch oplock, writes a marker of its own into it, and closes
+it. tidewell runs with -k, so that a
 file found in use is told and left, and the run goes on; then the next run
 runs, with no client.
 
@@ -34,7 +37,18 @@ numbers: smbd held 1 s (strace's syscall delay) on the getxattr of
 user.DOSATTRIB through /proc/self/fd/N that comes between its O_PATH open of
 the file's name and its reopen through /proc/self/fd/N; the run removes the
 file meanwhile, the client's open then succeeds, and its write and close
-too. It says where the write went and what the next run did with it.
+too. It says where the write went and what the next run did with it, and
+ends with exit status 1 when a binary's write was not put back under its
+name (as with a binary from before the holding place).
+
+With --durable it shows instead what a disconnected durable handle looks
+like from the server, with Samba's defaults, `kernel oplocks = yes` and
+`durable handles = no`: a client of its own (SMB 3.0.2, anonymous, a batch
+oplock and a durable handle asked for) opens an old mail file, writes to
+it or not, and drops its connection; whether any process has the file
+open, /proc/locks and smbstatus -L then; a run; the client reconnects the
+handle and writes; the next run. --share-option adds a line to the share's
+section in every mode (`veto files = /.TideWell.Hold/`).
 
 Needs root (for the namespace), smbd (package samba), python3-samba,
 strace (for --hold-smbd) and util-linux's unshare. Run on demand, not in
@@ -42,8 +56,9 @@ CI: it measures a race, and its numbers depend on the machine. The defaults
 take a few minutes for two binaries.
 
     python3 tools/samba_race_rates.py --binary OLD --binary build/default/tidewell
-    python3 tools/samba_race_rates.py --binary build/default/tidewell --files 8000 --runs 40
+    python3 tools/samba_race_rates.py --binary build/default/tidewell --runs 40
     python3 tools/samba_race_rates.py --binary OLD --binary build/default/tidewell --hold-smbd
+    python3 tools/samba_race_rates.py --binary build/default/tidewell --durable
 """
 
 import argparse
