@@ -65,6 +65,7 @@ import argparse
 import collections
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -261,8 +262,9 @@ class Smb2:
         self.session_id = 0
         self.tree_id = 0
         self.request(0, self.negotiate_body())
-        token = der(0x60, SPNEGO_OID + der(0xA0, der(0x30, der(0xA0, der(0x30, NTLMSSP_OID))
-                                                     + der(0xA2, der(0x04, self.ntlm_negotiate())))))
+        mechanisms = der(0xA0, der(0x30, NTLMSSP_OID))
+        mechanism_token = der(0xA2, der(0x04, self.ntlm_negotiate()))
+        token = der(0x60, SPNEGO_OID + der(0xA0, der(0x30, mechanisms + mechanism_token)))
         status, _, _ = self.request(1, self.session_body(token))
         if status != 0xC0000016:
             raise OSError("session setup: " + status_name(status))
@@ -288,7 +290,8 @@ class Smb2:
 
     @staticmethod
     def ntlm_negotiate():
-        return b"NTLMSSP\0" + struct.pack("<II", 1, FLAGS) + struct.pack("<HHIHHI", 0, 0, 0, 0, 0, 0)
+        return (b"NTLMSSP\0" + struct.pack("<II", 1, FLAGS)
+                + struct.pack("<HHIHHI", 0, 0, 0, 0, 0, 0))
 
     @staticmethod
     def ntlm_authenticate():
@@ -296,7 +299,8 @@ class Smb2:
         offset = 64
         fields = struct.pack("<HHI", 1, 1, offset)  # LM
         fields += struct.pack("<HHI", 0, 0, offset + 1) * 5  # NT, domain, user, workstation, key
-        return b"NTLMSSP\0" + struct.pack("<I", 3) + fields + struct.pack("<I", FLAGS | 0x800) + b"\0"
+        return (b"NTLMSSP\0" + struct.pack("<I", 3) + fields + struct.pack("<I", FLAGS | 0x800)
+                + b"\0")
 
     def request(self, command, body):
         header = struct.pack("<4sHHIHHIIQIIQ16s", b"\xfeSMB", 64, 1, 0, command, 64, 0, 0,
@@ -331,7 +335,8 @@ class Smb2:
         encoded = name.encode("utf-16-le")
         contexts = b""
         if context_name is not None:
-            contexts = struct.pack("<IHHHHI", 0, 16, 4, 0, 24, len(context_data)) + context_name + b"\0" * 4 + context_data
+            contexts = (struct.pack("<IHHHHI", 0, 16, 4, 0, 24, len(context_data))
+                        + context_name + b"\0" * 4 + context_data)
         name_offset = 64 + 56
         padded = encoded + b"\0" * ((8 - len(encoded) % 8) % 8)
         contexts_offset = name_offset + len(padded) if contexts else 0
@@ -355,7 +360,8 @@ class Smb2:
         return status, file_id, oplock_level, got
 
     def write(self, file_id, data, offset):
-        body = struct.pack("<HHIQ16sIIHHI", 49, 112, len(data), offset, file_id, 0, 0, 0, 0, 0) + data
+        body = struct.pack("<HHIQ16sIIHHI", 49, 112, len(data), offset, file_id, 0, 0, 0, 0, 0)
+        body += data
         return self.request(9, body)[0]
 
     def close(self, file_id):
@@ -370,9 +376,9 @@ class Smb2:
 def samba_python() -> str:
     """A Python that has python3-samba's bindings."""
     for candidate in (sys.executable, "/usr/bin/python3"):
-        if candidate and subprocess.run([candidate, "-c", "import samba.samba3.libsmb_samba_internal"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        check=False).returncode == 0:
+        probe = [candidate, "-c", "import samba.samba3.libsmb_samba_internal"]
+        if candidate and subprocess.run(probe, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, check=False).returncode == 0:
             return candidate
     sys.exit("samba_race_rates: python3-samba is not installed (apt-get install python3-samba)")
 
@@ -431,7 +437,6 @@ class Smbd:
 
 
 def pwd_name(uid: int) -> str:
-    import pwd
     return pwd.getpwuid(uid).pw_name
 
 
@@ -655,8 +660,8 @@ def hold_smbd(binaries: list[str], python: str, work: str, share: str, args) -> 
                 tracer.send_signal(signal.SIGINT)
                 tracer.wait(timeout=10)
                 with open(trace, encoding="ascii", errors="replace") as f:
-                    reopened = any("/proc/self/fd/" in line and "openat" in line and "= -1" not in line
-                                   for line in f)
+                    reopened = any("/proc/self/fd/" in line and "openat" in line
+                                   and "= -1" not in line for line in f)
                 held = markers_in(os.path.join(share, HOLDING_PLACE))
                 nxt = run_tidewell(binary, share)
                 in_place = markers_in(share)
