@@ -604,13 +604,15 @@ def check_holding_place(before: dict, after: dict) -> list[str]:
         return [f"the holding place is not the run's own directory: {oct(mode)}"]
     problems = []
     for held, (_, mtime_ns, (kind, data)) in content[1].items():
-        name, _, stamp = held.rpartition("~")
+        rest, _, size = held.rpartition("~")
+        name, _, stamp = rest.rpartition("~")
         if name not in OLD_NAMES or name not in before or name in after:
             problems.append(f"the holding place holds {held}, no old mail file removed")
         elif kind != "file" or data != before[name][2][1]:
             problems.append(f"{held} is not {name} as it was")
-        elif stamp != f"{mtime_ns // 10**9}.{mtime_ns % 10**9:09d}":
-            problems.append(f"{held} is named for another time stamp than its own")
+        elif (stamp != f"{mtime_ns // 10**9}.{mtime_ns % 10**9:09d}"
+              or size != str(len(data))):
+            problems.append(f"{held} is named for another time stamp or size than its own")
     return problems
 
 

@@ -40,7 +40,14 @@ int Reopen(int path_fd, int flags) {
 // was written, never over a file made since under the same name, removes
 // what nobody wrote, and leaves for a later run what is still open.
 TEST(HoldingPlace, AFileReachedBeforeItsRemovalIsNeverWrittenWithoutAName) {
-  enum class After { kNothing, kRead, kWritten, kWrittenAndNameTaken, kStillOpen };
+  enum class After {
+    kNothing,
+    kRead,
+    kWritten,
+    kTimeStampPutBack,
+    kWrittenAndNameTaken,
+    kStillOpen
+  };
   static const struct {
     const char* what;
     After after;
@@ -52,6 +59,8 @@ TEST(HoldingPlace, AFileReachedBeforeItsRemovalIsNeverWrittenWithoutAName) {
       {"never opened", After::kNothing, 0, false, false, ""},
       {"opened and read", After::kRead, 0, false, false, ""},
       {"opened and written", After::kWritten, 0, true, false,
+       "tidewell: MAIL1.DAT: written after a run removed it, and put back under its name\n"},
+      {"written, its time stamp put back", After::kTimeStampPutBack, 0, false, true,
        "tidewell: MAIL1.DAT: written after a run removed it, and put back under its name\n"},
       {"written, and a new MAIL1.DAT made since", After::kWrittenAndNameTaken, 1, true, true,
        nullptr},
@@ -77,7 +86,8 @@ TEST(HoldingPlace, AFileReachedBeforeItsRemovalIsNeverWrittenWithoutAName) {
 
     int open_still = -1;
     if (c.after != After::kNothing) {
-      const bool writes = c.after == After::kWritten || c.after == After::kWrittenAndNameTaken;
+      const bool writes = c.after == After::kWritten || c.after == After::kTimeStampPutBack ||
+                          c.after == After::kWrittenAndNameTaken;
       const int fd = Reopen(reached, writes ? O_WRONLY | O_APPEND : O_RDONLY);
       ASSERT_GE(fd, 0) << c.what;
       struct stat st {};
@@ -86,6 +96,11 @@ TEST(HoldingPlace, AFileReachedBeforeItsRemovalIsNeverWrittenWithoutAName) {
       EXPECT_EQ(st.st_nlink, 1u) << c.what;
       if (writes) {
         EXPECT_EQ(write(fd, "NEW MAIL\n", 9), 9) << c.what;
+      }
+      // As a DOS program that sets the file's date before it closes it.
+      if (c.after == After::kTimeStampPutBack) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        EXPECT_EQ(futimens(fd, times), 0) << c.what;
       }
       if (c.after == After::kStillOpen) {
         open_still = fd;
@@ -117,7 +132,15 @@ TEST(HoldingPlace, AFileReachedBeforeItsRemovalIsNeverWrittenWithoutAName) {
     if (c.after == After::kWrittenAndNameTaken) {
       EXPECT_EQ(dir.Read("MAIL1.DAT"), "newer\n") << c.what;
     }
-    EXPECT_EQ(dir.Held(), c.held ? held_before : std::vector<std::string>{}) << c.what;
+    if (c.after == After::kTimeStampPutBack) {
+      // Put back as written by its size, and old by its date again: it goes
+      // again, held as it is now.
+      ASSERT_EQ(dir.Held().size(), 1u) << c.what;
+      EXPECT_NE(dir.Held(), held_before) << c.what;
+      EXPECT_EQ(dir.Read(kHoldingPlace + "/" + dir.Held()[0]), "old mail\nNEW MAIL\n") << c.what;
+    } else {
+      EXPECT_EQ(dir.Held(), c.held ? held_before : std::vector<std::string>{}) << c.what;
+    }
 
     if (open_still >= 0) {
       // Closed, it goes with the run after.

@@ -38,41 +38,50 @@ Status ReadNames(int fd, std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string HeldName(std::string_view name, const struct timespec& modified) {
-  char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "~%lld.%09ld", static_cast<long long>(modified.tv_sec),
-                static_cast<long>(modified.tv_nsec));
+std::string HeldName(std::string_view name, const HeldStamp& stamp) {
+  char words[64];
+  std::snprintf(words, sizeof words, "~%lld.%09ld~%lld",
+                static_cast<long long>(stamp.modified.tv_sec),
+                static_cast<long>(stamp.modified.tv_nsec), static_cast<long long>(stamp.size));
   std::string held(name);
-  held += stamp;
+  held += words;
   return held;
 }
 
-std::optional<HeldNameParts> ParseHeldName(std::string_view held) {
-  const size_t tilde = held.rfind('~');
-  if (tilde == std::string_view::npos || tilde == 0) return std::nullopt;
-  const std::string_view stamp = held.substr(tilde + 1);
-  const size_t dot = stamp.find('.');
-  if (dot == std::string_view::npos || dot == 0 || stamp.size() - dot - 1 != 9) return std::nullopt;
-  HeldNameParts parts{std::string(held.substr(0, tilde)), {}};
-  bool negative = false;
-  std::string_view seconds = stamp.substr(0, dot);
-  if (seconds[0] == '-') {
-    negative = true;
-    seconds.remove_prefix(1);
-  }
-  if (seconds.empty() || seconds.size() > 18) return std::nullopt;
+namespace {
+
+// Decimal digits alone, at most 18 of them.
+std::optional<long long> DigitsOf(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
   long long value = 0;
-  for (const char c : seconds) {
+  for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  long nanoseconds = 0;
-  for (const char c : stamp.substr(dot + 1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    nanoseconds = nanoseconds * 10 + (c - '0');
-  }
-  parts.modified.tv_sec = static_cast<time_t>(negative ? -value : value);
-  parts.modified.tv_nsec = nanoseconds;
+  return value;
+}
+
+}  // namespace
+
+std::optional<HeldNameParts> ParseHeldName(std::string_view held) {
+  const size_t last = held.rfind('~');
+  if (last == std::string_view::npos || last == 0) return std::nullopt;
+  const std::optional<long long> size = DigitsOf(held.substr(last + 1));
+  const size_t tilde = held.rfind('~', last - 1);
+  if (!size || tilde == std::string_view::npos || tilde == 0) return std::nullopt;
+  const std::string_view time = held.substr(tilde + 1, last - tilde - 1);
+  const size_t dot = time.find('.');
+  if (dot == std::string_view::npos || time.size() - dot - 1 != 9) return std::nullopt;
+  std::string_view seconds = time.substr(0, dot);
+  const bool negative = !seconds.empty() && seconds[0] == '-';
+  if (negative) seconds.remove_prefix(1);
+  const std::optional<long long> whole = DigitsOf(seconds);
+  const std::optional<long long> nanoseconds = DigitsOf(time.substr(dot + 1));
+  if (!whole || !nanoseconds) return std::nullopt;
+  HeldNameParts parts{std::string(held.substr(0, tilde)), {}};
+  parts.stamp.modified.tv_sec = static_cast<time_t>(negative ? -*whole : *whole);
+  parts.stamp.modified.tv_nsec = static_cast<long>(*nanoseconds);
+  parts.stamp.size = *size;
   return parts;
 }
 
@@ -115,10 +124,10 @@ Status HoldingPlace::Open(int directory, bool make) {
   return Status::Ok();
 }
 
-Status HoldingPlace::MoveAside(int directory, const std::string& name,
-                               const struct timespec& modified, std::string& held) {
+Status HoldingPlace::MoveAside(int directory, const std::string& name, const HeldStamp& stamp,
+                               std::string& held) {
   if (Status opened = Open(directory, true); !opened.ok()) return opened;
-  held = HeldName(name, modified);
+  held = HeldName(name, stamp);
   if (Retried([&] {
         return renameat2(directory, name.c_str(), fd_.get(), held.c_str(), RENAME_NOREPLACE);
       }) != 0) {
@@ -166,7 +175,7 @@ HeldFile HoldingPlace::FinishOne(int directory, const std::string& held) {
   };
   // Written since it was held: back under its name, never over a file
   // made since under the same name.
-  if (!SameTime(named.st_mtim, parts->modified)) {
+  if (!SameTime(named.st_mtim, parts->stamp.modified) || named.st_size != parts->stamp.size) {
     if (const int error = PutBack(directory, held, file.name); error != 0) {
       if (error != EEXIST) return failed(error);
       file.fate = HeldFate::kNameTaken;

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,15 +20,22 @@
 
 namespace tidewell {
 
-/// The name a file is held under: its own, "~", and the time stamp it had
-/// when it was moved aside, so that the next run sees whether anyone wrote
-/// it since ("MAIL3.DAT~1733054400.000000000").
-std::string HeldName(std::string_view name, const struct timespec& modified);
-/// The mail file's name and time stamp from a held name; nothing for a
+/// What a file was when it was moved aside: a write since changes its
+/// time stamp or, where the writer put the time stamp back, its size.
+struct HeldStamp {
+  struct timespec modified {};
+  int64_t size = 0;
+};
+
+/// The name a file is held under: its own, "~", the time stamp it had when
+/// it was moved aside, "~" and its size, so that the next run sees whether
+/// anyone wrote it since ("MAIL3.DAT~1733054400.000000000~512").
+std::string HeldName(std::string_view name, const HeldStamp& stamp);
+/// The mail file's name and what it was from a held name; nothing for a
 /// name that no run made.
 struct HeldNameParts {
   std::string name;
-  struct timespec modified;
+  HeldStamp stamp;
 };
 std::optional<HeldNameParts> ParseHeldName(std::string_view held);
 
@@ -44,7 +52,7 @@ class HoldingPlace {
 
   /// Moves `name` of `directory` aside under its held name, never over a
   /// file held before.
-  Status MoveAside(int directory, const std::string& name, const struct timespec& modified,
+  Status MoveAside(int directory, const std::string& name, const HeldStamp& stamp,
                    std::string& held);
   /// Puts the held file back under `name` in `directory`, never over a
   /// file of that name: 0, or the errno of the rename (EEXIST).

@@ -500,10 +500,10 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
 // taken.
 class PosixPlatform::Claim final : public RemovalClaim {
  public:
-  // `holding` set: a regular file, moved aside there with its time stamp
-  // `modified` rather than unlinked.
+  // `holding` set: a regular file, moved aside there as `stamp` shows it
+  // rather than unlinked.
   Claim(int directory, LeaseBreaks& breaks, std::string name, int fd, bool leased, bool in_use,
-        InUseCheck check, HoldingPlace* holding = nullptr, struct timespec modified = {})
+        InUseCheck check, HoldingPlace* holding = nullptr, HeldStamp stamp = {})
       : directory_(directory),
         breaks_(breaks),
         name_(std::move(name)),
@@ -512,10 +512,10 @@ class PosixPlatform::Claim final : public RemovalClaim {
         in_use_(in_use),
         check_(check),
         holding_(holding),
-        modified_(modified) {}
-  void Hold(HoldingPlace* holding, const struct timespec& modified) {
+        stamp_(stamp) {}
+  void Hold(HoldingPlace* holding, const HeldStamp& stamp) {
     holding_ = holding;
-    modified_ = modified;
+    stamp_ = stamp;
   }
   ~Claim() override { Release(); }
   Claim(const Claim&) = delete;
@@ -555,7 +555,7 @@ class PosixPlatform::Claim final : public RemovalClaim {
     // is not a regular file), so whoever opens the file meanwhile waits,
     // and is seen.
     if (holding_ != nullptr) {
-      if (Status held = holding_->MoveAside(directory_, name_, modified_, held_); !held.ok()) {
+      if (Status held = holding_->MoveAside(directory_, name_, stamp_, held_); !held.ok()) {
         Release();
         return held;
       }
@@ -618,7 +618,7 @@ class PosixPlatform::Claim final : public RemovalClaim {
   bool in_use_;
   InUseCheck check_;
   HoldingPlace* holding_;
-  struct timespec modified_;
+  HeldStamp stamp_;
   std::string held_;  // its name in the holding place, once there
   bool removed_ = false;
   mutable bool opened_during_removal_ = false;
@@ -819,7 +819,8 @@ Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseChe
   // reach it by a descriptor of its own.
   const bool regular = S_ISREG(st.st_mode);
   claim = std::make_unique<Claim>(directory_.get(), lease_breaks_, std::string(name), -1, false,
-                                  in_use, check, regular ? &holding_ : nullptr, st.st_mtim);
+                                  in_use, check, regular ? &holding_ : nullptr,
+                                  HeldStamp{st.st_mtim, st.st_size});
   return Status::Ok();
 }
 
@@ -848,7 +849,7 @@ Status PosixPlatform::ClaimOpened(std::string_view name, UniqueFd opened, const 
     return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
   }
   FillEntryFromStat(name, st, local_times_, entry);
-  held->Hold(&holding_, st.st_mtim);
+  held->Hold(&holding_, HeldStamp{st.st_mtim, st.st_size});
   char value[256];
   const ssize_t length =
       Retried([&] { return fgetxattr(fd, kDosAttribName, value, sizeof value); });
