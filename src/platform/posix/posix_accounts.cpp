@@ -72,7 +72,8 @@ std::string AccountNames::WordsFor(uid_t uid) {
   }
   std::string text;
   if (fd >= 0) {
-    std::vector<char> piece(64 * 1024);
+    constexpr size_t kPiece = size_t{64} * 1024;
+    std::vector<char> piece(kPiece);
     for (;;) {
       const auto offset = static_cast<off_t>(text.size());
       const ssize_t n = Retried([&] { return pread(fd, piece.data(), piece.size(), offset); });

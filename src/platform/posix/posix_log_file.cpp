@@ -77,7 +77,7 @@ class PosixLogFile final : public LogFile {
     if (const uint32_t error = WriteAll(bytes, write, ENOSPC, placed); error != 0) {
       return Failed(static_cast<int>(error), FileOperation::kWrite);
     }
-    const Status named = StillTheLog();
+    Status named = StillTheLog();
     if (named.ok()) return named;
     if (CutBack(before.st_size, placed)) placed = 0;
     return named;
