@@ -270,7 +270,19 @@ Status FakePlatform::OpenFile(std::string_view name, bool create, std::unique_pt
       !status.ok()) {
     return status;
   }
+  if (const auto owner = owners.find(found->first);
+      owner != owners.end() && owner->second.standing == OwnerStanding::kOther) {
+    return Status::Error(DosError::kAccessDenied);
+  }
   file = std::make_unique<OpenedFile>(*this, found->first);
+  return Status::Ok();
+}
+
+Status FakePlatform::OwnerOf(std::string_view name, FileOwner& owner) {
+  const auto found = Find(name);
+  if (found == directory.end()) return Status::Error(DosError::kFileNotFound);
+  const auto known = owners.find(found->first);
+  owner = known == owners.end() ? FileOwner{} : known->second;
   return Status::Ok();
 }
 

@@ -127,6 +127,10 @@ class FakePlatform : public Platform {
   // A signal that would end the run waits while each hold is held.
   bool signal_waiting = false;
   std::map<std::string, DosError> open_errors;  // by name, for OpenFile
+  // Who owns a file, by name, as OwnerOf tells it (the run's own account,
+  // with no words, when not here). OpenFile refuses a file of an account
+  // of OwnerStanding::kOther as kAccessDenied, as POSIX does.
+  std::map<std::string, FileOwner> owners;
   DosError create_error = DosError::kNone;
   // Each ConfineToRunDirectory, by its may_change, and the removals and log
   // opens made before the first.
@@ -182,6 +186,7 @@ class FakePlatform : public Platform {
   }
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override;
+  Status OwnerOf(std::string_view name, FileOwner& owner) override;
   /// Opens by OpenFile's rules, without a lock; every Read hands at most
   /// `read_piece` bytes.
   Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override;

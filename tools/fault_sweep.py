@@ -340,6 +340,11 @@ class Call:
     absolute: int        # among all calls of this name in the process
     text: str            # as the normal run's trace shows it
     fd: int | None       # the first argument, when it is a descriptor
+    # A look at the log around one of its writes (the fstat of the log just
+    # before the write, the look at its name and the fstat just after): the
+    # bytes the run's writes put in before that write, which are all the log
+    # may keep of the run when the look fails. None for any other call.
+    kept_before: int | None = None
 
     @property
     def shown(self) -> str:
@@ -424,15 +429,45 @@ def program_calls(calls: list[tuple[str, str]]) -> list[Call]:
         text = f"{name}({arguments}"
         before = sum(1 for n, _ in calls[:start] if n == name)
         program.append(Call(name, seen[name] - before, seen[name], text, fd))
-    return program
+    return mark_log_looks(program)
+
+
+WRITE_RESULT = re.compile(r"= (\d+)$")
+
+
+def mark_log_looks(program: list[Call]) -> list[Call]:
+    """Marks the looks at the log around each of its writes (Call.kept_before).
+    The log's writes are the writes to a descriptor other than the standard
+    ones: the run writes no other file."""
+    def log_write(call: Call) -> bool:
+        return call.name in ("write", "writev") and call.fd is not None and call.fd > 2
+
+    marked = list(program)
+    written = 0
+    for index, call in enumerate(program):
+        if not log_write(call):
+            continue
+        # The fstat just before the write, for where the write begins.
+        if index > 0 and program[index - 1].name == "newfstatat" and \
+                program[index - 1].fd == call.fd:
+            marked[index - 1] = dataclasses.replace(program[index - 1], kept_before=written)
+        # The look at the name and the fstat just after it.
+        for after in (index + 1, index + 2):
+            if after < len(program) and program[after].name == "newfstatat" and \
+                    (after == index + 1 or program[after].fd == call.fd):
+                marked[after] = dataclasses.replace(program[after], kept_before=written)
+        result = WRITE_RESULT.search(call.text)
+        written += int(result.group(1)) if result else 0
+    return marked
 
 
 # Calls never failed on purpose. exit_group does not return, so there is no
-# error to give back; rt_sigreturn is the kernel's own return from a handler.
+# error to give back; rt_sigreturn is the kernel's own return from a handler;
+# geteuid is always successful.
 # The memory calls (brk, mmap, munmap, mprotect, madvise, mremap) belong to
 # the allocator, fail only with ENOMEM, and the program promises nothing
 # about running out of memory.
-NEVER_FAILED = {"exit_group", "exit", "rt_sigreturn",
+NEVER_FAILED = {"exit_group", "exit", "rt_sigreturn", "geteuid",
                 "brk", "mmap", "munmap", "mprotect", "madvise", "mremap"}
 
 DEFAULT_ERRNOS = ("EIO", "ENOSPC", "EACCES", "EINTR", "ENOENT")
@@ -727,7 +762,8 @@ DIRECTORY_FD = 3
 
 
 def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
-                        screen: list[bytes], errors: list[bytes]) -> list[str]:
+                        screen: list[bytes], errors: list[bytes],
+                        log_before: bytes = b"") -> list[str]:
     """The calls whose failure has a meaning of its own: the log's lock, the
     confinement, the lease before a delete, and an interrupt."""
     problems: list[str] = []
@@ -751,6 +787,30 @@ def check_injected_call(job: Job, status: int, gone: set[str], added: bytes,
                             f"{screen[-1:]!r}, {errors[-1:]!r}")
         if gone or added:
             problems.append("log held by another run, yet the run deleted or wrote")
+
+    # The account names, opened before the confinement for the words of a
+    # refusal: without them the same run, not a word.
+    if call.name in ("openat", "open") and '"/etc/passwd"' in call.text:
+        if status != 0 or errors:
+            problems.append(f"a failed open of the account names changed the run: "
+                            f"exit {status}, {errors[-1:]!r}")
+    # A look at the log around one of its writes that fails: the run stops
+    # with 1, and the log keeps what the run wrote before that write and not
+    # a byte more (the line of a look after its write is taken back).
+    if call.kept_before is not None and errno_name != "EINTR":
+        # The line end before the block of a log with a torn last line is
+        # counted in `added` as the earlier log's (kept_of).
+        ended = max(0, len(kept_of(log_before)) - len(log_before))
+        kept = max(0, call.kept_before - ended)
+        if status != 1:
+            problems.append(f"a failed look at the log around its write did not stop the "
+                            f"run: exit {status}")
+        if len(added) != kept:
+            problems.append(f"a failed look at the log around its write left {len(added)} "
+                            f"bytes of the run's, not the {kept} written before: "
+                            f"{added[kept:][:80]!r}")
+        if not any(line.startswith(b"tidewell: ") for line in errors):
+            problems.append(f"a failed look at the log around its write is not told: {errors!r}")
 
     # The kernel that cannot confine the run: the same run, not a word.
     if confining(call):
@@ -837,7 +897,7 @@ def check_run(job: Job, record: RunRecord) -> list[str]:
         problems += check_completed(job, record, gone, block, screen)
     if status == 1:
         problems += check_stopped(job, record, gone, added, screen, errors, block)
-    problems += check_injected_call(job, status, gone, added, screen, errors)
+    problems += check_injected_call(job, status, gone, added, screen, errors, record.log_before)
     return problems
 
 

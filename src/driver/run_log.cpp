@@ -22,9 +22,13 @@ namespace {
 constexpr char kEndOfFileMark = '\x1A';
 constexpr int64_t kMarkSearchBytes = 128;
 
+// What to do about a log of another account's.
+constexpr std::string_view kOwnerFix = "chown the log to the mail's owner or run as its owner";
+
 // Why an existing log was refused, in plain words, from what stands under
-// its name; the table's words when nothing there explains it.
-std::string_view RefusalCause(Platform& platform, const std::string& name) {
+// its name and who owns it; the table's words when nothing there explains
+// it. `status` is the refusal: the system's words when the system refused.
+std::string RefusalCause(Platform& platform, const std::string& name, const Status& status) {
   // The open goes by the mode alone, and so does its reason.
   DirectoryEntry entry;
   if (!platform.LookUp(name, entry).ok()) return {};
@@ -39,14 +43,28 @@ std::string_view RefusalCause(Platform& platform, const std::string& name) {
       break;
   }
   if (entry.links > 1) return "has other names (hard links)";
-  return entry.owner_writable ? "access denied" : "read-only, cannot append";
+  if (!entry.owner_writable) return "read-only, cannot append";
+  // A run as root first leaves a log that the mail's owner may not write;
+  // a log of any other account is refused by the platform itself.
+  FileOwner owner;
+  if (platform.OwnerOf(name, owner).ok() && !owner.account.empty()) {
+    if (owner.standing == OwnerStanding::kOther) {
+      return "owned by " + owner.account + ", neither this run's account nor the directory's " +
+             "owner; " + std::string(kOwnerFix);
+    }
+    if (owner.standing == OwnerStanding::kDirectoryOwner && !status.words().empty()) {
+      return "owned by " + owner.account + ", the directory's owner, not this run's account; " +
+             std::string(kOwnerFix);
+    }
+  }
+  return "access denied";
 }
 
 [[noreturn]] void RaiseOpenFailure(Platform& platform, Service service, const std::string& name,
                                    const Status& status) {
   // A refused access gets the reason that stands in the directory.
   if (status.code() == DosError::kAccessDenied) {
-    RaiseServiceFailure(service, status, name, RefusalCause(platform, name));
+    RaiseServiceFailure(service, status, name, RefusalCause(platform, name, status));
   }
   RaiseServiceFailure(service, status, name);
 }
@@ -132,9 +150,25 @@ void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind.
   Status cut;
-  const Status appended = AppendWhole(pending_, cut);
+  const size_t length = pending_.size();
+  size_t left = 0;
+  const Status appended = AppendWhole(pending_, cut, left);
   pending_.clear();
   if (appended.ok()) return;
+  // Moved away, or another file put under the name, since the open: the
+  // line went to a file that is no longer the log, and was taken back off
+  // it unless somebody wrote there after it.
+  if (NoLongerTheLog(appended)) {
+    RaiseServiceFailure(Service::kLogWrite, appended, name_,
+                        left == 0 ? "is no longer the log under this name (moved or replaced), "
+                                    "line taken back"
+                                  : "is no longer the log under this name (moved or replaced), "
+                                    "line left there as more was written after it");
+  }
+  if (left == length) {
+    RaiseServiceFailure(Service::kLogWrite, appended, name_,
+                        "cannot be looked at again, line left in it as more was written after it");
+  }
   if (!cut.ok()) {
     // The words say why the part could not be cut back off.
     RaiseServiceFailure(Service::kLogWrite, Status::Error(appended.code(), cut.words()), name_,
@@ -149,17 +183,23 @@ void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
 // end, that is the file's end after the failure less what the write placed;
 // the size is asked for only then, as a failure is rare. `cut` is the
 // failure of the cut, when part of the bytes stayed in the file.
-Status RunLog::AppendWhole(std::string_view bytes, Status& cut) {
+Status RunLog::AppendWhole(std::string_view bytes, Status& cut, size_t& left) {
   size_t placed = 0;
   Status appended = file_->Append(bytes, placed);
   cut = Status::Ok();
+  left = appended.ok() ? 0 : placed;
   if (appended.ok() || placed == 0) return appended;
+  // Every byte in and still a failure: the platform's look after the
+  // write, which takes them back itself where it may, and leaves them
+  // where another program's bytes follow them.
+  if (placed == bytes.size()) return appended;
   int64_t size = 0;
   // The words of the call that kept the cut from being made: the append's
   // own when the file is shorter than what it placed.
   cut = file_->Size(size);
   if (cut.ok() && size < static_cast<int64_t>(placed)) cut = appended;
   if (cut.ok()) cut = file_->Truncate(size - static_cast<int64_t>(placed));
+  if (cut.ok()) left = 0;
   return appended;
 }
 
@@ -168,7 +208,8 @@ Status RunLog::Close() {
   Status written;
   if (!pending_.empty()) {
     Status cut;
-    written = AppendWhole(pending_, cut);
+    size_t left = 0;
+    written = AppendWhole(pending_, cut, left);
   }
   pending_.clear();
   // Once a run, not once a line: what the run did is on the disk before it

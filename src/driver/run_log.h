@@ -81,7 +81,8 @@ class RunLog {
   void Write(std::initializer_list<Item> items, LineEnd end);
   void ClockLine(std::string_view label, const ClockReading& now);
   bool CutAtEndOfFileMark();
-  Status AppendWhole(std::string_view bytes, Status& cut);
+  // `left`: the bytes of a failed append that stayed in the file.
+  Status AppendWhole(std::string_view bytes, Status& cut, size_t& left);
 
   bool collect_ = false;
   std::string collected_;

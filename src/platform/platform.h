@@ -209,23 +209,63 @@ class SignalHold {
 /// A file opened by Platform::OpenFile, for reading and appending. It owns
 /// what the system opened: destroying it closes the file, without a word of
 /// a failure; Close says what the system said.
+///
+/// Whoever can write the run's directory can move the log's name, or link
+/// a file of its own under it, while the run holds the file. On POSIX the
+/// name is looked at again before a cut (Truncate) and after every append:
+/// the file under the name must still be the one opened, with that one
+/// name, as OpenFile checks. On Windows the open shares neither delete nor
+/// rename, so that the name cannot be moved or removed while the run holds
+/// it, and nothing is looked at again.
 class LogFile {
  public:
   virtual ~LogFile() = default;
   virtual Status Size(int64_t& size) = 0;
   /// Reads up to `into.size()` bytes from `offset`; `got` says how many.
   virtual Status ReadAt(int64_t offset, std::span<char> into, size_t& got) = 0;
+  /// Cuts the file to `size` bytes. A file that is no longer the one of its
+  /// name (POSIX) is refused as kAccessDenied without words, uncut.
   virtual Status Truncate(int64_t size) = 0;
   /// Appends all of `bytes` at the end of the file, continuing short writes
   /// and writes interrupted by a signal. `placed` says how many bytes went
   /// in, also on a failure, when the caller may cut them back off: the file
   /// then ends `placed` bytes after where the append began.
+  /// An append after which the file is no longer the one of its name, or the
+  /// name cannot be looked at (POSIX), is refused (kAccessDenied without
+  /// words, or the look's failure) after its bytes have been cut back off
+  /// the file, `placed` then 0; the cut is made only when the file ends
+  /// where the append left it, so that it never takes what another program
+  /// wrote. When something was written beside them, they stay: `placed`
+  /// is then all of `bytes`, and the caller must not cut, as the file no
+  /// longer ends with them. (A write that fails part way places less.)
   virtual Status Append(std::string_view bytes, size_t& placed) = 0;
   /// Puts what was written on the disk itself.
   virtual Status Sync() = 0;
   /// Closes the file, which is closed after it whatever it says; a second
   /// Close is refused as kInvalidHandle.
   virtual Status Close() = 0;
+};
+
+/// The refusal of an append (or a cut) of a log file that is no longer the
+/// file of its name: kAccessDenied, of the platform's own check, without
+/// the system's words.
+inline bool NoLongerTheLog(const Status& status) {
+  return status.code() == DosError::kAccessDenied && status.words().empty();
+}
+
+/// How the owner of a file stands to the run (Platform::OwnerOf).
+enum class OwnerStanding {
+  kRunAccount,      // the run's own account (on POSIX its effective uid)
+  kDirectoryOwner,  // the owner of the run's directory, and not the run's
+  kOther,           // any other account
+};
+
+/// Who owns a file, for the words of a refusal.
+struct FileOwner {
+  /// "uid 0 (root)", or "uid 1234" where no name can be read; "" where the
+  /// system tells nothing (Windows).
+  std::string account;
+  OwnerStanding standing = OwnerStanding::kRunAccount;
 };
 
 /// A file opened by Platform::OpenForReading: read a piece at a time from
@@ -431,8 +471,23 @@ class Platform {
   /// a read-only descriptor, taken and given back before the open; where
   /// the run may not take one, or the file system has none, nothing is
   /// told); readers are let in. A create that finds the file made
-  /// meanwhile opens it by the same rules.
+  /// meanwhile opens it by the same rules. On POSIX a file owned by an
+  /// account that is neither the run's (its effective uid) nor the owner of
+  /// the run's directory is refused as kAccessDenied too: whoever else can
+  /// write the directory could move such a file of theirs, once opened,
+  /// out of it, and every line after would go there (OwnerOf tells who).
+  /// Windows has no such rule: its open holds the name (LogFile).
   virtual Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) = 0;
+  /// Who owns the file of this name, for the words of a refusal of it: on
+  /// POSIX its uid, with its account's name where /etc/passwd, read by a
+  /// descriptor opened before the confinement (ConfineToRunDirectory with
+  /// `may_change`), tells it, and how it stands to the run. Windows tells
+  /// nothing: an empty account, the run's own.
+  virtual Status OwnerOf(std::string_view name, FileOwner& owner) {
+    (void)name;
+    owner = FileOwner{};
+    return Status::Ok();
+  }
 
   /// Opens a file of the run's directory for reading alone, to read what
   /// the runs have logged while another run may be appending to it: no lock

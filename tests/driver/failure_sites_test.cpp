@@ -19,6 +19,7 @@ namespace {
 using Call = FakePlatform::Call;
 
 const std::string kOpened = expected::FakeBlockStart("30 (default)");
+const std::string kHeader = "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n";
 const std::string kOldLine = expected::KilledLine("MAIL1.DAT", "01-01-2026", 355);
 
 // How far a run got before its stop, where the table shows the whole screen.
@@ -86,6 +87,69 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        [](FakePlatform& p) { p.directory["TideWell.Log"].entry.links = 2; },
        "Path/File access error ... 2B10:0030",
        "tidewell: TideWell.Log: has other names (hard links) (Path/File access error)\n", ""},
+      // A log of another account: refused by the platform's own rule, or
+      // by the system (the run as the mail's owner on a log root made).
+      {"a log of another account",
+       [](FakePlatform& p) {
+         p.owners["TideWell.Log"] = {"uid 65534 (nobody)", OwnerStanding::kOther};
+       },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: owned by uid 65534 (nobody), neither this run's account nor the "
+       "directory's owner; chown the log to the mail's owner or run as its owner (Path/File "
+       "access error)\n",
+       "old\r\n", Reached::kTheLog},
+      {"a log root made, which the system refuses the mail's owner",
+       [](FakePlatform& p) {
+         p.owners["TideWell.Log"] = {"uid 0 (root)", OwnerStanding::kOther};
+         p.Fail(Call::kOpenFile, 1, DosError::kAccessDenied).text = "Permission denied";
+       },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: owned by uid 0 (root), neither this run's account nor the "
+       "directory's owner; chown the log to the mail's owner or run as its owner (Permission "
+       "denied)\n",
+       "old\r\n", Reached::kTheLog},
+      {"a log of the directory's owner, which the system refuses the run",
+       [](FakePlatform& p) {
+         p.owners["TideWell.Log"] = {"uid 1000", OwnerStanding::kDirectoryOwner};
+         p.Fail(Call::kOpenFile, 1, DosError::kAccessDenied).text = "Permission denied";
+       },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: owned by uid 1000, the directory's owner, not this run's "
+       "account; chown the log to the mail's owner or run as its owner (Permission denied)\n",
+       "old\r\n", Reached::kTheLog},
+      {"a log of the run's own account, which the system refuses",
+       [](FakePlatform& p) {
+         p.owners["TideWell.Log"] = {"uid 1000 (brix)", OwnerStanding::kRunAccount};
+         p.Fail(Call::kOpenFile, 1, DosError::kAccessDenied).text = "Permission denied";
+       },
+       "Path/File access error ... 2B10:0030",
+       "tidewell: TideWell.Log: access denied (Permission denied)\n", "old\r\n", Reached::kTheLog},
+      // The name moved away, or another file put under it, once the log
+      // was open: the line is taken back, or said to stay where it went.
+      {"a log moved away before its first line",
+       [](FakePlatform& p) { p.Fail(Call::kAppend, 1, DosError::kAccessDenied).text = ""; },
+       "Path/File access error ... 2B10:0150",
+       "tidewell: TideWell.Log: is no longer the log under this name (moved or replaced), line "
+       "taken back (Path/File access error)\n",
+       "old\r\n"},
+      {"a log moved away and written after the run's line",
+       [](FakePlatform& p) {
+         FakePlatform::Failure& moved = p.Fail(Call::kAppend, 1, DosError::kAccessDenied);
+         moved.text = "";
+         moved.takes = kHeader.size();
+       },
+       "Path/File access error ... 2B10:0150",
+       "tidewell: TideWell.Log: is no longer the log under this name (moved or replaced), line "
+       "left there as more was written after it (Path/File access error)\n",
+       "old\r\n" + kHeader},
+      {"a log whose name cannot be looked at after a line",
+       [](FakePlatform& p) {
+         p.Fail(Call::kAppend, 1, DosError::kGeneralFailure).takes = kHeader.size();
+       },
+       "Path/File access error ... 2B10:0150",
+       "tidewell: TideWell.Log: cannot be looked at again, line left in it as more was written "
+       "after it (Input/output error)\n",
+       "old\r\n" + kHeader},
       {"a missing log that cannot be created",
        [](FakePlatform& p) {
          p.directory.erase("TideWell.Log");

@@ -5,6 +5,8 @@
 // holds the run at the moment that matters (delay_enter), and the test acts
 // once /proc shows the run stopped in that very call.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -500,31 +502,207 @@ TEST(BesideOthers, ALogHeldOpenForWritingStopsTheRun) {
   std::signal(SIGIO, before);
 }
 
-// Another account swaps a hard link to a file of its own in and out under
-// the log's name, in a loop: whatever the moment, the run never writes
-// there. The name is looked at again once the log is opened.
-TEST(BesideOthers, ALogNameSwappedForAHardLinkIsNeverWritten) {
-  ScratchDir dir;
-  ScratchDir outside;
-  outside.Write("theirs", "theirs\n");
-  const std::string log = dir.At("TideWell.Log");
-  const std::string theirs = outside.At("theirs");
-  const pid_t swapper = fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
+// Another account (nobody) puts a file of its own under the log's name and
+// takes it away again, in a loop, by a hard link (linked in, its own name
+// removed, linked back, the log's name removed) or by moving it in and out.
+// strace holds every write to that file a moment, so that the swap lands
+// between the open and the write again and again: whatever the moment, the
+// run never leaves a byte in it. Another account's file is refused at the
+// open, and a log of the run's that the file replaced meanwhile is taken
+// back off at the look after the write.
+struct Swapper {
+  pid_t pid = -1;
+  Swapper(const std::string& log, const std::string& theirs, bool moves) {
+    pid = fork();
+    if (pid != 0) return;
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(1);
+    }
+    const std::string linked = log + ".new";
+    // Under the log's name for a moment, as long as the run's open and its
+    // looks take, and gone well within the moment a write is held.
+    constexpr useconds_t kMoment = 1500;
     for (;;) {
-      if (link(theirs.c_str(), log.c_str()) != 0) continue;
-      (void)unlink(log.c_str());
+      if (moves) {
+        (void)rename(theirs.c_str(), log.c_str());
+        usleep(kMoment);
+        (void)rename(log.c_str(), theirs.c_str());
+      } else {
+        if (link(theirs.c_str(), linked.c_str()) != 0) continue;
+        (void)rename(linked.c_str(), log.c_str());
+        (void)unlink(theirs.c_str());
+        usleep(kMoment);
+        if (link(log.c_str(), theirs.c_str()) == 0) (void)unlink(log.c_str());
+      }
+      usleep(kMoment);
     }
   }
-  int refused = 0;
-  for (int i = 0; i < 300; ++i) {
-    const RunResult run = dir.Run();
-    if (run.status == 1) ++refused;
+  ~Swapper() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
-  kill(swapper, SIGKILL);
-  waitpid(swapper, nullptr, 0);
-  EXPECT_EQ(outside.Read("theirs"), "theirs\n") << refused << " runs refused";
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+};
+
+TEST(BesideOthers, ALogNameSwappedForAHardLinkIsNeverWritten) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr int kRuns = 500;
+  for (const bool moves : {false, true}) {
+    const std::string what = moves ? "moved in and out" : "linked in and out";
+    ScratchDir dir;
+    ScratchDir outside;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(outside.path().c_str(), 0777), 0);
+    outside.Write("theirs", "theirs\n");
+    const std::string theirs = outside.At("theirs");
+    ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
+    // The file itself, whatever name it has at the moment.
+    const int held = open(theirs.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0) << what;
+    const Swapper swapper(dir.At("TideWell.Log"), theirs, moves);
+    // Each write to the file, under either name, held twice the moment.
+    ScratchDir::RunOptions options =
+        UnderStrace("/dev/null", {"-P", dir.At("TideWell.Log"), "-P", theirs, "-e", "trace=write",
+                                  "-e", "inject=write:delay_enter=3000"});
+    int refused = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      const RunResult run = dir.Run(options);
+      char bytes[64] = {};
+      const ssize_t got = pread(held, bytes, sizeof bytes, 0);
+      ASSERT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), "theirs\n")
+          << what << ", run " << i << ": " << run.err;
+      EXPECT_TRUE(run.status == 0 || run.status == 1) << what << ": " << run.status;
+      if (run.status == 1) ++refused;
+      // Every word on standard error is of the log.
+      std::istringstream lines(run.err);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("strace: ", 0) == 0) continue;
+        EXPECT_EQ(line.rfind("tidewell: TideWell.Log: ", 0), 0u) << what << ": " << line;
+      }
+    }
+    close(held);
+    ::testing::Test::RecordProperty(
+        what, std::to_string(refused) + " of " + std::to_string(kRuns) + " refused");
+  }
+}
+
+// The run's own log moved out of its directory, linked elsewhere with its
+// name removed, or replaced under its name, while the run's first write to
+// it is held: the line is taken back off it, and the run stops with the
+// refusal a link gets. The file keeps what it held before the run.
+TEST(BesideOthers, ALogMovedAwayOnceOpenIsNeverWritten) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    std::function<void(const std::string& log, const std::string& away)> act;
+  } kCases[] = {
+      {"moved out",
+       [](const std::string& log, const std::string& away) {
+         ASSERT_EQ(rename(log.c_str(), away.c_str()), 0);
+       }},
+      {"linked elsewhere, its name removed",
+       [](const std::string& log, const std::string& away) {
+         ASSERT_EQ(link(log.c_str(), away.c_str()), 0);
+         ASSERT_EQ(unlink(log.c_str()), 0);
+       }},
+      {"another file put under its name",
+       [](const std::string& log, const std::string& away) {
+         ASSERT_EQ(link(log.c_str(), away.c_str()), 0);
+         std::ofstream(log + ".new") << "another\n";
+         ASSERT_EQ(rename((log + ".new").c_str(), log.c_str()), 0);
+       }},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    ScratchDir outside;
+    dir.Write("TideWell.Log", "old\r\n");
+    const std::string log = dir.At("TideWell.Log");
+    ScratchDir::RunOptions options = UnderStrace(
+        "/dev/null",
+        {"-P", log, "-e", "trace=write", "-e", "inject=write:delay_enter=1000000:when=1"});
+    RunResult result;
+    std::thread run([&] { result = dir.Run(options); });
+    const pid_t pid = WaitsInCall(dir.path(), SYS_write, [](pid_t p, const auto& args) {
+      return FileOf(p, args[0]) == "TideWell.Log";
+    });
+    EXPECT_NE(pid, 0) << c.what;
+    c.act(log, outside.At("away"));
+    run.join();
+    std::string err;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("strace: ", 0) != 0) err += line + "\n";
+    }
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.out,
+              kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0150\r\n")
+        << c.what;
+    EXPECT_EQ(err,
+              "tidewell: TideWell.Log: is no longer the log under this name (moved or replaced), "
+              "line taken back (Path/File access error)\n")
+        << c.what;
+    EXPECT_EQ(outside.Read("away"), "old\r\n") << c.what;
+  }
+}
+
+// A log of another account than the run's or the directory's owner's is
+// refused, and standard error names its owner and what to do: a log of
+// nobody's under a run as root, and the log that a first run as root left,
+// under a run as the mail's owner, which the system itself refuses. The
+// directory's owner's log and the run's own are appended to.
+TEST(BesideOthers, ALogOfAnotherAccountIsRefusedWithItsOwnersWords) {
+  if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  const struct passwd* account = getpwuid(kNobody);
+  const std::string nobody =
+      "uid " + std::to_string(kNobody) +
+      (account != nullptr ? " (" + std::string(account->pw_name) + ")" : std::string());
+  const std::string fix = "; chown the log to the mail's owner or run as its owner";
+  static const struct {
+    const char* what;
+    bool directory_of_nobody;
+    uid_t log_owner;
+    bool run_as_nobody;
+    const char* words;  // after the owner; nullptr: the run appends
+  } kCases[] = {
+      {"nobody's log, a run as root", false, kNobody, false,
+       ", neither this run's account nor the directory's owner"},
+      {"root's log, a run as the mail's owner", true, 0, true,
+       ", neither this run's account nor the directory's owner"},
+      {"the mail owner's log, a run as root", true, kNobody, false, nullptr},
+      {"root's log in the mail owner's directory, a run as root", true, 0, false, nullptr},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    dir.Write("TideWell.Log", "old\r\n");
+    if (c.directory_of_nobody) {
+      ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0) << c.what;
+    }
+    ASSERT_EQ(chown(dir.At("TideWell.Log").c_str(), c.log_owner, c.log_owner), 0) << c.what;
+    ScratchDir::RunOptions options;
+    if (c.run_as_nobody) options.wrapper = kAsNobody;
+    const RunResult run = dir.Run(options);
+    if (c.words == nullptr) {
+      EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+      EXPECT_EQ(run.out, Screen(0)) << c.what;
+      EXPECT_EQ(run.err, "") << c.what;
+      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), "old\r\n" + Block("30 (default)", "", 0, 0))
+          << c.what;
+      continue;
+    }
+    const std::string owner = c.log_owner == 0 ? std::string("uid 0 (root)") : nobody;
+    EXPECT_EQ(run.status, 1) << c.what;
+    const std::string message = c.run_as_nobody ? "Permission denied" : "Path/File access error";
+    EXPECT_EQ(run.out,
+              kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0030\r\n")
+        << c.what;
+    EXPECT_EQ(run.err,
+              "tidewell: TideWell.Log: owned by " + owner + c.words + fix + " (" + message + ")\n")
+        << c.what;
+    EXPECT_EQ(dir.Read("TideWell.Log"), "old\r\n") << c.what;
+  }
 }
 
 // A signal that would end the run, delivered while the removal of a mail

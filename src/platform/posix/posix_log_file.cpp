@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_checks.h"
@@ -16,10 +17,19 @@ namespace tidewell {
 namespace {
 
 // The log, by its descriptor: opened with O_APPEND, so every write goes to
-// the end whatever the offset.
+// the end whatever the offset. Whoever can write the run's directory can
+// move the name away, or put another file under it, while the run holds
+// the file: the name is looked at again before a cut and after each write,
+// and a write that went to a file that is no longer the log is taken back.
 class PosixLogFile final : public LogFile {
  public:
-  explicit PosixLogFile(int fd) : fd_(fd) {}
+  // `directory` is the platform's, which outlives every log file it opens.
+  PosixLogFile(int fd, int directory, std::string name, const struct stat& opened)
+      : fd_(fd),
+        directory_(directory),
+        name_(std::move(name)),
+        device_(opened.st_dev),
+        inode_(opened.st_ino) {}
   ~PosixLogFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -48,6 +58,8 @@ class PosixLogFile final : public LogFile {
   }
 
   Status Truncate(int64_t size) override {
+    // A cut cannot be taken back: made only on the log.
+    if (Status named = StillTheLog(); !named.ok()) return named;
     if (Retried([&] { return ftruncate(fd_, static_cast<off_t>(size)); }) != 0) {
       return Failed(errno, FileOperation::kWrite);
     }
@@ -55,12 +67,20 @@ class PosixLogFile final : public LogFile {
   }
 
   Status Append(std::string_view bytes, size_t& placed) override {
+    placed = 0;
+    struct stat before {};
+    if (Retried([&] { return fstat(fd_, &before); }) != 0) {
+      return Failed(errno, FileOperation::kWrite);
+    }
     // A write that takes nothing has found no room.
     const auto write = [this](std::string_view rest) { return WriteOnce(fd_, rest); };
     if (const uint32_t error = WriteAll(bytes, write, ENOSPC, placed); error != 0) {
       return Failed(static_cast<int>(error), FileOperation::kWrite);
     }
-    return Status::Ok();
+    Status named = StillTheLog();
+    if (named.ok()) return named;
+    if (CutBack(before.st_size, placed)) placed = 0;
+    return named;
   }
 
   Status Sync() override {
@@ -78,7 +98,44 @@ class PosixLogFile final : public LogFile {
   }
 
  private:
+  // Whether the name still leads to the file opened, and the file has no
+  // other name, as the open checked: kAccessDenied without words when not,
+  // the failure of a look that cannot be made.
+  Status StillTheLog() const {
+    struct stat named {};
+    if (Retried([&] { return fstatat(directory_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) !=
+        0) {
+      return errno == ENOENT ? Refused(DosError::kAccessDenied)
+                             : Failed(errno, FileOperation::kWrite);
+    }
+    struct stat held {};
+    if (Retried([&] { return fstat(fd_, &held); }) != 0) {
+      return Failed(errno, FileOperation::kWrite);
+    }
+    if (named.st_dev != device_ || named.st_ino != inode_ || named.st_nlink != 1 ||
+        held.st_nlink != 1) {
+      return Refused(DosError::kAccessDenied);
+    }
+    return Status::Ok();
+  }
+
+  // Takes the `placed` bytes just written back off the file, which was
+  // `start` bytes long before: only when they are its last ones, the file
+  // ending where the write left the offset and nothing written in between
+  // or after by another program, whose bytes are never cut. True when cut.
+  bool CutBack(off_t start, size_t placed) const {
+    const off_t end = Retried([&] { return lseek(fd_, 0, SEEK_CUR); });
+    struct stat now {};
+    if (end < 0 || Retried([&] { return fstat(fd_, &now); }) != 0) return false;
+    if (now.st_size != end || end - start != static_cast<off_t>(placed)) return false;
+    return Retried([&] { return ftruncate(fd_, start); }) == 0;
+  }
+
   int fd_;
+  int directory_;
+  std::string name_;
+  dev_t device_;
+  ino_t inode_;
 };
 
 bool DirectoryRemoved(int directory) {
@@ -143,9 +200,14 @@ bool SameChangeTime(const struct stat& a, const struct stat& b) {
   return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-Status TakeOpened(int fd, int directory, const std::string& path) {
-  struct stat st {};
+Status TakeOpened(int fd, int directory, const std::string& path, struct stat& st) {
   if (Status status = CheckOpenedFile(fd, true, st); !status.ok()) return status;
+  // Another account's file, moved out of the directory once opened, would
+  // take every later line with it; and root, in a directory that others
+  // can write, would append to a file of theirs.
+  if (StandingOf(st.st_uid, directory) == OwnerStanding::kOther) {
+    return Refused(DosError::kAccessDenied);
+  }
   // One run at a time: the lock is held until the file is closed. Another
   // run's lock is EWOULDBLOCK, a lock violation of the program's own, which
   // the system's words ("Resource temporarily unavailable") would not tell.
@@ -173,6 +235,17 @@ Status TakeOpened(int fd, int directory, const std::string& path) {
 }
 
 }  // namespace
+
+OwnerStanding StandingOf(uid_t owner, int directory) {
+  if (owner == geteuid()) return OwnerStanding::kRunAccount;
+  struct stat st {};
+  // The directory as the run holds it, AT_FDCWD where it could not be opened.
+  if (Retried([&] { return fstatat(directory, "", &st, AT_EMPTY_PATH); }) == 0 &&
+      st.st_uid == owner) {
+    return OwnerStanding::kDirectoryOwner;
+  }
+  return OwnerStanding::kOther;
+}
 
 Status CheckOpenedFile(int fd, bool for_writing, struct stat& st) {
   if (Retried([&] { return fstat(fd, &st); }) != 0) return Failed(errno, FileOperation::kOpen);
@@ -226,8 +299,9 @@ Status OpenLogFile(int directory, std::string_view name, bool create,
     return Failed(error, operation);
   }
   UniqueFd opened(fd);
-  if (Status status = TakeOpened(opened.get(), directory, path); !status.ok()) return status;
-  file = std::make_unique<PosixLogFile>(opened.release());
+  struct stat st {};
+  if (Status status = TakeOpened(opened.get(), directory, path, st); !status.ok()) return status;
+  file = std::make_unique<PosixLogFile>(opened.release(), directory, path, st);
   return Status::Ok();
 }
 

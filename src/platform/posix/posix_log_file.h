@@ -16,11 +16,17 @@ namespace tidewell {
 /// opened never following a link, never waiting on a FIFO and never taking
 /// a terminal as the controlling one; what it opened must be a regular file
 /// of one name that its owner may write (the owner write bit is the
-/// read-only attribute here), and it is locked with flock, so a second run
-/// meets a lock violation. A file missing from a directory that was
-/// removed is a path not found.
+/// read-only attribute here), owned by the run's account or the
+/// directory's owner (StandingOf), and it is locked with flock, so a second
+/// run meets a lock violation. A file missing from a directory that was
+/// removed is a path not found. The file looks at its name again before a
+/// cut and after every append (LogFile).
 Status OpenLogFile(int directory, std::string_view name, bool create,
                    std::unique_ptr<LogFile>& file);
+
+/// How the account `owner` stands to the run: the run's own (its effective
+/// uid), the owner of the directory open as `directory`, or another.
+OwnerStanding StandingOf(uid_t owner, int directory);
 
 /// What both opens of the log check of the file they opened, by its
 /// descriptor, into `st`: a regular file of one name, and when

@@ -22,6 +22,7 @@
 #include "dos/column_text.h"
 #include "dos/cp437.h"
 #include "dos/dos_attrib.h"
+#include "platform/posix/posix_accounts.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_confine.h"
@@ -187,6 +188,9 @@ class PosixPlatform final : public Platform {
   Status LookUp(std::string_view name, DirectoryEntry& entry) override;
   ConfinementSupport ConfinementHere() override { return ProbeConfinement(); }
   bool ConfineToRunDirectory(bool may_change) override {
+    // A run that writes its log may have to name the log's owner, whose
+    // name cannot be read once the run is confined.
+    if (may_change) accounts_.Keep();
     return directory_.get() != AT_FDCWD && ConfineBeneath(directory_.get(), may_change);
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
@@ -203,6 +207,7 @@ class PosixPlatform final : public Platform {
   Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) override {
     return OpenReadOnlyFile(directory_.get(), name, file);
   }
+  Status OwnerOf(std::string_view name, FileOwner& owner) override;
 
  private:
   class Claim;
@@ -242,6 +247,7 @@ class PosixPlatform final : public Platform {
   // Of the run's directory once made or found; a -C entered before any
   // removal, so never another directory's.
   HoldingPlace holding_;
+  AccountNames accounts_;
 };
 
 // The kept DOS attributes from what reading user.DOSATTRIB gave: `length`
@@ -474,6 +480,18 @@ Status PosixPlatform::LookUpAt(const char* path, std::string_view name, Director
     return Failed(errno, FileOperation::kLookUp);
   }
   FillEntryFromStat(name, st, local_times_, entry);
+  return Status::Ok();
+}
+
+Status PosixPlatform::OwnerOf(std::string_view name, FileOwner& owner) {
+  const std::string path(name);
+  struct stat st {};
+  if (Retried([&] { return fstatat(directory_.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
+    return Failed(errno, FileOperation::kLookUp);
+  }
+  owner.standing = StandingOf(st.st_uid, directory_.get());
+  owner.account = accounts_.WordsFor(st.st_uid);
   return Status::Ok();
 }
 
