@@ -323,7 +323,7 @@ TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) 
     EXPECT_EQ(dir.Run(options).out, "tidewell " TIDEWELL_VERSION "\nTidewell .099-(" +
                                         std::string(c.alpha) +
                                         ") Brix Character Mail Packing Facilities\n" +
-                                        ConfinementLineHere() + expected::kCopyrightLines)
+                                        expected::kCopyrightLines)
         << what;
   }
 }
