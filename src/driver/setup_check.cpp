@@ -119,8 +119,8 @@ bool CheckDirectory(Platform& platform, Checklist& list, const std::string& acco
   }
   if (!access.own && !access.owner.empty()) {
     list.Add(Mark::kNote, "directory",
-             account + " may write it, but it is " + access.owner + "'s: what a run as " +
-                 account + " makes here (" + std::string(kRunLogName) + ", " +
+             account + " may write it, but it is " + access.owner + "'s: what a run as " + account +
+                 " makes here (" + std::string(kRunLogName) + ", " +
                  std::string(kHoldingPlaceName) + ") is " + account + "'s, and a run as " +
                  access.owner + " then fails at it",
              "run tidewell as " + access.owner + ", the directory's owner, every time");
@@ -176,26 +176,27 @@ void CheckLog(Platform& platform, Checklist& list, const std::string& account,
   }
   if (!access.may_write) {
     const bool other = !access.own && !access.owner.empty();
-    list.Add(Mark::kFail, "log",
-             shown + " is " + (other ? access.owner + "'s" : "there") + ", and " + account +
-                 " may not write it: every run as " + account + " stops at it with access denied",
-             other ? "as root: chown " + account + " " + shown + ", or run tidewell as " +
-                         access.owner
-                   : "give " + account + " the right to write " + shown);
+    list.Add(
+        Mark::kFail, "log",
+        shown + " is " + (other ? access.owner + "'s" : "there") + ", and " + account +
+            " may not write it: every run as " + account + " stops at it with access denied",
+        other ? "as root: chown " + account + " " + shown + ", or run tidewell as " + access.owner
+              : "give " + account + " the right to write " + shown);
     return;
   }
   if (!access.times_agree) {
     list.Add(Mark::kFail, "log",
-             shown + "'s times read two ways differ, as under faketime without "
-                     "NO_FAKE_STAT=1: every run stops at the log with access denied",
+             shown +
+                 "'s times read two ways differ, as under faketime without "
+                 "NO_FAKE_STAT=1: every run stops at the log with access denied",
              "set NO_FAKE_STAT=1 beside faketime, or run without it");
     return;
   }
   if (!access.own && !access.owner.empty()) {
-    list.Add(Mark::kNote, "log",
-             shown + " is " + access.owner + "'s, not " + account + "'s; " + account +
-                 " may write it",
-             "run tidewell as " + access.owner + ", the log's owner, as the nightly run does");
+    list.Add(
+        Mark::kNote, "log",
+        shown + " is " + access.owner + "'s, not " + account + "'s; " + account + " may write it",
+        "run tidewell as " + access.owner + ", the log's owner, as the nightly run does");
     return;
   }
   list.Add(Mark::kOk, "log", shown + Owned(access.owner) + ", and " + account + " may write it");
@@ -251,9 +252,7 @@ std::string LastLoggedStart(Platform& platform, const std::string& log_name,
   return {};
 }
 
-std::string DaysText(int64_t days) {
-  return std::to_string(days) + (days == 1 ? " day" : " days");
-}
+std::string DaysText(int64_t days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
 
 // What the listing says of the mail files' ages against today.
 struct Ages {
@@ -272,15 +271,15 @@ bool CheckClock(Platform& platform, Checklist& list, const Ages& ages, int32_t r
   const std::string now_text = ClockDateText(now) + " " + ClockTimeText(now);
   if (const std::optional<TimeZoneFault> zone = platform.TimeZoneProblem()) {
     list.Add(Mark::kFail, "clock",
-             "time zone " + QuotedWord(platform.ShownWord(zone->zone)) +
-                 " cannot be read (" + zone->reason + "): every run stops, nothing done",
+             "time zone " + QuotedWord(platform.ShownWord(zone->zone)) + " cannot be read (" +
+                 zone->reason + "): every run stops, nothing done",
              "set TZ to a time zone the system has, or unset it");
     return true;
   }
   std::string answer = "now " + now_text;
   if (ages.newest) {
-    answer += "; the newest mail file, " + ages.newest_name + ", is " + DaysText(*ages.newest) +
-              " old";
+    answer +=
+        "; the newest mail file, " + ages.newest_name + ", is " + DaysText(*ages.newest) + " old";
   }
   if (ages.after_today > 0) {
     answer += "; " + std::to_string(ages.after_today) + " dated after today, never deleted";
@@ -316,16 +315,16 @@ void CheckNextRun(Platform& platform, Checklist& list, const Options& options, c
   }
   const DeleteCap& cap = *options.max_delete;
   const int64_t allowed = DeleteCapFiles(cap, ages.found);
-  const std::string cap_text = options.max_delete_as + std::to_string(cap.value) +
-                               (cap.percent ? "% allows " + std::to_string(allowed)
-                                            : " allows " + std::to_string(allowed));
+  const std::string cap_text =
+      options.max_delete_as + std::to_string(cap.value) +
+      (cap.percent ? "% allows " + std::to_string(allowed) : " allows " + std::to_string(allowed));
   if (ages.old <= allowed) {
     list.Add(Mark::kOk, "next run", answer + "; " + cap_text);
     return;
   }
-  const std::string catch_up =
-      "tidewell" + DirectoryWords(platform, options) +
-      (Windows(platform) ? " /M 100% " : " --max-delete=100% ") + std::to_string(retention);
+  const std::string catch_up = "tidewell" + DirectoryWords(platform, options) +
+                               (Windows(platform) ? " /M 100% " : " --max-delete=100% ") +
+                               std::to_string(retention);
   list.Add(Mark::kFail, "next run",
            answer + ", more than " + cap_text +
                ": the run deletes none and exits 1, every night until they are fewer",
@@ -479,8 +478,8 @@ int CheckSetup(Platform& platform, const Options& options) {
   if (list.failed() == 0) {
     list.Say("ready: the run would do its work here");
   } else {
-    list.Say("not ready: " + std::to_string(list.failed()) + " of " +
-             std::to_string(list.asked()) + " failed");
+    list.Say("not ready: " + std::to_string(list.failed()) + " of " + std::to_string(list.asked()) +
+             " failed");
   }
   platform.ConsoleWrite(list.text());
   return list.failed() == 0 ? kExitNormal : kExitFatalStop;
