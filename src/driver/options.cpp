@@ -112,7 +112,12 @@ constexpr OptionRow kOptionRows[] = {
      "would go; N% is that share of the mail files found"},
     {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory, "N",
      "show the runs that TideWell.Log records (the last N)\nand exit"},
-    {"check", '\0', '\0', ArgumentKind::kNone, Set<&Options::check>, "",
+    {"check",
+     '\0',
+     '\0',
+     ArgumentKind::kNone,
+     Set<&Options::check>,
+     "",
      "check whether the run that this line makes would do its\n"
      "work here, as this account, changing nothing, and exit",
      {},
@@ -442,9 +447,9 @@ constexpr HelpText kHelpAfter[] = {
 };
 
 // The options in the order the help lists them.
-constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run", "verbose",
-                                           "max-delete", "check",     "history",  "help",
-                                           "version"};
+constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run",
+                                           "verbose",   "max-delete", "check",
+                                           "history",   "help",       "version"};
 
 // How the option is written: "-C, --directory=DIR", or on Windows
 // "/C DIR, -C DIR, --directory=DIR".

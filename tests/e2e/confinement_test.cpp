@@ -271,9 +271,9 @@ TEST(Confinement, TheCheckSaysWhetherARunHereIsHeld) {
     const RunResult run = dir.Run(options);
     // A run that is not confined does its work all the same: a note.
     EXPECT_EQ(run.status, 0) << c.call << ": " << run.out;
-    const std::string line = *c.line == '\0' ? ConfinementLineHere()
-                                            : InUseLineHere() + "note  confinement: " +
-                                                  std::string(c.line) + "\n";
+    const std::string line =
+        *c.line == '\0' ? ConfinementLineHere()
+                        : InUseLineHere() + "note  confinement: " + std::string(c.line) + "\n";
     EXPECT_NE(run.out.find("\n" + line + "ok    clock: "), std::string::npos)
         << c.call << " " << c.error << ": " << run.out;
     EXPECT_EQ(run.err, "") << c.call;

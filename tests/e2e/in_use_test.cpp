@@ -272,8 +272,7 @@ TEST(InUse, TheCheckTellsWhetherARunHereCanTell) {
     EXPECT_EQ(run.err, c.err) << c.what;
     if (c.err.empty()) {
       const std::string line = c.line.empty() ? InUseLineHere() : c.line;
-      EXPECT_NE(run.out.find("\n" + line), std::string::npos)
-          << c.what << ": " << run.out;
+      EXPECT_NE(run.out.find("\n" + line), std::string::npos) << c.what << ": " << run.out;
     } else {
       EXPECT_EQ(run.out, "") << c.what;
     }

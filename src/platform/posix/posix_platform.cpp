@@ -955,9 +955,8 @@ WriteAccess PosixPlatform::WriteAccessOf(std::string_view name) {
   WriteAccess access;
   const std::string path = name.empty() ? std::string(".") : std::string(name);
   struct stat st {};
-  if (Retried([&] {
-        return fstatat(directory_.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-      }) != 0) {
+  if (Retried([&] { return fstatat(directory_.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
     if (errno != ENOENT) access.words = std::strerror(errno);
     return access;
   }
@@ -976,8 +975,8 @@ WriteAccess PosixPlatform::WriteAccessOf(std::string_view name) {
   // that fakes the time shifts the one and not the other.
   struct stat looked {};
   if (Retried([&] { return lstat(path.c_str(), &looked); }) == 0 && looked.st_ino == st.st_ino) {
-    access.times_agree = looked.st_ctim.tv_sec == st.st_ctim.tv_sec &&
-                         looked.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
+    access.times_agree =
+        looked.st_ctim.tv_sec == st.st_ctim.tv_sec && looked.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
   }
   return access;
 }
@@ -1000,9 +999,8 @@ HoldingPlaceLook PosixPlatform::HoldingPlaceHere() {
   look.words = opened.words();
   const std::string name(kHoldingPlaceName);
   struct stat st {};
-  if (Retried([&] {
-        return fstatat(directory_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-      }) != 0) {
+  if (Retried([&] { return fstatat(directory_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
     return look;
   }
   char mode[8];
