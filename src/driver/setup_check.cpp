@@ -71,7 +71,7 @@ std::string Shown(Platform& platform, std::string_view name) {
 
 // A word of a command to type: quoted for the shell when it needs it.
 std::string CommandWord(Platform& platform, const std::string& word) {
-  const std::string shown = Shown(platform, word);
+  std::string shown = Shown(platform, word);
   const bool plain = !shown.empty() && std::all_of(shown.begin(), shown.end(), [](char c) {
     return std::string_view("+-./:=%@_,\\").find(c) != std::string_view::npos ||
            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

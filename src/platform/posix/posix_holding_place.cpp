@@ -130,7 +130,7 @@ int HoldingPlace::PutBack(int directory, const std::string& held, const std::str
 
 Status HoldingPlace::Finish(int directory, std::vector<HeldFile>& finished) {
   finished.clear();
-  const Status opened = Open(directory, false);
+  Status opened = Open(directory, false);
   if (opened.code() == DosError::kFileNotFound) return Status::Ok();
   if (!opened.ok()) return opened;
   std::vector<std::string> names;
