@@ -80,6 +80,17 @@ Status FakePlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
   return Status::Ok();
 }
 
+WriteAccess FakePlatform::WriteAccessOf(std::string_view name) {
+  if (const auto set = write_access.find(std::string(name)); set != write_access.end()) {
+    return set->second;
+  }
+  WriteAccess access;
+  access.there = name.empty() || Find(name) != directory.end();
+  access.may_write = access.there;
+  access.owner = account;
+  return access;
+}
+
 class FakePlatform::Claim final : public RemovalClaim {
  public:
   Claim(FakePlatform& platform, std::string name, bool in_use, InUseCheck check)

@@ -165,6 +165,17 @@ class FakePlatform : public Platform {
   // What InUseCheckHere tells.
   InUseSupport in_use_here{true, InUseCheck::kChecked, "leases, as the fake says"};
   InUseSupport InUseCheckHere() override { return in_use_here; }
+  // What AccountName tells.
+  std::string account = "brix";
+  std::string AccountName() override { return account; }
+  // What WriteAccessOf tells of a name ("" the directory): an entry of the
+  // directory, or the directory, is the account's own and writable unless
+  // set here.
+  std::map<std::string, WriteAccess> write_access;
+  WriteAccess WriteAccessOf(std::string_view name) override;
+  // What HoldingPlaceHere tells.
+  HoldingPlaceLook holding_place_here{HoldingPlaceState::kMissing, ""};
+  HoldingPlaceLook HoldingPlaceHere() override { return holding_place_here; }
   bool ConfineToRunDirectory(bool may_change) override {
     confinements.push_back(may_change);
     return true;

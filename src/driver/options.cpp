@@ -72,6 +72,8 @@ struct OptionRow {
   std::string_view value;
   std::string_view help;
   std::string_view windows_help = {};
+  // A Windows switch of a whole word ("/CHECK"), in capitals.
+  std::string_view slash_word = {};
 };
 
 template <bool Options::*kFlag>
@@ -110,6 +112,16 @@ constexpr OptionRow kOptionRows[] = {
      "would go; N% is that share of the mail files found"},
     {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory, "N",
      "show the runs that TideWell.Log records (the last N)\nand exit"},
+    {"check",
+     '\0',
+     '\0',
+     ArgumentKind::kNone,
+     Set<&Options::check>,
+     "",
+     "check whether the run that this line makes would do its\n"
+     "work here, as this account, changing nothing, and exit",
+     {},
+     "CHECK"},
 };
 
 const OptionRow* RowOfLetter(char letter) {
@@ -243,13 +255,21 @@ bool IsSlashSwitch(const std::string& word, const CommandLineConventions& conven
   return conventions.slash_switches && !word.empty() && word[0] == '/';
 }
 
-bool IsHelpWord(std::string_view text) {
-  constexpr std::string_view kHelp = "HELP";
-  if (text.size() != kHelp.size()) return false;
+// Whether `text` is `word` (in capitals) in either case.
+bool IsSwitchWord(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (AsciiUpper(text[i]) != kHelp[i]) return false;
+    if (AsciiUpper(text[i]) != word[i]) return false;
   }
   return true;
+}
+
+const OptionRow* RowOfSwitchWord(std::string_view text) {
+  if (IsSwitchWord(text, "HELP")) return RowOfSwitch('?');
+  for (const OptionRow& row : kOptionRows) {
+    if (!row.slash_word.empty() && IsSwitchWord(text, row.slash_word)) return &row;
+  }
+  return nullptr;
 }
 
 bool AllDigits(std::string_view text) {
@@ -293,8 +313,8 @@ std::vector<SlashPiece> SlashPieces(const std::string& word) {
     const OptionRow* row = nullptr;
     if (piece.size() == 1) {
       row = RowOfSwitch(piece[0]);
-    } else if (IsHelpWord(piece)) {
-      row = RowOfSwitch('?');
+    } else {
+      row = RowOfSwitchWord(piece);
     }
     if (row == nullptr) return {};
     pieces.push_back({row, word.substr(start, end - start), std::nullopt});
@@ -427,8 +447,9 @@ constexpr HelpText kHelpAfter[] = {
 };
 
 // The options in the order the help lists them.
-constexpr std::string_view kHelpOrder[] = {"directory",  "keep-going", "dry-run", "verbose",
-                                           "max-delete", "history",    "help",    "version"};
+constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run",
+                                           "verbose",   "max-delete", "check",
+                                           "history",   "help",       "version"};
 
 // How the option is written: "-C, --directory=DIR", or on Windows
 // "/C DIR, -C DIR, --directory=DIR".
@@ -440,6 +461,7 @@ std::string OptionForms(const OptionRow& row, bool windows) {
     if (!forms.empty()) forms += ", ";
     forms += form;
   };
+  if (windows && !row.slash_word.empty()) add("/" + std::string(row.slash_word));
   if (windows && row.slash != '\0') {
     std::string slash{'/', row.slash};
     if (required) slash += " " + std::string(row.value);

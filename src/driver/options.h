@@ -1,7 +1,7 @@
 // The command line: the options, wherever they stand among the words, read
 // as getopt_long reads them ("--dry-run"/"-n", "--keep-going"/"-k",
 // "--directory=DIR"/"-C DIR", "--verbose"/"-v", "--max-delete=N",
-// "--history[=N]", "--help"/"-h"/"-?", "--version"/"-V", long ones also by
+// "--history[=N]", "--check", "--help"/"-h"/"-?", "--version"/"-V", long ones also by
 // a start of their name), where the system's switches are written so the
 // "/x" switches too, and the command tail, which is every other word and
 // holds the retention.
@@ -38,6 +38,8 @@ struct DeleteCap {
 struct Options {
   bool help = false;
   bool version = false;
+  // Check the directory's setup for the run the other options make.
+  bool check = false;
   bool dry_run = false;
   bool keep_going = false;
   bool verbose = false;
@@ -77,7 +79,7 @@ struct Options {
 /// when it begins with "--", or with "-" and a letter or "?" ("-nk" holds
 /// two; in "-CDIR" and "-nC DIR" the rest of the word, or else the next
 /// word, is the directory), or, where the system's switches are written
-/// so, with "/" ("/N", "/K", "/V", "/H", "/C DIR", "/M N", "/?" and "/HELP"
+/// so, with "/" ("/N", "/K", "/V", "/H", "/C DIR", "/M N", "/CHECK", "/?" and "/HELP"
 /// in either case, a value also as "/M:N", several joined each with its
 /// slash, "/N/K"; "/H N" takes N when it is digits alone; any other such
 /// word is unknown). A lone "--" ends the options. Any other word that

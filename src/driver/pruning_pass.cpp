@@ -482,14 +482,6 @@ std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, con
   return plan;
 }
 
-// The files a run may delete under the cap. A percentage of those found is
-// rounded up to a whole file, so that a directory of a few files may still
-// lose its oldest one; what the cap is for, every file of a store going at
-// once, it refuses all the same.
-int64_t DeleteCapFiles(const DeleteCap& cap, int32_t found) {
-  return cap.percent ? (cap.value * found + 99) / 100 : cap.value;
-}
-
 // The cap is named as it was given: "--max-delete=25%", or "/M 25%".
 std::string OverDeleteCapLine(const DeleteCap& cap, const std::string& given_as, int64_t would_go,
                               int32_t found, int64_t allowed) {
@@ -501,6 +493,20 @@ std::string OverDeleteCapLine(const DeleteCap& cap, const std::string& given_as,
 }
 
 }  // namespace
+
+// A percentage of those found is rounded up to a whole file, so that a
+// directory of a few files may still lose its oldest one; what the cap is
+// for, every file of a store going at once, it refuses all the same.
+int64_t DeleteCapFiles(const DeleteCap& cap, int32_t found) {
+  return cap.percent ? (cap.value * found + 99) / 100 : cap.value;
+}
+
+void ForEachListedAge(Platform& platform, RunState& state,
+                      const std::function<void(int i, std::optional<int32_t> age)>& visit) {
+  Today today;
+  AgesByDate ages;
+  for (int i = 1; i <= state.FoundCount; ++i) visit(i, ages.Of(platform, state, today, i).age);
+}
 
 void FinishHeldFiles(Platform& platform, RunState& state) {
   std::vector<HeldFile> finished;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,15 @@ DeletionOutcome DeleteMailFile(Platform& platform, std::string_view deletion_nam
 /// because they were written since, and each that could not be finished;
 /// a holding place that is not the run's own stops the run.
 void FinishHeldFiles(Platform& platform, RunState& state);
+
+/// The files a run may delete under the cap, of `found` mail files.
+int64_t DeleteCapFiles(const DeleteCap& cap, int32_t found);
+
+/// Each listed entry, 1 to FoundCount, with its age in days as the pass
+/// works it out against today, by the listing alone; nothing for a file
+/// dated after today.
+void ForEachListedAge(Platform& platform, RunState& state,
+                      const std::function<void(int i, std::optional<int32_t> age)>& visit);
 void PruneMailFiles(Platform& platform, RunState& state, const Options& options);
 
 }  // namespace tidewell

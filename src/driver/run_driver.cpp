@@ -11,6 +11,7 @@
 #include "driver/run_log.h"
 #include "driver/run_state.h"
 #include "driver/service_failure.h"
+#include "driver/setup_check.h"
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
 #include "text/quoting.h"
@@ -132,26 +133,10 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
   return {};
 }
 
-// For --version: whether the kernel would hold a run here to its
-// directory, which a run itself never says.
-std::string ConfinementLine(Platform& platform) {
-  const ConfinementSupport support = platform.ConfinementHere();
-  return "Confinement: " +
-         (support.confines ? support.how + ", each run held to its directory by the kernel"
-                           : "none, " + support.how) +
-         "\n";
-}
-
-// For --version: whether a run in the run's directory can tell a mail file
-// that another program has open.
-std::string InUseCheckLine(Platform& platform) {
-  return "In-use check: " + platform.InUseCheckHere().how + "\n";
-}
-
 // What the command line alone answers, with its exit status: a usage
-// error, the help or the version. The version is asked of the directory a
-// run would work in: -C's, entered first as a run enters it (and a
-// directory that cannot be entered stops it as it stops a run).
+// error, the help or the version. The version is the program's alone, the
+// same screen from any directory: -C is not entered for it, and what a
+// run would meet there is --check's to say.
 std::optional<int> AnswerCommandLine(Platform& platform, const Options& options) {
   if (options.error != OptionError::kNone) {
     platform.ErrorWrite(UsageErrorLine(options, platform));
@@ -162,16 +147,9 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
     return kExitNormal;
   }
   if (options.version) {
-    try {
-      EnterRunDirectories(platform, options.directories);
-    } catch (const FatalStop& stop) {
-      platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
-      return kExitFatalStop;
-    }
     platform.ConsoleWrite("tidewell " + std::string(kPackageVersion) + "\n" +
                           std::string(kProgramName) + " " + std::string(kVersion) + " " +
-                          std::string(kTitle) + "\n" + ConfinementLine(platform) +
-                          InUseCheckLine(platform) + std::string(kCopyright));
+                          std::string(kTitle) + "\n" + std::string(kCopyright));
     return kExitNormal;
   }
   if (!options.path_word.empty()) {
@@ -182,7 +160,8 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
 }
 
 // Enters the run's directory and checks what the run needs before it shows
-// or touches anything; the exit status when the run cannot go on.
+// or touches anything; the exit status when the run cannot go on. --check
+// tells the time zone among its lines.
 std::optional<int> PrepareRun(Platform& platform, const Options& options) {
   // Before anything is shown or touched: a directory that cannot be
   // entered leaves nothing done anywhere, and nothing on the screen but
@@ -202,6 +181,7 @@ std::optional<int> PrepareRun(Platform& platform, const Options& options) {
     return kExitUsage;
   }
 
+  if (options.check) return std::nullopt;
   // A zone the system cannot read would age every file in UTC: hours off,
   // and a file a day short of its retention may go.
   if (const std::optional<TimeZoneFault> zone = platform.TimeZoneProblem()) {
@@ -229,8 +209,14 @@ void EnterRunDirectories(Platform& platform, const std::vector<std::string>& dir
 int RunDriver(Platform& platform) {
   const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
   if (const std::optional<int> status = AnswerCommandLine(platform, options)) return *status;
-  if (options.history) return ShowRunHistory(platform, options);
+  if (options.history && !options.check) return ShowRunHistory(platform, options);
   if (const std::optional<int> status = PrepareRun(platform, options)) return *status;
+  // Asked in the run's directory, changing nothing and confined to nothing.
+  if (options.check) return CheckSetup(platform, options);
+
+  // A preview as an account that the real run would fail for says so after
+  // its lines: asked now, before the preview is confined to reading.
+  const std::string real_run_refusal = options.dry_run ? RealRunRefusal(platform) : std::string();
 
   // From here the run needs nothing outside its directory; the kernel,
   // where it can, sees to it that nothing outside is touched. A preview
@@ -258,6 +244,10 @@ int RunDriver(Platform& platform) {
   if (const std::string failure = platform.ScreenFailure(); options.dry_run && !failure.empty()) {
     platform.ErrorWrite("tidewell: standard output: the dry run's preview could not be written (" +
                         failure + ")\n");
+    status = kExitFatalStop;
+  }
+  if (!real_run_refusal.empty()) {
+    platform.ErrorWrite(real_run_refusal);
     status = kExitFatalStop;
   }
   return status;

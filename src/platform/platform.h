@@ -91,7 +91,7 @@ struct TimeZoneFault {
 };
 
 /// Whether the system would hold a run here to its directory
-/// (Platform::ConfineToRunDirectory), for --version to tell.
+/// (Platform::ConfineToRunDirectory), for --check to tell.
 struct ConfinementSupport {
   bool confines = false;
   /// How it holds a run ("Landlock ABI 6"), or why it cannot ("Landlock is
@@ -132,6 +132,42 @@ struct InUseSupport {
   /// "In-use check: " ("leases, ...", "none, this file system grants no
   /// leases (NFS, FUSE...) ...").
   std::string how;
+};
+
+/// What Platform::WriteAccessOf found of one entry of the run's directory,
+/// or of the directory itself, for --check and a preview to tell.
+struct WriteAccess {
+  /// False: no entry of that name (`words` empty), or it could not be
+  /// looked at (`words` say why).
+  bool there = false;
+  /// This account may write it (a directory: make and remove its entries),
+  /// as the system would let it; never asked of a link, which a run never
+  /// writes through.
+  bool may_write = false;
+  /// The owning account's name, or "uid 1001" where it has none; "" where
+  /// the system does not tell (Windows).
+  std::string owner;
+  /// Owned by the account this runs as (true where the system does not
+  /// tell).
+  bool own = true;
+  /// False when two ways of reading the entry's times give two answers (on
+  /// POSIX lstat and fstatat without following): a library that fakes the
+  /// time (faketime without NO_FAKE_STAT=1) shifts one of them, and a run's
+  /// second look at its log then refuses the log.
+  bool times_agree = true;
+  std::string words;
+};
+
+/// What Platform::HoldingPlaceHere found of the holding place.
+enum class HoldingPlaceState {
+  kNotKept,  // this system holds nothing (Windows)
+  kMissing,  // none yet: the first run that removes makes it
+  kOwn,      // there, and the run's own
+  kRefused,  // there, but a run would refuse it: `words` say why
+};
+struct HoldingPlaceLook {
+  HoldingPlaceState state = HoldingPlaceState::kNotKept;
+  std::string words;
 };
 
 /// A directory entry held for its removal by Platform::ClaimForRemoval.
@@ -450,8 +486,20 @@ class Platform {
     return ClaimForRemoval(name, entry, claim);
   }
   /// Whether a run in the run's directory can tell a mail file in use, for
-  /// --version to say; changes nothing, holds nothing after it.
+  /// --check to say; changes nothing, holds nothing after it.
   virtual InUseSupport InUseCheckHere() = 0;
+  /// The name of the account this runs as ("brix"), or "uid 1001" where it
+  /// has none.
+  virtual std::string AccountName() = 0;
+  /// Whether this account may write the entry `name` of the run's
+  /// directory, or the directory itself for "", and whose it is; asked
+  /// without opening anything for writing and without a side effect (on
+  /// POSIX faccessat with AT_EACCESS; on Windows an open that asks for the
+  /// right to write and writes nothing, shared with every program).
+  virtual WriteAccess WriteAccessOf(std::string_view name) = 0;
+  /// What a run would find of its holding place (kHoldingPlaceName), looked
+  /// at without making it and without a lock.
+  virtual HoldingPlaceLook HoldingPlaceHere() { return {}; }
   /// Holds the signals that would end the run until the returned hold is
   /// destroyed (SignalHold); nullptr where nothing needs holding.
   virtual std::unique_ptr<SignalHold> HoldSignals() { return nullptr; }

@@ -305,6 +305,11 @@ TEST(OptionForms, WhatIsWrongIsToldInGetoptLongsWords) {
       {{"/5"}, kWindows, "tidewell: unknown option '/5'; see 'tidewell /?'\n"},
       {{"/HELPS"}, kWindows, "tidewell: unknown option '/HELPS'; see 'tidewell /?'\n"},
       {{"/HELP:1"}, kWindows, "tidewell: unknown option '/HELP:1'; see 'tidewell /?'\n"},
+      {{"/CHECKS"}, kWindows, "tidewell: unknown option '/CHECKS'; see 'tidewell /?'\n"},
+      {{"/CHECK:1"}, kWindows, "tidewell: unknown option '/CHECK:1'; see 'tidewell /?'\n"},
+      {{"--check=1"},
+       kPosix,
+       "tidewell: option '--check' doesn't allow an argument; see 'tidewell --help'\n"},
       {{"/?:1"}, kWindows, "tidewell: option '/?' doesn't allow an argument; see 'tidewell /?'\n"},
       {{"/n/k:1"},
        kWindows,
@@ -413,7 +418,7 @@ TEST(OptionForms, WindowsSwitchesInEitherCase) {
 TEST(OptionForms, WindowsFormsAsAWindowsHandTypesThem) {
   static const struct {
     std::vector<std::string> words;
-    // h help, n dry run, k keep going, v verbose, H history.
+    // h help, n dry run, k keep going, v verbose, H history, c check.
     const char* set;
     int64_t history_runs;
     const char* tail;
@@ -430,6 +435,11 @@ TEST(OptionForms, WindowsFormsAsAWindowsHandTypesThem) {
       {{"/help"}, "h", 0, "", "--max-delete=", "--history"},
       {{"/Help", "14"}, "h", 0, "14", "--max-delete=", "--history"},
       {{"/N/HELP"}, "hn", 0, "", "--max-delete=", "--history"},
+      {{"/CHECK"}, "c", 0, "", "--max-delete=", "--history"},
+      {{"/check", "/C", "D:\\MAIL", "14"}, "c", 0, "14", "--max-delete=", "--history"},
+      {{"/K/Check", "/M", "25%"}, "kc", 0, "", "/M ", "--history"},
+      {{"--check"}, "c", 0, "", "--max-delete=", "--history"},
+      {{"--ch", "7"}, "c", 0, "7", "--max-delete=", "--history"},
       {{"/H", "2"}, "H", 2, "", "--max-delete=", "/H"},
       {{"/h", "12"}, "H", 12, "", "--max-delete=", "/h"},
       {{"/H:2"}, "H", 2, "", "--max-delete=", "/H"},
@@ -463,6 +473,7 @@ TEST(OptionForms, WindowsFormsAsAWindowsHandTypesThem) {
     EXPECT_EQ(options.keep_going, set.find('k') != std::string::npos) << what;
     EXPECT_EQ(options.verbose, set.find('v') != std::string::npos) << what;
     EXPECT_EQ(options.history, set.find('H') != std::string::npos) << what;
+    EXPECT_EQ(options.check, set.find('c') != std::string::npos) << what;
     EXPECT_EQ(options.history_runs, c.history_runs) << what;
     EXPECT_EQ(options.tail, c.tail) << what;
     EXPECT_EQ(options.max_delete_as, c.max_delete_as) << what;

@@ -175,9 +175,7 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
       {{"--version"},
        0,
        "tidewell " TIDEWELL_VERSION
-       "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n"
-       "Confinement: Landlock ABI 6, each run held to its directory by the kernel\n"
-       "In-use check: leases, as the fake says\n" +
+       "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
            expected::kCopyrightLines,
        ""},
       {{"7", "-V"}, 0, "tidewell " TIDEWELL_VERSION "\n", ""},
@@ -196,20 +194,24 @@ TEST(RunDriverOptions, HelpVersionAndUnknownOptionsDoNothingElse) {
   }
 }
 
-// --version says whether a run here would be confined; the run itself never
-// says it, and is not asked.
-TEST(RunDriverOptions, TheVersionSaysWhyARunHereIsNotConfined) {
+// --check says whether a run here would be confined, and --version no
+// longer does; the run itself never says it, and neither is confined.
+TEST(RunDriverOptions, TheCheckSaysWhyARunHereIsNotConfined) {
   FakePlatform platform;
   platform.confinement_here = {false,
                                "Landlock is off in this kernel (landlock_create_ruleset: "
                                "Operation not supported)"};
-  platform.arguments = {"-V"};
-  EXPECT_EQ(RunDriver(platform), 0);
-  EXPECT_NE(platform.console.find("\nConfinement: none, Landlock is off in this kernel "
-                                  "(landlock_create_ruleset: Operation not supported)\nIn-use"),
+  platform.arguments = {"--check"};
+  EXPECT_EQ(RunDriver(platform), 0) << platform.console;
+  EXPECT_NE(platform.console.find("\nnote  confinement: none, Landlock is off in this kernel "
+                                  "(landlock_create_ruleset: Operation not supported)\n"),
             std::string::npos)
       << platform.console;
   EXPECT_TRUE(platform.confinements.empty());
+  FakePlatform version;
+  version.arguments = {"-V"};
+  EXPECT_EQ(RunDriver(version), 0);
+  EXPECT_EQ(version.console.find("onfinement"), std::string::npos) << version.console;
 }
 
 TEST(RunDriverOptions, ADryRunSaysSoAndShowsTheBlockAndChangesNothing) {

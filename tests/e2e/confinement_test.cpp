@@ -228,10 +228,10 @@ TEST(Confinement, ARunTheKernelCannotHoldIsTheRunItWas) {
   }
 }
 
-// --version tells an admin, without strace, whether a run here is held and
+// --check tells an admin, without strace, whether a run here is held and
 // why not: a kernel without Landlock, Landlock off, or a filter (a
 // container's, a unit's SystemCallFilter=) that refuses any of the calls.
-TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
+TEST(Confinement, TheCheckSaysWhetherARunHereIsHeld) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   if (!KernelHasLandlock()) GTEST_SKIP() << "this kernel has no Landlock";
   static const struct {
@@ -267,13 +267,14 @@ TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
                std::string("inject=") + c.call + ":error=" + c.error};
     }
     ScratchDir::RunOptions options = UnderStrace(out.At("trace"), words);
-    options.arguments = {"--version"};
+    options.arguments = {"--check"};
     const RunResult run = dir.Run(options);
-    EXPECT_EQ(run.status, 0) << c.call;
-    const std::string line = *c.line == '\0'
-                                 ? ConfinementLineHere()
-                                 : "Confinement: " + std::string(c.line) + "\n" + InUseLineHere();
-    EXPECT_NE(run.out.find("Facilities\n" + line + "Copyright"), std::string::npos)
+    // A run that is not confined does its work all the same: a note.
+    EXPECT_EQ(run.status, 0) << c.call << ": " << run.out;
+    const std::string line =
+        *c.line == '\0' ? ConfinementLineHere()
+                        : InUseLineHere() + "note  confinement: " + std::string(c.line) + "\n";
+    EXPECT_NE(run.out.find("\n" + line + "ok    clock: "), std::string::npos)
         << c.call << " " << c.error << ": " << run.out;
     EXPECT_EQ(run.err, "") << c.call;
     if (*c.line == '\0') {
@@ -281,7 +282,7 @@ TEST(Confinement, TheVersionSaysWhetherARunHereIsHeld) {
     } else {
       EXPECT_NE(out.Read("trace").find("(INJECTED)"), std::string::npos) << c.call;
     }
-    // Asked, not taken: nothing is restricted for --version.
+    // Asked, not taken: nothing is restricted for --check.
     EXPECT_EQ(out.Read("trace").find("landlock_restrict_self(3"), std::string::npos) << c.call;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"MAIL1.DAT"}) << c.call;
   }

@@ -11,13 +11,13 @@ namespace tidewell::testing {
 /// True when the kernel offers Landlock (any ABI).
 bool KernelHasLandlock();
 
-/// The lines of --version after its title, for a run in a scratch
-/// directory that holds a file of the test account's: whether a run there
-/// is confined, as this test process finds Landlock (it has the run's
-/// filters, if any), and its in-use check (InUseLineHere).
+/// The lines of --check for a scratch directory that holds a file of the
+/// test account's: its in-use check (InUseLineHere), and whether a run
+/// there is confined, as this test process finds Landlock (it has the
+/// run's filters, if any).
 std::string ConfinementLineHere();
 
-/// The in-use check line of --version for a scratch directory that holds a
+/// The in-use check line of --check for a scratch directory that holds a
 /// file of the test account's, as a read lease on a file of the test's own
 /// there finds the file system.
 std::string InUseLineHere();

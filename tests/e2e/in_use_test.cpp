@@ -209,15 +209,17 @@ TEST(InUse, TheLeaseBreakSignalNeverEndsTheRun) {
             Block("30 (default)", Killed("MAIL1.DAT", 100), 1, 2));
 }
 
-// --version asks the run's directory (-C's, entered first) whether a run
+// --check asks the run's directory (-C's, entered first) whether a run
 // there can tell a mail file in use, and changes nothing there: a file of
-// the directory is asked for a read lease, given back at once.
-TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
+// the directory is asked for a read lease, given back at once. A run that
+// may not ask ends with 1, and so does the check; one on a file system
+// without leases does its work, told as a note.
+TEST(InUse, TheCheckTellsWhetherARunHereCanTell) {
   const std::string kNone =
-      "In-use check: none, this file system grants no leases (NFS, FUSE...) (F_SETLEASE: "
+      "note  in-use check: none, this file system grants no leases (NFS, FUSE...) (F_SETLEASE: "
       "Invalid argument): a mail file another program has open is removed as any other\n";
   const std::string kNotPermitted =
-      "In-use check: not permitted for this account, which neither owns the files nor has "
+      "FAIL  in-use check: not permitted for this account, which neither owns the files nor has "
       "CAP_LEASE (F_SETLEASE: Permission denied): runs remove mail files without the check; "
       "run as the files' owner\n";
   static const struct {
@@ -233,9 +235,9 @@ TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
       {"a file here", true, false, false, false, 0, "", ""},
       {"a file in -C's directory", true, true, false, false, 0, "", ""},
       {"no file to ask", false, false, false, false, 0,
-       "In-use check: not known, this directory has no regular file to ask\n", ""},
+       "note  in-use check: not known, this directory has no regular file to ask\n", ""},
       {"a file system without leases", true, false, true, false, 0, kNone, ""},
-      {"an account that neither owns the file nor has CAP_LEASE", true, false, false, true, 0,
+      {"an account that neither owns the file nor has CAP_LEASE", true, false, false, true, 1,
        kNotPermitted, ""},
       {"-C to a directory that is not there", false, true, false, false, 1, "",
        "tidewell: MISSING: cannot enter (No such file or directory)\n"},
@@ -252,13 +254,13 @@ TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
       std::ofstream(asked + "/MAIL1.DAT") << "mail\n";
     }
     ScratchDir::RunOptions options;
-    options.arguments = {"--version"};
+    options.arguments = {"--check"};
     if (c.through_c) {
-      options.arguments = {"-C", c.status == 0 ? "SUB" : "MISSING", "--version"};
+      options.arguments = {"-C", c.status == 0 ? "SUB" : "MISSING", "--check"};
     }
     if (c.no_leases) {
       options = UnderStrace("/dev/null", {"-e", "trace=fcntl", "-e", "inject=fcntl:error=EINVAL"});
-      options.arguments = {"--version"};
+      options.arguments = {"--check"};
     }
     if (c.as_nobody) {
       ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0) << c.what;
@@ -268,10 +270,9 @@ TEST(InUse, TheVersionTellsWhetherARunHereCanTell) {
     const RunResult run = dir.Run(options);
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
-    if (c.status == 0) {
+    if (c.err.empty()) {
       const std::string line = c.line.empty() ? InUseLineHere() : c.line;
-      EXPECT_NE(run.out.find("\n" + line + "Copyright"), std::string::npos)
-          << c.what << ": " << run.out;
+      EXPECT_NE(run.out.find("\n" + line), std::string::npos) << c.what << ": " << run.out;
     } else {
       EXPECT_EQ(run.out, "") << c.what;
     }

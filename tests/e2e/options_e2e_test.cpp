@@ -402,7 +402,7 @@ TEST(OptionFormsEndToEnd, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tidewell " TIDEWELL_VERSION
                          "\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\n" +
-                             ConfinementLineHere() + expected::kCopyrightLines);
+                             expected::kCopyrightLines);
   fixture.ExpectUntouched("");
 }
 

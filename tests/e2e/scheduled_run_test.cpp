@@ -320,10 +320,9 @@ TEST(Scheduled, TheScreenTextIsInTheLocalesEncodingAndTheLogStaysInCodePage437) 
         << what;
 
     options.arguments = {"--version"};
-    EXPECT_EQ(dir.Run(options).out, "tidewell " TIDEWELL_VERSION "\nTidewell .099-(" +
-                                        std::string(c.alpha) +
-                                        ") Brix Character Mail Packing Facilities\n" +
-                                        ConfinementLineHere() + expected::kCopyrightLines)
+    EXPECT_EQ(dir.Run(options).out,
+              "tidewell " TIDEWELL_VERSION "\nTidewell .099-(" + std::string(c.alpha) +
+                  ") Brix Character Mail Packing Facilities\n" + expected::kCopyrightLines)
         << what;
   }
 }

@@ -42,17 +42,17 @@ std::string ConfinementLine() {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U << 0);
   const int error = errno;
   if (abi >= 1) {
-    return "Confinement: Landlock ABI " + std::to_string(abi) +
+    return "ok    confinement: Landlock ABI " + std::to_string(abi) +
            ", each run held to its directory by the kernel\n";
   }
   const std::string call = std::string("(landlock_create_ruleset: ") + std::strerror(error) + ")\n";
   if (error == ENOSYS) {
-    return "Confinement: none, this kernel has no Landlock, or a filter hides it " + call;
+    return "note  confinement: none, this kernel has no Landlock, or a filter hides it " + call;
   }
-  if (error == EOPNOTSUPP) return "Confinement: none, Landlock is off in this kernel " + call;
-  return "Confinement: none, a filter refuses Landlock " + call;
+  if (error == EOPNOTSUPP) return "note  confinement: none, Landlock is off in this kernel " + call;
+  return "note  confinement: none, a filter refuses Landlock " + call;
 #else
-  return "Confinement: none, this build has no Landlock\n";
+  return "note  confinement: none, this build has no Landlock\n";
 #endif
 }
 
@@ -70,15 +70,16 @@ std::string InUseLineHere() {
   close(reading);
   unlink(pattern.c_str());
   if (granted == 0) {
-    return "In-use check: leases, each mail file's lease tells whether another program has it "
-           "open\n";
+    return "ok    in-use check: leases, each mail file's lease tells whether another program has "
+           "it open\n";
   }
-  return "In-use check: none, this file system grants no leases (NFS, FUSE...) (F_SETLEASE: " +
+  return "note  in-use check: none, this file system grants no leases (NFS, FUSE...) "
+         "(F_SETLEASE: " +
          std::string(std::strerror(error)) +
          "): a mail file another program has open is removed as any other\n";
 }
 
-std::string ConfinementLineHere() { return ConfinementLine() + InUseLineHere(); }
+std::string ConfinementLineHere() { return InUseLineHere() + ConfinementLine(); }
 
 ToolRun RunTool(const std::string& command) {
   ToolRun run;

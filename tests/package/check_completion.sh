@@ -38,9 +38,10 @@ bash --norc --noprofile -c '
   check tidewell --d "=>" --directory --dry-run
   check tidewell --h "=>" --help --history
   check tidewell --k "=>" --keep-going
+  check tidewell --ch "=>" --check
   check tidewell --ver "=>" --verbose --version
-  check tidewell -- "=>" --directory --dry-run --help --history --keep-going --max-delete --verbose --version
-  check tidewell - "=>" --directory --dry-run --help --history --keep-going --max-delete --verbose --version -C -V -h -k -n -v
+  check tidewell -- "=>" --check --directory --dry-run --help --history --keep-going --max-delete --verbose --version
+  check tidewell - "=>" --check --directory --dry-run --help --history --keep-going --max-delete --verbose --version -C -V -h -k -n -v
   check tidewell -C "" "=>" mail mailold other
   check tidewell -C ma "=>" mail mailold
   check tidewell -n -C mai "=>" mail mailold

@@ -7,6 +7,10 @@
 #endif
 #include <windows.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "e2e/expected_runs.h"
@@ -84,9 +88,6 @@ TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tidewell " TIDEWELL_VERSION
                          "\r\nTidewell .099-(\xE0) Brix Character Mail Packing Facilities\r\n"
-                         "Confinement: none, Windows has no such call\r\n"
-                         "In-use check: Windows's sharing, which refuses the delete of a file "
-                         "another program has open\r\n"
                          "Copyright (C) 2026 The tidewell developers\r\n"
                          "License: MIT <https://opensource.org/license/mit>\r\n");
 
@@ -94,6 +95,93 @@ TEST(WindowsEndToEnd, HelpVersionAndStandardErrorLinesEndInCrLf) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, "tidewell: unknown option '--bogus'; see 'tidewell /?'\r\n");
+}
+
+std::string AccountHere() {
+  wchar_t name[257];
+  DWORD size = 257;
+  if (GetUserNameW(name, &size) == 0 || size == 0) return "this account";
+  return Cp437OrQuestionMarks(std::wstring_view(name, size - 1));
+}
+
+// /CHECK in a folder, in the words of Windows: a folder that is ready, a
+// read-only log, the first night over the cap; no holding place, which
+// Windows keeps none of, and -V the same one screen through a /C that is
+// not there.
+TEST(WindowsEndToEnd, TheCheckTellsEachSetupWithItsFix) {
+  const std::string account = AccountHere();
+  static const struct {
+    const char* what;
+    int old_files;
+    bool read_only_log;
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+    int status;
+  } kCases[] = {
+      {"ready",
+       0,
+       false,
+       {"/CHECK", "/K", "/M", "25%", "14"},
+       {"ok    days: 14 (from the command line)",
+        "ok    in-use check: Windows's sharing, which refuses the delete of a file another "
+        "program has open",
+        "note  confinement: none, Windows has no such call",
+        "ok    next run: 1 of 5 mail files are 14 or more days old; /M 25% allows 2",
+        "ok    rotated logs: none", "ready: the run would do its work here"},
+       0},
+      {"a read-only log",
+       0,
+       true,
+       {"/check", "14"},
+       {"FAIL  log: TideWell.Log is read-only: every run stops at it with access denied",
+        "      fix: attrib -R TideWell.Log", "not ready: 1 of 8 failed"},
+       1},
+      {"the first night over the cap",
+       6,
+       false,
+       {"/CHECK", "/M", "25%", "14"},
+       {"FAIL  next run: 7 of 11 mail files are 14 or more days old, more than /M 25% allows "
+        "3: the run deletes none and exits 1, every night until they are fewer",
+        "      fix: to catch up once, run once by hand: tidewell /M 100% 14"},
+       1},
+  };
+  for (const auto& c : kCases) {
+    ScratchDir dir;
+    for (const int age : {0, 1, 2, 3, 20}) {
+      dir.WriteDatedDaysAgo("MAIL" + std::to_string(age) + ".DAT", age);
+    }
+    for (int i = 0; i < c.old_files; ++i) {
+      dir.WriteDatedDaysAgo("MAIL5" + std::to_string(i) + ".DAT", 30);
+    }
+    ASSERT_EQ(dir.Run({"400"}).status, 0) << c.what;
+    if (c.read_only_log) {
+      ASSERT_NE(SetFileAttributesW(Wide(dir.At("TideWell.Log")).c_str(), FILE_ATTRIBUTE_READONLY),
+                0);
+    }
+    const std::string log = dir.Read("TideWell.Log");
+    const RunResult run = dir.Run(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_TRUE(EveryLineEndsInCrLf(run.out)) << c.what;
+    EXPECT_EQ(run.out.find("holding place"), std::string::npos) << c.what;
+    EXPECT_NE(run.out.find("\r\nok    directory: " + account + " may write it\r\n"),
+              std::string::npos)
+        << c.what << ": " << run.out;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(run.out.find("\r\n" + line + "\r\n"), std::string::npos) << c.what << ": no line\n"
+                                                                         << line << "\nin\n"
+                                                                         << run.out;
+    }
+    EXPECT_EQ(dir.Read("TideWell.Log"), log) << c.what;
+    if (c.read_only_log) {
+      SetFileAttributesW(Wide(dir.At("TideWell.Log")).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  ScratchDir dir;
+  const RunResult version = dir.Run({"-V", "/C", dir.At("MISSING")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out.find("onfinement"), std::string::npos) << version.out;
 }
 
 TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {

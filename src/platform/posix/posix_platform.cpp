@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -138,6 +140,22 @@ class LeaseBreaks {
   std::vector<int> broken_;
 };
 
+namespace {
+
+// An account's name from the system's accounts, or its number.
+std::string NameOfAccount(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd account {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(uid, &account, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  return "uid " + std::to_string(uid);
+}
+
+}  // namespace
+
 // The run's directory is the current directory as it was opened at start:
 // every later look-up, removal and open is made relative to that handle, so
 // a path changed under the run cannot lead it elsewhere.
@@ -201,6 +219,9 @@ class PosixPlatform final : public Platform {
   Status HoldDirectoryForRemoval() override;
   Status FinishHeldFiles(std::vector<HeldFile>& finished) override;
   InUseSupport InUseCheckHere() override;
+  std::string AccountName() override { return NameOfAccount(geteuid()); }
+  WriteAccess WriteAccessOf(std::string_view name) override;
+  HoldingPlaceLook HoldingPlaceHere() override;
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(directory_.get(), name, create, file);
   }
@@ -944,6 +965,75 @@ InUseSupport PosixPlatform::InUseCheckHere() {
     return support;
   }
   return support;
+}
+
+// Asked of the entry as the run's calls would meet it: with the effective
+// account's rights (AT_EACCESS), as a run under sudo or setpriv has them.
+// A directory's entries are made and removed with write and search rights.
+WriteAccess PosixPlatform::WriteAccessOf(std::string_view name) {
+  WriteAccess access;
+  const std::string path = name.empty() ? std::string(".") : std::string(name);
+  struct stat st {};
+  if (Retried([&] { return fstatat(directory_.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
+    if (errno != ENOENT) access.words = std::strerror(errno);
+    return access;
+  }
+  access.there = true;
+  access.own = st.st_uid == geteuid();
+  access.owner = NameOfAccount(st.st_uid);
+  if (!S_ISLNK(st.st_mode)) {
+    const int wanted = S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK;
+    access.may_write =
+        Retried([&] { return faccessat(directory_.get(), path.c_str(), wanted, AT_EACCESS); }) == 0;
+    if (!access.may_write && errno != EACCES && errno != EPERM) {
+      access.words = std::strerror(errno);
+    }
+  }
+  // The same entry read through the other call that a run uses: a library
+  // that fakes the time shifts the one and not the other.
+  struct stat looked {};
+  if (Retried([&] { return lstat(path.c_str(), &looked); }) == 0 && looked.st_ino == st.st_ino) {
+    access.times_agree =
+        looked.st_ctim.tv_sec == st.st_ctim.tv_sec && looked.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
+  }
+  return access;
+}
+
+// HoldingPlace::Open without making it: a directory opened to read, never
+// a FIFO waited on, and nothing locked.
+HoldingPlaceLook PosixPlatform::HoldingPlaceHere() {
+  HoldingPlaceLook look;
+  HoldingPlace place;
+  const Status opened = place.Open(directory_.get(), false);
+  if (opened.ok()) {
+    look.state = HoldingPlaceState::kOwn;
+    return look;
+  }
+  if (opened.code() == DosError::kFileNotFound) {
+    look.state = HoldingPlaceState::kMissing;
+    return look;
+  }
+  look.state = HoldingPlaceState::kRefused;
+  look.words = opened.words();
+  const std::string name(kHoldingPlaceName);
+  struct stat st {};
+  if (Retried([&] { return fstatat(directory_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) !=
+      0) {
+    return look;
+  }
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (S_ISLNK(st.st_mode)) {
+    look.words = "a symbolic link, not followed";
+  } else if (!S_ISDIR(st.st_mode)) {
+    look.words = "not a directory";
+  } else if (st.st_uid != geteuid()) {
+    look.words = NameOfAccount(st.st_uid) + "'s, not " + NameOfAccount(geteuid()) + "'s";
+  } else if ((st.st_mode & 077) != 0) {
+    look.words = std::string("open to other accounts (mode ") + mode + ")";
+  }
+  return look;
 }
 
 std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {

@@ -156,6 +156,8 @@ class WindowsPlatform final : public Platform {
   }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
+  std::string AccountName() override;
+  WriteAccess WriteAccessOf(std::string_view name) override;
 
   Status OpenFile(std::string_view name, bool create, std::unique_ptr<LogFile>& file) override {
     return OpenLogFile(PathOf(name), create, file);
@@ -305,6 +307,49 @@ void WindowsPlatform::ConsoleMoveToColumn(int from, int to) {
     return;
   }
   KeepScreenError(WriteBytes(out, ColumnMoveAsText(from, to)));
+}
+
+std::string WindowsPlatform::AccountName() {
+  wchar_t name[257];
+  DWORD size = 257;
+  if (GetUserNameW(name, &size) == 0 || size == 0) return "this account";
+  return Cp437OrQuestionMarks(std::wstring_view(name, size - 1));
+}
+
+// An open that asks for the right to write (a file's data, a folder's new
+// entries) and is shared with every program: it writes nothing, changes
+// no time stamp, and is closed at once. A reparse point is opened as
+// itself, never followed.
+WriteAccess WindowsPlatform::WriteAccessOf(std::string_view name) {
+  WriteAccess access;
+  const std::wstring path = name.empty() ? directory_ : PathOf(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      access.words = ErrorWords(error);
+    }
+    return access;
+  }
+  access.there = true;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return access;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  HANDLE handle =
+      CreateFileW(path.c_str(), folder ? FILE_ADD_FILE : FILE_WRITE_DATA | FILE_APPEND_DATA,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    access.may_write = true;
+    CloseHandle(handle);
+    return access;
+  }
+  const DWORD error = GetLastError();
+  // Another program has it open, without sharing: the right is there.
+  access.may_write = error == ERROR_SHARING_VIOLATION;
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+    access.words = ErrorWords(error);
+  }
+  return access;
 }
 
 std::wstring WindowsPlatform::PathOf(std::string_view name) const {
