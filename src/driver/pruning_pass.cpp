@@ -148,6 +148,9 @@ void ReadToday(Platform& platform, Today& today) {
   ++today.days;
 }
 
+// 12-31-2107 as DateTextOrder gives it: the last day a DOS date can hold.
+constexpr int32_t kLastDosDateOrder = 21071231;
+
 // FileAgeOf against the day already read.
 std::optional<int32_t> AgeAgainstToday(RunState& state, const Today& today,
                                        std::string_view date_text) {
@@ -164,6 +167,10 @@ std::optional<int32_t> AgeAgainstToday(RunState& state, const Today& today,
   // compared as dates, which still holds where day numbers end (2069).
   const std::optional<int32_t> file_order = DateTextOrder(date_text);
   if (file_order && *file_order > today.order) return std::nullopt;
+  // DOS dates end on 31 December 2107, and a file dated later is listed
+  // on that day: it may be of any day after it, and so is never older than
+  // a clock past it.
+  if (file_order == kLastDosDateOrder && today.order > kLastDosDateOrder) return std::nullopt;
   // A clock past the last day number cannot age anything.
   return today_known ? int32_t{today_number} - file_day : 0;
 }

@@ -110,6 +110,50 @@ TEST(RunHistory, EveryFormOfTheLog) {
            "12-22-2026 03:00:01  2147483647 commandline  0      0     0  12-22-2026 03:00:02\n" +
            "  (2 lines skipped: not in a run's block)\n" +
            "12-23-2026 03:00:01      ?                   0      ?     0  12-23-2026 03:00:02\n"},
+      // The lines this program adds to a block: files left, a run its cap
+      // held, and why a run stopped.
+      {"a night that left files",
+       Block("12-22-2026", "14 (from commandline)",
+             kKilled + expected::LeftLine("MAIL7.DAT", "11-20-2026", 32, "kept: read-only") +
+                 expected::LeftLine("MAIL8.DAT", "11-20-2026", 32,
+                                    "in use by another program, not removed (Permission denied)"),
+             "1/12"),
+       kTitle +
+           "12-22-2026 03:00:01     14 commandline       1     12     2  12-22-2026 03:00:02\n"},
+      {"a night its cap held",
+       Block("12-22-2026", "14 (from commandline)",
+             expected::HeldLine("1687 of 2000 mail files would be deleted, more than "
+                                "--max-delete=25% allows (500); nothing deleted"),
+             "0/2000"),
+       kTitle + "12-22-2026 03:00:01     14 commandline       0   2000     0  held\n"},
+      {"a clean night beside it", Block("12-22-2026", "14 (from commandline)", "", "0/2000"),
+       kTitle +
+           "12-22-2026 03:00:01     14 commandline       0   2000     0  12-22-2026 03:00:02\n"},
+      {"a run that says why it stopped, last in the log",
+       second + late_header + RetentionLine("30 (default)") + kKilled +
+           expected::StoppedLine("MAIL7.DAT: read-only, not removed (Path/File access error)"),
+       kTitle + second_row +
+           "12-24-2026 03:00:01     30 default           1      ?     0  stopped\n"},
+      {"a run that says why it stopped, a file left before",
+       late_header + RetentionLine("30 (default)") +
+           expected::LeftLine("MAIL8.DAT", "11-20-2026", 32, "kept: hidden or system") +
+           expected::StoppedLine("TideWell.Log: disk full") + second,
+       kTitle + "12-24-2026 03:00:01     30 default           0      ?     1  stopped\n" +
+           second_row},
+      {"lines after a stopped line are of no block",
+       late_header + RetentionLine("30 (default)") + expected::StoppedLine("why") + kKilled +
+           TotalLine(1, 3) + second,
+       kTitle + "12-24-2026 03:00:01     30 default           0      ?     0  stopped\n" +
+           "  (2 lines skipped: not in a run's block)\n" + second_row},
+      {"a held line out of its place", second + expected::HeldLine("3 of 4 ...") + second,
+       kTitle + second_row + "  (1 line skipped: not in a run's block)\n" + second_row},
+      // A line of marks alone with a line end of its own is a line, of no
+      // block; marks after the last line end, as DOS editors leave them, are
+      // none.
+      {"a line of end-of-file marks alone", second + "\x1A\x1A\r\n" + second + "\x1A",
+       kTitle + second_row + "  (1 line skipped: not in a run's block)\n" + second_row},
+      {"a line of one end-of-file mark and LF", "\x1A\n" + second,
+       kTitle + "  (1 line skipped: not in a run's block)\n" + second_row},
       {"an empty log", "", kTitle + "  (no run is logged)\n"},
       {"end-of-file marks alone", "\x1A\x1A", kTitle + "  (no run is logged)\n"},
   };

@@ -4,6 +4,7 @@
 // run without the cap. And the night the clock jumped, with the cap of the
 // shipped cron example.
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -166,6 +167,13 @@ TEST(DeleteCap, TheNightTheClockJumpedWithTheShippedCap) {
                            expected::HeldLine("6 of 6 mail files would be deleted, more than "
                                               "--max-delete=25% allows (2); nothing deleted"),
                            0, 6));
+      // --history tells the night the cap held from a clean one.
+      const RunResult history = dir.Run({"--history", "-C", dir.path()});
+      EXPECT_EQ(history.status, 0) << history.err;
+      const size_t row = history.out.find('\n') + 1;
+      EXPECT_EQ(history.out.substr(std::min(row + 19, history.out.size())),
+                "     14 commandline       0      6     0  held\n")
+          << history.out;
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});
