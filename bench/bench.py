@@ -754,7 +754,8 @@ HISTORY_LOG_BYTES = 100 * 1024 * 1024
 
 def history_log(path, size):
     """A log of whole blocks of this program's form, about `size` bytes, each
-    block a night with a few deletions, one in fifty a run that stopped."""
+    block a night with a few deletions, one in fifty a run that stopped (its
+    last line saying why), one in ten with a file left."""
     separator = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4\r\n"
     written = 0
     night = 0
@@ -766,7 +767,12 @@ def history_log(path, size):
             for i in range(night % 7):
                 name = "MAIL%d.DAT" % ((night * 7 + i) % 100000)
                 block += (killed_line(name[:12], date, 30 + i) + "\r\n").encode()
-            if night % 50 != 49:
+            if night % 10 == 3:
+                block += ("- Left : MAIL7.DAT    %s  40 Days Old, kept: read-only\r\n"
+                          % date).encode()
+            if night % 50 == 49:
+                block += b"* TideWell Stopped : MAIL9.DAT: read-only, not removed (Path/File access error)\r\n"
+            else:
                 block += ("+ Total %d/%d deleted this run\r\n"
                           "* TideWell Endtime : %s @ 03:00:02\r\n" % (
                               night % 7, 40 + night % 9, date)).encode() + separator

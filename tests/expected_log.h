@@ -49,6 +49,30 @@ inline std::string KilledLine(std::string_view name, std::string_view date, int 
          std::to_string(days) + " Days Old\r\n";
 }
 
+/// The line of a file old enough that the run left: as the deletion line
+/// up to its age, under its own label (so the date stands in column 23),
+/// then why after "Days Old, ": "kept: read-only", "in use by another
+/// program, not removed (Permission denied)".
+inline std::string LeftLine(std::string_view name, std::string_view date, int days,
+                            std::string_view why) {
+  const size_t blanks = name.size() < 13 ? 13 - name.size() : 0;
+  return "- Left : " + std::string(name) + std::string(blanks, ' ') + std::string(date) +
+         (days < 0 ? " " : "  ") + std::to_string(days) + " Days Old, " + std::string(why) + "\r\n";
+}
+
+/// The line before the summary of a run that its cap held back, with what
+/// standard error said after "tidewell: ".
+inline std::string HeldLine(std::string_view why) {
+  return "+ Held : " + std::string(why) + "\r\n";
+}
+
+/// The last line of a stopped run's block, with what standard error said
+/// after "tidewell: ": "MAIL1.DAT: read-only, not removed (Path/File access
+/// error)".
+inline std::string StoppedLine(std::string_view why) {
+  return "* TideWell Stopped : " + std::string(why) + "\r\n";
+}
+
 /// The summary line with its counts as written, "1/12", or such as a test
 /// garbles, "0/x".
 inline std::string TotalLine(std::string_view counts) {

@@ -183,9 +183,15 @@ FORMS = {
     "retention": re.compile(
         rb"\* Maximum Days Before Deletion :[ -]\d+ \((?:from commandline|default)\)"),
     "deletion": DELETION_FORM,
+    # A file old enough that the run left, and why.
+    "left": re.compile(rb"- Left : (\S+) +\S+ [ -]\d+ Days Old, (.+)"),
+    # Before the summary: the run's cap held it, and nothing went.
+    "held": re.compile(rb"\+ Held : (.+)"),
     "summary": re.compile(rb"\+ Total (\d+)/(\d+) deleted this run"),
     "end": re.compile(rb"\* TideWell Endtime : " + CLOCK),
     "separator": re.compile(re.escape(SEPARATOR)),
+    # The last line of a stopped run's block: what standard error said.
+    "stopped": re.compile(rb"\* TideWell Stopped : (.+)"),
 }
 
 
@@ -194,10 +200,17 @@ class Block:
     kinds: list[str]
     deleted: list[str]       # names on the deletion lines
     summary: tuple | None    # (deleted, found)
+    left: list[str] = dataclasses.field(default_factory=list)  # names on the left lines
+    stopped: bytes | None = None  # why, on the stopped line
 
     @property
     def complete(self) -> bool:
         return bool(self.kinds) and self.kinds[-1] == "separator"
+
+    @property
+    def ended(self) -> bool:
+        """Complete, or ended by the line that says why it stopped."""
+        return self.complete or (bool(self.kinds) and self.kinds[-1] == "stopped")
 
 
 def read_lines(data: bytes, problems: list[str]) -> list[tuple[str, re.Match]]:
@@ -229,10 +242,10 @@ def read_blocks(lines: list[tuple[str, re.Match]], problems: list[str]) -> list[
     blocks: list[Block] = []
     for kind, match in lines:
         if kind == "header":
-            if blocks and not blocks[-1].complete:
+            if blocks and not blocks[-1].ended:
                 problems.append("a block left unfinished before the next header")
             blocks.append(Block([], [], None))
-        elif not blocks or blocks[-1].complete:
+        elif not blocks or blocks[-1].ended:
             problems.append(f"a {kind} line outside a block")
             continue
         block = blocks[-1]
@@ -240,8 +253,10 @@ def read_blocks(lines: list[tuple[str, re.Match]], problems: list[str]) -> list[
         allowed = {
             None: {"header"},
             "header": {"retention"},
-            "retention": {"deletion", "summary"},
-            "deletion": {"deletion", "summary"},
+            "retention": {"deletion", "left", "held", "summary", "stopped"},
+            "deletion": {"deletion", "left", "summary", "stopped"},
+            "left": {"deletion", "left", "summary", "stopped"},
+            "held": {"summary"},
             "summary": {"end"},
             "end": {"separator"},
         }[previous]
@@ -250,6 +265,10 @@ def read_blocks(lines: list[tuple[str, re.Match]], problems: list[str]) -> list[
         block.kinds.append(kind)
         if kind == "deletion":
             block.deleted.append(match.group(1).decode("latin-1"))
+        elif kind == "left":
+            block.left.append(match.group(1).decode("latin-1"))
+        elif kind == "stopped":
+            block.stopped = match.group(1)
         elif kind == "summary":
             block.summary = (int(match.group(1)), int(match.group(2)))
     return blocks
@@ -741,6 +760,17 @@ def check_stopped(job: Job, record: RunRecord, gone: set[str], added: bytes,
             or told[-1].endswith(HOLDER_WORDS)):
         problems.append(f"stderr line does not name the screen's failure "
                         f"({report.group(1)!r}): {told[-1]!r}")
+    # The block says why the run stopped, in the words of standard error's
+    # line, unless the stop was the log's own (it takes no more lines then).
+    if block is not None and report is not None and told:
+        said = told[-1][len(b"tidewell: "):]
+        of_the_log = b" at address 2B10:" in screen[-1]
+        if block.stopped is not None and block.stopped != said:
+            problems.append(f"the block's stopped line says {block.stopped!r}, "
+                            f"standard error {said!r}")
+        elif block.stopped is None and not of_the_log:
+            problems.append(f"the stopped run's block does not say why ({said!r}); "
+                            f"it ends with a {block.kinds[-1] if block.kinds else 'no'} line")
     # A report that a file is gone, when it is still there, hides the
     # real cause; only an injected ENOENT makes it true for the program.
     for line in told:

@@ -16,16 +16,23 @@ std::string SystemWords(std::string_view text, const CommandLineConventions& con
   return words;
 }
 
-std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions) {
-  std::string line = "tidewell: ";
+std::string FailureCauseWords(const FatalStop& stop, const CommandLineConventions& conventions) {
+  std::string words =
+      stop.cause.empty() ? std::string("the run stopped") : SystemWords(stop.cause, conventions);
+  words +=
+      " (" + (stop.detail.empty() ? std::string(FailureMessage(stop.failure)) : stop.detail) + ")";
+  return words;
+}
+
+std::string FailureWords(const FatalStop& stop, const CommandLineConventions& conventions) {
   // A file's name, a directory or a command line is whatever somebody
   // made it; it must not drive the terminal of whoever reads the line.
-  if (!stop.subject.empty()) line += EscapeControls(stop.subject) + ": ";
-  line +=
-      stop.cause.empty() ? std::string("the run stopped") : SystemWords(stop.cause, conventions);
-  line += " (" + (stop.detail.empty() ? std::string(FailureMessage(stop.failure)) : stop.detail) +
-          ")\n";
-  return line;
+  std::string words = stop.subject.empty() ? std::string() : EscapeControls(stop.subject) + ": ";
+  return words + FailureCauseWords(stop, conventions);
+}
+
+std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions) {
+  return "tidewell: " + FailureWords(stop, conventions) + "\n";
 }
 
 int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, const FatalStop& stop,
@@ -40,6 +47,10 @@ int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, cons
   // person reads it on the terminal before the key wait.
   platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
 
+  // The block tells why it ends here, as standard error did, before the
+  // log is closed; the same words on every system, as the log's other
+  // lines are.
+  log.WriteStop(FailureWords(stop, CommandLineConventions{}));
   (void)log.Close();
   if (before_prompt) before_prompt();
 

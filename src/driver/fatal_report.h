@@ -21,8 +21,10 @@ inline constexpr int kExitUsage = 2;
 // enough: something failed, as after a fatal stop.
 inline constexpr int kExitFilesLeft = 1;
 // A run with --max-delete that found more mail files to delete than it
-// allows, and so deleted none.
-inline constexpr int kExitOverDeleteCap = 1;
+// allows, and so deleted none: a status of its own, as rsync's 25 for its
+// own --max-delete, so that a script tells a night held back from one that
+// failed.
+inline constexpr int kExitOverDeleteCap = 25;
 
 /// Reports the failure, closes the log and returns the exit status. The
 /// failure is also told on standard error, always and before the key
@@ -38,6 +40,12 @@ int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, cons
 /// the control characters of the subject escaped. The cause is in the words
 /// of the system the line is for: `conventions` of Windows have folders.
 std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions);
+/// What that line says after "tidewell: " and before its line end, as the
+/// log tells why a run stopped.
+std::string FailureWords(const FatalStop& stop, const CommandLineConventions& conventions);
+/// What it says of the subject: "CAUSE (MESSAGE)", as the log tells why a
+/// file was left.
+std::string FailureCauseWords(const FatalStop& stop, const CommandLineConventions& conventions);
 
 /// `text` (the program's own words, never a name) as a Windows admin reads
 /// it, where the system's switches are written "/x": a directory is a

@@ -148,6 +148,9 @@ void ReadToday(Platform& platform, Today& today) {
   ++today.days;
 }
 
+// 12-31-2107 as DateTextOrder gives it: the last day a DOS date can hold.
+constexpr int32_t kLastDosDateOrder = 21071231;
+
 // FileAgeOf against the day already read.
 std::optional<int32_t> AgeAgainstToday(RunState& state, const Today& today,
                                        std::string_view date_text) {
@@ -164,6 +167,10 @@ std::optional<int32_t> AgeAgainstToday(RunState& state, const Today& today,
   // compared as dates, which still holds where day numbers end (2069).
   const std::optional<int32_t> file_order = DateTextOrder(date_text);
   if (file_order && *file_order > today.order) return std::nullopt;
+  // DOS dates end on 31 December 2107, and a file dated later is listed
+  // on that day: it may be of any day after it, and so is never older than
+  // a clock past it.
+  if (file_order == kLastDosDateOrder && today.order > kLastDosDateOrder) return std::nullopt;
   // A clock past the last day number cannot age anything.
   return today_known ? int32_t{today_number} - file_day : 0;
 }
@@ -332,10 +339,18 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
     outcome = DeleteMailFile(platform, deletion_name, request);
   } catch (const FatalStop& stop) {
     if (!options.keep_going || stop.ends_run) throw;
-    // Told in the words a stop at it would have used, and left for a
-    // later run; the rest of the pass goes on. A dry run tells the same.
-    platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
-    ++state.LeftCount;
+    // Left for a later run, and the rest of the pass goes on; the block
+    // says which and why. A file its user marked read-only, hidden or
+    // system is kept on purpose, night after night: its line is all that
+    // tells it. Any other is a failure, told in the words a stop at it
+    // would have used. A dry run tells the same.
+    if (stop.kept.empty()) {
+      platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
+      ++state.LeftCount;
+    }
+    state.log.WriteLeft(deletion_name, date_text, FileAge,
+                        stop.kept.empty() ? FailureCauseWords(stop, CommandLineConventions{})
+                                          : "kept: " + stop.kept);
     return;
   }
   if (outcome.young) return;
@@ -483,14 +498,21 @@ std::vector<OldFile> LookBeforeDeleting(Platform& platform, RunState& state, con
 }
 
 // The cap is named as it was given: "--max-delete=25%", or "/M 25%".
-std::string OverDeleteCapLine(const DeleteCap& cap, const std::string& given_as, int64_t would_go,
-                              int32_t found, int64_t allowed) {
-  std::string line = "tidewell: " + std::to_string(would_go) + " of " + std::to_string(found) +
-                     " mail files would be deleted, more than " + given_as +
-                     std::to_string(cap.value);
-  line += cap.percent ? "% allows (" + std::to_string(allowed) + ")" : " allows";
-  return line + "; nothing deleted\n";
+// Standard error and the log's block say the same.
+std::string OverDeleteCapWords(const DeleteCap& cap, const std::string& given_as, int64_t would_go,
+                               int32_t found, int64_t allowed) {
+  std::string words = std::to_string(would_go) + " of " + std::to_string(found) +
+                      " mail files would be deleted, more than " + given_as +
+                      std::to_string(cap.value);
+  words += cap.percent ? "% allows (" + std::to_string(allowed) + ")" : " allows";
+  return words + "; nothing deleted";
 }
+
+// Why a file that the cap's count found refused, and that could go now,
+// stays.
+constexpr std::string_view kPastTheCap =
+    "not removed, it could not go when the run counted what the cap allows, and the run deletes "
+    "no more; left for the next run";
 
 }  // namespace
 
@@ -567,8 +589,10 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
   const std::vector<OldFile> plan = LookBeforeDeleting(platform, state, options, would_go);
   const int64_t allowed = DeleteCapFiles(*options.max_delete, state.FoundCount);
   if (would_go > allowed) {
-    platform.ErrorWrite(OverDeleteCapLine(*options.max_delete, options.max_delete_as, would_go,
-                                          state.FoundCount, allowed));
+    const std::string held = OverDeleteCapWords(*options.max_delete, options.max_delete_as,
+                                                would_go, state.FoundCount, allowed);
+    platform.ErrorWrite("tidewell: " + held + "\n");
+    state.log.WriteHeld(held);
     state.OverDeleteCap = true;
     return;
   }
@@ -582,11 +606,12 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
     // run does not end as if nothing old were left.
     if (!file.counted && state.DeletedCount + counted_left >= allowed &&
         WouldGo(platform, state, file.index, file.age) == Look::kGoes) {
-      platform.ErrorWrite("tidewell: " + EscapeControls(EntryDeletionName(state, file.index)) +
-                          ": not removed, it could not go when the run counted what "
-                          "the cap allows, and the run deletes no more; left for the next "
-                          "run\n");
+      const std::string name = EntryDeletionName(state, file.index);
+      platform.ErrorWrite("tidewell: " + EscapeControls(name) + ": " + std::string(kPastTheCap) +
+                          "\n");
       ++state.LeftCount;
+      state.log.WriteLeft(name, state.MailListing.DateText(static_cast<size_t>(file.index)).view(),
+                          file.age, kPastTheCap);
       continue;
     }
     PruneEntry(platform, state, options, watched, file.index, file.age,

@@ -69,8 +69,10 @@ void ShowDryRunEnd(Platform& platform, RunState& state) {
   std::string_view block = state.log.collected();
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
+    // One item: a line wider than the screen runs on to the next row
+    // rather than leave its mark alone on this one.
     Say(platform, state,
-        {"  | ", EscapeControls(block.substr(0, end), platform.EightBitControls())});
+        {"  | " + EscapeControls(block.substr(0, end), platform.EightBitControls())});
   }
   Say(platform, state, {kDryRunLastLine});
 }

@@ -123,6 +123,7 @@ void RunHistoryReader::Feed(std::string_view bytes) {
       return;
     }
     Keep(std::string_view(at, static_cast<size_t>(line_end - at)));
+    ended_ = true;
     EndKeptLine();
     at = line_end + 1;
   }
@@ -143,6 +144,7 @@ void RunHistoryReader::Feed(std::string_view bytes) {
       Line(line);
     } else {
       Keep(line);
+      ended_ = true;
       EndKeptLine();
     }
   }
@@ -164,22 +166,24 @@ void RunHistoryReader::Keep(std::string_view piece) {
 void RunHistoryReader::EndKeptLine() {
   std::string_view line(line_.data(), line_size_);
   if (line.ends_with('\r')) line.remove_suffix(1);
-  // A line that was only end-of-file marks is no line: DOS editors leave
-  // one where the text ends.
+  // The end-of-file marks that DOS editors leave where the text ends,
+  // after its last line end, are no line; a line of marks alone with a
+  // line end of its own is a line, of no block.
   if (overlong_) {
     ++skipped_;
-  } else if (!line.empty() || !marked_) {
+  } else if (!line.empty() || !marked_ || ended_) {
     Line(line);
   }
   line_size_ = 0;
   overlong_ = false;
   marked_ = false;
+  ended_ = false;
 }
 
 void RunHistoryReader::EndOfFile(bool may_grow) {
-  // A line of end-of-file marks alone ends here too: the next file's
-  // first line is a line of its own.
-  if (line_size_ > 0 || overlong_ || marked_) Feed("\n");
+  // The file's last line ends here, and marks alone after the last line
+  // end: the next file's first line is a line of its own.
+  if (line_size_ > 0 || overlong_ || marked_) EndKeptLine();
   if (expect_ != Expect::kHeader) CloseBlock(may_grow);
 }
 
@@ -191,6 +195,12 @@ void RunHistoryReader::Line(std::string_view line) {
       if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
           line.starts_with(kDeletionLabel) && line.ends_with(kDeletionEnd)) {
         ++block_.deletion_lines;
+        expect_ = Expect::kBody;
+        return;
+      }
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
+          line.starts_with(kLeftLabel) && line.find(kLeftReasonMark) != std::string_view::npos) {
+        ++block_.left_lines;
         expect_ = Expect::kBody;
         return;
       }
@@ -213,9 +223,23 @@ void RunHistoryReader::Line(std::string_view line) {
         expect_ = Expect::kSeparator;
         return;
       }
+      // The stopped run's last line: its block ends there.
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody ||
+           expect_ == Expect::kEndLine) &&
+          line.starts_with(kStoppedLabel)) {
+        block_.stopped = true;
+        CloseBlock(false);
+        return;
+      }
       break;
     case '+':
       if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && TakeSummary(line)) {
+        return;
+      }
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
+          line.starts_with(kHeldLabel) && !block_.held) {
+        block_.held = true;
+        expect_ = Expect::kBody;
         return;
       }
       break;
@@ -281,33 +305,40 @@ void RunHistoryReader::CloseBlock(bool at_end_of_log) {
 namespace {
 
 // The columns of a line: the start's date and time, the retention and where
-// it came from, the deleted and the found count, and how the run ended.
+// it came from, the deleted, the found and the left count, and how the run ended.
 // A retention of ten digits beside a million files found still keeps a
-// line within 80 columns.
+// line within 80 columns: the columns after a wide one give it their
+// blanks.
 constexpr size_t kClockWidth = 19;
 constexpr size_t kDaysWidth = 5;
 constexpr size_t kFromWidth = 11;
 constexpr size_t kDeletedWidth = 8;
 constexpr size_t kFoundWidth = 7;
+constexpr size_t kLeftWidth = 6;
 
-// A row is made in an array of its own and added to the text at once.
+// A row is made in an array of its own and added to the text at once. A
+// text wider than its column (a retention of ten digits) takes the blanks
+// of the columns after it, each number keeping one before it, so that the
+// columns after it stand where they stand on every row.
 class Row {
  public:
-  void PadLeft(std::string_view text, size_t width) {
-    if (text.size() < width) Blanks(width - text.size());
+  void PadLeft(std::string_view text, size_t width, size_t least_blanks = 1) {
+    column_ += width;
+    Blanks(std::max(least_blanks, Room(text.size())));
     Add(text);
   }
   void PadRight(std::string_view text, size_t width) {
+    column_ += width;
     Add(text);
-    if (text.size() < width) Blanks(width - text.size());
+    Blanks(Room(0));
   }
   void Add(std::string_view text) {
     std::copy_n(text.data(), text.size(), at_);
     at_ += text.size();
   }
-  void Blanks(size_t count) {
-    std::fill_n(at_, count, ' ');
-    at_ += count;
+  void Gap(size_t count) {
+    column_ += count;
+    Blanks(count);
   }
   // A run without a retention line has blanks there, not at the end.
   void EndTo(std::string& text) {
@@ -317,23 +348,35 @@ class Row {
   }
 
  private:
+  // The blanks before a text of `size` that ends it at the column.
+  size_t Room(size_t size) const {
+    const auto used = static_cast<size_t>(at_ - row_.data()) + size;
+    return column_ > used ? column_ - used : 0;
+  }
+  void Blanks(size_t count) {
+    std::fill_n(at_, count, ' ');
+    at_ += count;
+  }
+
   // The widest: the columns' widths, and three counts of 20 characters.
   std::array<char, 160> row_;
   char* at_ = row_.data();
+  size_t column_ = 0;  // where the column being made ends
 };
 
 void AddRow(std::string& text, std::string_view started, std::string_view days,
             std::string_view from, std::string_view deleted, std::string_view found,
-            std::string_view ended) {
+            std::string_view left, std::string_view ended) {
   Row row;
   row.PadRight(started, kClockWidth);
-  row.Blanks(2);
-  row.PadLeft(days, kDaysWidth);
-  row.Blanks(1);
+  row.Gap(2);
+  row.PadLeft(days, kDaysWidth, 0);
+  row.Gap(1);
   row.PadRight(from, kFromWidth);
   row.PadLeft(deleted, kDeletedWidth);
   row.PadLeft(found, kFoundWidth);
-  row.Blanks(2);
+  row.PadLeft(left, kLeftWidth);
+  row.Gap(2);
   row.Add(ended);
   row.EndTo(text);
 }
@@ -361,7 +404,7 @@ void AddSkipped(std::string& text, int64_t lines) {
 
 std::string RunHistoryTitle() {
   std::string text;
-  AddRow(text, "Started", "Days", "From", "Deleted", "Found", "Ended");
+  AddRow(text, "Started", "Days", "From", "Deleted", "Found", "Left", "Ended");
   return text;
 }
 
@@ -373,11 +416,17 @@ void AddRunLines(std::string& text, const RunSummary& run) {
   // A run that stopped has deleted the files of its deletion lines.
   const Count deleted(run.deleted.value_or(run.deletion_lines));
   const Count found(run.found.value_or(0));
-  const std::string_view ended = run.has_ended     ? run.Ended()
-                                 : run.open_at_end ? "running or stopped"
-                                                   : "stopped";
+  const Count left(run.left_lines);
+  // A night its cap held back is told apart from one that completed, and
+  // a run that said it stopped from one that may still be going on.
+  std::string_view ended = "stopped";
+  if (run.has_ended) {
+    ended = run.held ? "held" : run.Ended();
+  } else if (run.open_at_end && !run.stopped) {
+    ended = "running or stopped";
+  }
   AddRow(text, run.Started(), run.retention ? days.text() : "?", from, deleted.text(),
-         run.found ? found.text() : "?", ended);
+         run.found ? found.text() : "?", left.text(), ended);
 }
 
 void AddHistoryEnd(std::string& text, bool any_run, int64_t skipped_after) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/run_log.h"
 #include "platform/platform.h"
 
 namespace tidewell {
@@ -29,6 +30,12 @@ struct RunSummary {
   std::optional<int64_t> retention;  // of its retention line, when there is one
   bool retention_given = false;      // "(from commandline)" rather than "(default)"
   int64_t deletion_lines = 0;
+  /// Its lines of files left, and why ("- Left : ").
+  int64_t left_lines = 0;
+  /// Its cap held it back ("+ Held : "), and it deleted nothing.
+  bool held = false;
+  /// It ends with the line that tells why it stopped.
+  bool stopped = false;
   std::optional<int64_t> deleted;  // of its summary line, when there is one
   std::optional<int64_t> found;
   /// No end line, and the block is the last of the log (or of the newest
@@ -82,9 +89,9 @@ class RunHistoryReader {
   int64_t skipped_after() const { return skipped_; }
 
  private:
-  // Longer than any line a run writes (a deletion line is under 60 bytes);
+  // As long as any line a run writes (a deletion line is under 60 bytes);
   // the rest of a longer line is not kept.
-  static constexpr size_t kLongestLine = 256;
+  static constexpr size_t kLongestLine = kLongestLogLine;
   // Where a block stands: which of its lines may come next.
   enum class Expect { kHeader, kRetention, kBody, kEndLine, kSeparator };
   // Adds a part of the line being read, up to its longest form.
@@ -109,6 +116,7 @@ class RunHistoryReader {
   size_t line_size_ = 0;
   bool overlong_ = false;  // the line being read is longer than any of the log's
   bool marked_ = false;    // it held an end-of-file mark
+  bool ended_ = false;     // it ended with its line end, not at the file's end
 };
 
 /// The lines --history shows, each within 80 columns: a title line, then

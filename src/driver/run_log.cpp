@@ -155,6 +155,7 @@ void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
   const Status appended = AppendWhole(pending_, cut, left);
   pending_.clear();
   if (appended.ok()) return;
+  write_failed_ = true;
   // Moved away, or another file put under the name, since the open: the
   // line went to a file that is no longer the log, and was taken back off
   // it unless somebody wrote there after it.
@@ -232,7 +233,10 @@ void RunLog::ClockLine(std::string_view label, const ClockReading& now) {
   Write({label, ClockDateText(now), " @ ", ClockTimeText(now)}, LineEnd::kEnd);
 }
 
-void RunLog::WriteHeader(const ClockReading& now) { ClockLine("* TideWell Runtime : ", now); }
+void RunLog::WriteHeader(const ClockReading& now) {
+  ClockLine("* TideWell Runtime : ", now);
+  block_started_ = true;
+}
 
 void RunLog::WriteRetention(int32_t days, bool from_command_tail) {
   Write({"* Maximum Days Before Deletion :", days}, LineEnd::kOpen);
@@ -252,6 +256,42 @@ void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, in
          {"- Killed : ", EscapeControls(name, screen->platform.EightBitControls()), blanks,
           date_text, " ", age, "Days Old"},
          LineEnd::kEnd);
+}
+
+std::string RunLog::LineWords(std::string_view words, size_t room) {
+  std::string text = EscapeControls(words);
+  if (text.size() > room) text.resize(room);
+  return text;
+}
+
+void RunLog::WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
+                       std::string_view why) {
+  // The name and its blanks fill 13 columns, as on a deletion line.
+  constexpr std::string_view kNameColumns = "             ";
+  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
+  const std::string age_text = PrintNumberForm(age);
+  const size_t used = kLeftLabel.size() + name.size() + blanks.size() + date_text.size() + 1 +
+                      age_text.size() + kLeftReasonMark.size() + kLineEnd.size();
+  Write({kLeftLabel, name, blanks, date_text, " ", age_text, kLeftReasonMark,
+         LineWords(why, kLongestLogLine - std::min(used, kLongestLogLine))},
+        LineEnd::kEnd);
+}
+
+void RunLog::WriteHeld(std::string_view why) {
+  Write({kHeldLabel, LineWords(why, kLongestLogLine - kHeldLabel.size() - kLineEnd.size())},
+        LineEnd::kEnd);
+}
+
+void RunLog::WriteStop(std::string_view why) {
+  // Before the block's header there is no block to end; after a failed
+  // write, what the log takes is not known.
+  if (!block_started_ || write_failed_ || (!collect_ && file_ == nullptr)) return;
+  try {
+    Write({kStoppedLabel, LineWords(why, kLongestLogLine - kStoppedLabel.size() - kLineEnd.size())},
+          LineEnd::kEnd);
+  } catch (const FatalStop&) {
+    // The stop being reported is the run's; standard error has told it.
+  }
 }
 
 void RunLog::WriteSummary(int32_t deleted, int32_t found) {

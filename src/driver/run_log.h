@@ -19,6 +19,22 @@ namespace tidewell {
 inline constexpr std::string_view kRunLogName = "TideWell.Log";
 inline constexpr std::string_view kSeparatorLine = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 
+// The lines this program adds to the DOS program's block, in its style,
+// each told by its label, which the reader of --history knows too. A file
+// old enough that the run left, and why: "- Left : MAIL7.DAT    11-20-2026
+// 32 Days Old, kept: read-only".
+inline constexpr std::string_view kLeftLabel = "- Left : ";
+inline constexpr std::string_view kLeftReasonMark = "Days Old, ";
+// Before the summary, a run that its cap held back: "+ Held : 1687 of
+// 2000 mail files would be deleted, ...; nothing deleted".
+inline constexpr std::string_view kHeldLabel = "+ Held : ";
+// The last line of the block of a run that stopped, in place of its
+// summary: what standard error said of the stop.
+inline constexpr std::string_view kStoppedLabel = "* TideWell Stopped : ";
+// No line of a run is longer, its line end included; the words of the
+// lines above are cut to fit.
+inline constexpr size_t kLongestLogLine = 256;
+
 /// Where a deletion line is shown as well (-v): a console and its cursor.
 struct ScreenCopy {
   Platform& platform;
@@ -60,6 +76,16 @@ class RunLog {
   /// the name as standard error shows one.
   void WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
                      const ScreenCopy* screen = nullptr);
+  /// "- Left : NAME DATE AGE Days Old, WHY", the date in column 23: a file
+  /// old enough that the run left, and why.
+  void WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
+                 std::string_view why);
+  /// "+ Held : WHY": the run's cap held it back, and it deleted nothing.
+  void WriteHeld(std::string_view why);
+  /// "* TideWell Stopped : WHY", the last line of a stopped run's block.
+  /// Never raises: a log that took the block's first lines and can take
+  /// more gets it, and one whose write failed is left as it is.
+  void WriteStop(std::string_view why);
   /// "+ Total DELETED/FOUND deleted this run".
   void WriteSummary(int32_t deleted, int32_t found);
   /// "* TideWell Endtime : DATE @ TIME".
@@ -84,7 +110,13 @@ class RunLog {
   // `left`: the bytes of a failed append that stayed in the file.
   Status AppendWhole(std::string_view bytes, Status& cut, size_t& left);
 
+  // The words of a line this program adds, its control characters
+  // escaped, cut so that the line fits kLongestLogLine.
+  static std::string LineWords(std::string_view words, size_t room);
+
   bool collect_ = false;
+  bool block_started_ = false;  // the header line is written
+  bool write_failed_ = false;   // a line could not be written
   std::string collected_;
   std::unique_ptr<LogFile> file_;  // while open
   std::string name_;

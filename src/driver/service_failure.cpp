@@ -263,7 +263,18 @@ void RaiseListingFailure(const Status& status, const std::string& entry) {
 }
 
 void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {
-  Raise(DeleteRefusalOf(found), std::move(subject), {}, std::move(detail));
+  const ServiceFailure stop = DeleteRefusalOf(found);
+  // What a DOS or Windows user marks a file with keeps it on purpose. DOS
+  // reports a hidden or system file as one it did not find; the words say
+  // what it is, as it is there.
+  std::string kept;
+  if (found == DeleteRefusal::kReadOnly) kept = "read-only";
+  if (found == DeleteRefusal::kHiddenOrSystem) {
+    kept = "hidden or system";
+    if (detail.empty()) detail = "kept: " + kept;
+  }
+  throw FatalStop{stop.failure,      stop.where, std::move(subject), std::string(stop.cause),
+                  std::move(detail), false,      std::move(kept)};
 }
 
 }  // namespace tidewell

@@ -55,6 +55,11 @@ struct FatalStop {
   // directory), not about one file: going on past it to the next file
   // would meet it again.
   bool ends_run = false;
+  // What the file's user marked it ("read-only", "hidden or system"), when
+  // that is why the run would leave it: such a file is kept on purpose, and
+  // a run that goes on past the files in its way (-k) keeps it without a
+  // word on standard error.
+  std::string kept = {};
 };
 
 [[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where, std::string subject = {},

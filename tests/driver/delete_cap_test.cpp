@@ -46,7 +46,7 @@ TEST(DeleteCapDecision, AShareOfTheFilesFoundIsRoundedUpToAWholeFile) {
     }
     const std::string what = std::string(c.cap) + " of " + std::to_string(c.found) + ", " +
                              std::to_string(c.old) + " old";
-    EXPECT_EQ(RunDriver(platform), c.refused ? 1 : 0) << what;
+    EXPECT_EQ(RunDriver(platform), c.refused ? 25 : 0) << what;
     EXPECT_EQ(platform.removed.size(), c.refused ? 0u : static_cast<size_t>(c.old)) << what;
     EXPECT_EQ(platform.errors.find(" mail files would be deleted, more than ") != std::string::npos,
               c.refused)
@@ -83,7 +83,7 @@ TEST(DeleteCapDecision, TheRefusalNamesTheCapAsItWasGiven) {
     AddOld(platform, "MAIL2.DAT");
     AddOld(platform, "MAIL3.DAT");
     const std::string what = ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(RunDriver(platform), 1) << what;
+    EXPECT_EQ(RunDriver(platform), 25) << what;
     EXPECT_EQ(platform.errors, "tidewell: 3 of 3 mail files would be deleted, more than " +
                                    std::string(c.cap) + "; nothing deleted\n")
         << what;
@@ -92,6 +92,7 @@ TEST(DeleteCapDecision, TheRefusalNamesTheCapAsItWasGiven) {
 }
 
 // A file in use, or read-only, is kept whatever the cap: it does not count.
+// The read-only one is kept on purpose, and only its line tells it.
 TEST(DeleteCapDecision, FilesTheRunKeepsAnywayDoNotCount) {
   FakePlatform platform;
   platform.arguments = {"-k", "--max-delete=2"};
@@ -103,8 +104,17 @@ TEST(DeleteCapDecision, FilesTheRunKeepsAnywayDoNotCount) {
   EXPECT_EQ(RunDriver(platform), 1);
   EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"}));
   EXPECT_EQ(platform.errors,
-            "tidewell: MAIL3.DAT: in use by another program, not removed (Permission denied)\n"
-            "tidewell: MAIL4.DAT: read-only, not removed (Path/File access error)\n");
+            "tidewell: MAIL3.DAT: in use by another program, not removed (Permission denied)\n");
+  EXPECT_EQ(platform.Content("TideWell.Log"),
+            expected::FakeBlock(
+                "30 (default)",
+                expected::KilledLine("MAIL1.DAT", "09-23-2026", 90) +
+                    expected::KilledLine("MAIL2.DAT", "09-23-2026", 90) +
+                    expected::LeftLine("MAIL3.DAT", "09-23-2026", 90,
+                                       "in use by another program, not removed (Permission "
+                                       "denied)") +
+                    expected::LeftLine("MAIL4.DAT", "09-23-2026", 90, "kept: read-only"),
+                2, 4));
 }
 
 // MAIL3 is in use at the look and closed by the time of its delete. Within
@@ -131,6 +141,15 @@ TEST(DeleteCapDecision, AFileRefusedAtTheLookGoesAtTheDeleteOnlyWithinTheCap) {
     EXPECT_EQ(platform.removed, removed) << room;
     EXPECT_NE(platform.Content("TideWell.Log").find(expected::TotalLine(room ? 3 : 2, 3)),
               std::string::npos)
+        << room << platform.Content("TideWell.Log");
+    // The block names the file left past the cap, and why.
+    EXPECT_EQ(
+        platform.Content("TideWell.Log")
+                .find(expected::LeftLine(
+                    "MAIL3.DAT", "09-23-2026", 90,
+                    "not removed, it could not go when the run counted what the cap allows, and "
+                    "the run deletes no more; left for the next run")) != std::string::npos,
+        !room)
         << room << platform.Content("TideWell.Log");
   }
 }
@@ -165,7 +184,7 @@ TEST(DeleteCapDecision, WithoutKeepGoingTheLookEndsWhereTheRunWouldStop) {
     AddOld(platform, "MAIL4.DAT");
     AddOld(platform, "MAIL5.DAT");
     const bool refused = std::string(cap) == "--max-delete=1";
-    EXPECT_EQ(RunDriver(platform), 1) << cap;
+    EXPECT_EQ(RunDriver(platform), refused ? 25 : 1) << cap;
     if (refused) {
       EXPECT_EQ(platform.errors,
                 "tidewell: 2 of 5 mail files would be deleted, more than --max-delete=1 allows; "

@@ -59,18 +59,22 @@ TEST(FailureSites, EachStopNamesItsPlace) {
        "Illegal function call ... 1A0C:0044",
        "tidewell: screen: column 23 is outside the screen's 20 columns (Illegal function "
        "call)\n",
-       "old\r\n" + std::string(kOpened)},
+       "old\r\n" + std::string(kOpened) +
+           expected::StoppedLine(
+               "screen: column 23 is outside the screen's 20 columns (Illegal function call)")},
       {"the directory cannot be read",
        [](FakePlatform& p) { p.Fail(Call::kReadDirectory, 1, DosError::kGeneralFailure); },
        "Path/File access error ... 2A08:0046", "tidewell: .: cannot be read (Input/output error)\n",
-       "old\r\n" + std::string(kOpened)},
+       "old\r\n" + std::string(kOpened) +
+           expected::StoppedLine(".: cannot be read (Input/output error)")},
       {"a listed entry cannot be looked at",
        [](FakePlatform& p) {
          p.Fail(Call::kLookUp, 1, DosError::kAccessDenied).text = "Permission denied";
        },
        "Path/File access error ... 2A08:0092",
        "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n",
-       "old\r\n" + std::string(kOpened)},
+       "old\r\n" + std::string(kOpened) +
+           expected::StoppedLine("MAIL1.DAT: cannot be looked at (Permission denied)")},
       {"a log held by another run",
        // The lock is the program's own: the platform has no words for it.
        [](FakePlatform& p) { p.Fail(Call::kOpenFile, 1, DosError::kLockViolation).text = ""; },

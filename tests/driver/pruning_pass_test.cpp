@@ -153,6 +153,13 @@ TEST_F(PruningTest, PastTheLastDayNumberTheFutureStillStays) {
       {{{2070, 6, 1, 12, 0, 0}, 0}, 2070, 6, 1, true},
       {{{2070, 6, 1, 12, 0, 0}, 0}, 2070, 1, 1, true},
       {{{2070, 6, 1, 12, 0, 0}, 0}, 1995, 3, 7, true},
+      // DOS dates end with 2107: a later one is listed as 12-31-2107, and
+      // is taken as after it, on a clock past it too.
+      {{{2026, 12, 22, 12, 0, 0}, 0}, 2150, 1, 1, false},
+      {{{2107, 6, 1, 12, 0, 0}, 0}, 2150, 1, 1, false},
+      {{{2110, 6, 1, 12, 0, 0}, 0}, 2150, 1, 1, false},
+      {{{2110, 6, 1, 12, 0, 0}, 0}, 2107, 12, 31, false},
+      {{{2110, 6, 1, 12, 0, 0}, 0}, 2107, 12, 30, true},
   };
   for (const auto& c : kCases) {
     platform_ = FakePlatform{};
@@ -227,6 +234,55 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
     PruneMailFiles(platform_, state_, options_);
     EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
     EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
+  }
+}
+
+// The lines a pass adds to the screen: -v shows each deletion line as the
+// log has it, a name's control bytes escaped as standard error escapes
+// them (9Bh, a terminal's CSI, in a locale that is not UTF-8); a preview
+// says "Would delete" with the age in days, "1 day", "0 days", and never
+// shows a deletion line, -v or not, least of all for a file it would not
+// delete.
+TEST_F(PruningTest, TheScreenLinesOfAPass) {
+  static const struct {
+    const char* what;
+    const char* name;
+    int age;
+    int32_t retention;
+    bool eight_bit_controls, verbose, dry_run;
+    const char* screen;
+  } kCases[] = {
+      {"-v in the C locale", "MAIL\x9B.DAT", 40, 30, true, true, false,
+       "- Killed : MAIL\\233.DAT    11-12-2026  40 Days Old\r\n"},
+      {"-v in UTF-8", "MAIL\x9B.DAT", 40, 30, false, true, false,
+       "- Killed : MAIL\x9B.DAT    11-12-2026  40 Days Old\r\n"},
+      {"no -v", "MAIL\x9B.DAT", 40, 30, true, false, false, ""},
+      {"-v -n", "MAIL\x9B.DAT", 40, 30, true, true, true,
+       "Would delete MAIL\\233.DAT, 40 days old\r\n"},
+      {"-v -n, a file too young", "MAIL1.DAT", 29, 30, true, true, true, ""},
+      {"-v -n, a read-only file left", "MAIL1.DAT", 40, 30, true, true, true, ""},
+      {"-n at age 0", "MAIL1.DAT", 0, 0, false, false, true,
+       "Would delete MAIL1.DAT, 0 days old\r\n"},
+      {"-n at age 1", "MAIL1.DAT", 1, 0, false, false, true,
+       "Would delete MAIL1.DAT, 1 day old\r\n"},
+      {"-n at age 2", "MAIL1.DAT", 2, 0, false, true, true,
+       "Would delete MAIL1.DAT, 2 days old\r\n"},
+  };
+  for (const auto& c : kCases) {
+    platform_ = FakePlatform{};
+    state_ = RunState{};
+    platform_.eight_bit_controls = c.eight_bit_controls;
+    FakePlatform::File& file = AddAged(c.name, c.age);
+    if (std::string(c.what).find("read-only") != std::string::npos) {
+      file.entry.owner_writable = false;
+    }
+    options_ = Options{};
+    options_.verbose = c.verbose;
+    options_.dry_run = c.dry_run;
+    options_.keep_going = true;
+    if (c.dry_run) state_.log.CollectLines();
+    EXPECT_EQ(Prune(c.retention), 0) << c.what;
+    EXPECT_EQ(platform_.console, c.screen) << c.what;
   }
 }
 

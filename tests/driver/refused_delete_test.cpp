@@ -1,8 +1,11 @@
 // A mail file that the delete refuses, for every cause, through the whole
 // run on the fake platform: without -k the first such file stops the run
-// where it stands; with -k it is told and left, the pass goes on and the run
-// ends with exit status 1. Standard error names the file either way, on a
-// terminal as elsewhere.
+// where it stands, standard error names it and the block's last line says
+// the same; with -k it is left with its line in the block, the pass goes
+// on, and the run ends with exit status 1, standard error naming it, unless
+// its user marked it read-only, hidden or system: such a file is kept on
+// purpose, its line alone tells it, and the run ends with 0. Standard error
+// is the same on a terminal as elsewhere.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -36,10 +39,15 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
     std::function<void(FakePlatform&)> set_up;  // puts MAIL2.DAT in the way
     const char* err;                            // standard error, with -k and without
     const char* report;                         // the stop without -k
+    const char* kept = "";                      // its user's mark, which -k keeps it for
   } kCases[] = {
       {"read-only", [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.owner_writable = false; },
        "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n",
-       "Path/File access error in module TIDEWELL at address 2C20:009E"},
+       "Path/File access error in module TIDEWELL at address 2C20:009E", "read-only"},
+      {"read-only by its DOS attribute",
+       [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.read_only = true; },
+       "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n",
+       "Path/File access error in module TIDEWELL at address 2C20:009E", "read-only"},
       {"a directory",
        [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.kind = EntryKind::kDirectory; },
        "tidewell: MAIL2.DAT: is a directory, not removed (File not found)\n",
@@ -50,10 +58,16 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
        "not removed "
        "(File not found)\n",
        "File not found in module TIDEWELL at address 2C20:0058"},
-      {"hidden or system", [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.hidden = true; },
-       "tidewell: MAIL2.DAT: is a hidden or system file, not removed (File not "
-       "found)\n",
-       "File not found in module TIDEWELL at address 2C20:0058"},
+      // DOS could not find it, and says so on the screen; standard error
+      // says what it is.
+      {"hidden", [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.hidden = true; },
+       "tidewell: MAIL2.DAT: is a hidden or system file, not removed (kept: hidden or "
+       "system)\n",
+       "File not found in module TIDEWELL at address 2C20:0058", "hidden or system"},
+      {"system", [](FakePlatform& p) { p.directory["MAIL2.DAT"].entry.system = true; },
+       "tidewell: MAIL2.DAT: is a hidden or system file, not removed (kept: hidden or "
+       "system)\n",
+       "File not found in module TIDEWELL at address 2C20:0058", "hidden or system"},
       {"gone since the listing",
        [](FakePlatform& p) { p.Fail(Call::kLookUp, kLookOfMail2, DosError::kFileNotFound); },
        "tidewell: MAIL2.DAT: no longer there, not removed (File not found)\n",
@@ -125,13 +139,23 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
         platform.AddFile("MAIL2.DAT", 2026, 9, 23);
         platform.AddFile("MAIL3.DAT", 2026, 9, 23);
         c.set_up(platform);
-        EXPECT_EQ(RunDriver(platform), 1) << what;
-        EXPECT_EQ(platform.errors, c.err) << what;
+        const bool kept = keep_going && *c.kept != '\0';
+        EXPECT_EQ(RunDriver(platform), kept ? 0 : 1) << what;
+        EXPECT_EQ(platform.errors, kept ? "" : c.err) << what;
         const std::string log = platform.Content("TideWell.Log");
+        // What standard error says after the program's name, and after
+        // the file's name.
+        const std::string told = std::string(c.err).substr(10, std::string(c.err).size() - 11);
+        const std::string why = kept ? "kept: " + std::string(c.kept) : told.substr(11);
         if (keep_going) {
           EXPECT_EQ(platform.console, expected::kBanner + "Analyzing Mail Files : 3 \r\nFinis\r\n")
               << what;
-          EXPECT_EQ(log, "old\r\n" + expected::FakeBlock("30 (default)", kKilled1 + kKilled3, 2, 3))
+          EXPECT_EQ(log, "old\r\n" +
+                             expected::FakeBlock(
+                                 "30 (default)",
+                                 kKilled1 + expected::LeftLine("MAIL2.DAT", "09-23-2026", 90, why) +
+                                     kKilled3,
+                                 2, 3))
               << what;
           EXPECT_EQ(platform.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL3.DAT"})) << what;
         } else {
@@ -139,7 +163,7 @@ TEST(RefusedDelete, TheFileInTheWayStopsTheRunOrWithKeepGoingIsLeft) {
           EXPECT_EQ(platform.console,
                     expected::kBanner + "Analyzing Mail Files : 3 \r\n\r\n" + c.report + "\r\n")
               << what;
-          EXPECT_EQ(log, "old\r\n" + kHeader + kKilled1) << what;
+          EXPECT_EQ(log, "old\r\n" + kHeader + kKilled1 + expected::StoppedLine(told)) << what;
           EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL1.DAT"}) << what;
         }
         EXPECT_EQ(platform.keys_waited, 0) << what;

@@ -295,15 +295,18 @@ TEST(RunDriverOptions, ADryRunStopsWhereTheRealRunWould) {
   platform.AddFile("MAIL2.DAT", 1995, 3, 7).entry.owner_writable = false;
   platform.arguments = {"--dry-run"};
   EXPECT_EQ(RunDriver(platform), 1);
-  EXPECT_EQ(platform.console,
-            "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
-                "Analyzing Mail Files : 2 \r\n"
-                "Would delete MAIL1.DAT, 11613 days old\r\n"
-                "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n"
-                "The log would get:\r\n" +
-                expected::PreviewLines(expected::FakeBlockStart("30 (default)") +
-                                       expected::KilledLine("MAIL1.DAT", "03-07-95", 11613)) +
-                "Dry run: nothing was deleted and nothing was logged.\r\n");
+  EXPECT_EQ(
+      platform.console,
+      "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" + kBanner +
+          "Analyzing Mail Files : 2 \r\n"
+          "Would delete MAIL1.DAT, 11613 days old\r\n"
+          "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n"
+          "The log would get:\r\n" +
+          expected::PreviewLines(
+              expected::FakeBlockStart("30 (default)") +
+              expected::KilledLine("MAIL1.DAT", "03-07-95", 11613) +
+              expected::StoppedLine("MAIL2.DAT: read-only, not removed (Path/File access error)")) +
+          "Dry run: nothing was deleted and nothing was logged.\r\n");
   EXPECT_EQ(platform.errors,
             "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n");
   EXPECT_EQ(platform.directory.size(), 2u);

@@ -17,7 +17,7 @@
 namespace tidewell {
 namespace {
 
-const std::string kTitle = "Started               Days From        Deleted  Found  Ended\n";
+const std::string kTitle = "Started               Days From        Deleted  Found  Left  Ended\n";
 const std::string& kSeparator = expected::kSeparatorLine;  // with its CR LF
 using expected::EndLine;
 using expected::HeaderLine;
@@ -45,9 +45,9 @@ TEST(RunHistory, EveryFormOfTheLog) {
   const std::string first = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
   const std::string second = Block("12-23-2026", "30 (default)", "", "0/11");
   const std::string first_row =
-      "12-22-2026 03:00:01     14 commandline       1     12  12-22-2026 03:00:02\n";
+      "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
   const std::string second_row =
-      "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n";
+      "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
   const std::string late_header = HeaderLine("12-24-2026 @ 03:00:01");
   const std::string stopped_block = late_header + RetentionLine("30 (default)") + kKilled + kKilled;
   static const struct Case {
@@ -58,27 +58,31 @@ TEST(RunHistory, EveryFormOfTheLog) {
       {"this program's blocks", first + second, kTitle + first_row + second_row},
       {"the DOS program's, with its end-of-file mark",
        Block("09-09-1995", "30 (default)", kKilledDos, "1/4") + "\x1A",
-       kTitle + "09-09-1995 03:00:01     30 default           1      4  09-09-1995 03:00:02\n"},
+       kTitle +
+           "09-09-1995 03:00:01     30 default           1      4     0  09-09-1995 03:00:02\n"},
       {"a DOS block written over a mark, old bytes left behind it",
        first + "\x1A" + EndLine("01-01-1996 @ 03:00:02").substr(0, 25),
        kTitle + first_row + "  (1 line skipped: not in a run's block)\n"},
       {"a stopped run, then one that completed", stopped_block + second,
-       kTitle + "12-24-2026 03:00:01     30 default           2      ?  stopped\n" + second_row},
+       kTitle + "12-24-2026 03:00:01     30 default           2      ?     0  stopped\n" +
+           second_row},
       {"a stopped run after its summary",
        HeaderLine("12-24-2026 @ 03:00:01") + RetentionLine("30 (default)") + TotalLine(0, 3) +
            second,
-       kTitle + "12-24-2026 03:00:01     30 default           0      3  stopped\n" + second_row},
+       kTitle + "12-24-2026 03:00:01     30 default           0      3     0  stopped\n" +
+           second_row},
       {"the last block still growing", second + stopped_block,
        kTitle + second_row +
-           "12-24-2026 03:00:01     30 default           2      ?  running or stopped\n"},
+           "12-24-2026 03:00:01     30 default           2      ?     0  running or stopped\n"},
       {"a header alone", HeaderLine("12-24-2026 @ 03:00:01"),
-       kTitle + "12-24-2026 03:00:01      ?                   0      ?  running or stopped\n"},
+       kTitle +
+           "12-24-2026 03:00:01      ?                   0      ?     0  running or stopped\n"},
       {"a torn last line", second + HeaderLine("12-24-2026 @ 03:00:01").substr(0, 25),
        kTitle + second_row + "  (1 line skipped: not in a run's block)\n"},
       {"a whole last line without its line end",
        second + late_header.substr(0, late_header.size() - 2),
        kTitle + second_row +
-           "12-24-2026 03:00:01      ?                   0      ?  running or stopped\n"},
+           "12-24-2026 03:00:01      ?                   0      ?     0  running or stopped\n"},
       {"cut by copytruncate in the middle of a block",
        kKilled + TotalLine(1, 12) + EndLine("12-22-2026 @ 03:00:02") + kSeparator + second,
        kTitle + "  (4 lines skipped: not in a run's block)\n" + second_row},
@@ -103,9 +107,53 @@ TEST(RunHistory, EveryFormOfTheLog) {
        Block("12-22-2026", "2147483647 (from commandline)", "", "0/0") +
            Block("12-23-2026", "3O (default)", "", "0/x"),
        kTitle +
-           "12-22-2026 03:00:01  2147483647 commandline       0      0  12-22-2026 03:00:02\n" +
+           "12-22-2026 03:00:01  2147483647 commandline  0      0     0  12-22-2026 03:00:02\n" +
            "  (2 lines skipped: not in a run's block)\n" +
-           "12-23-2026 03:00:01      ?                   0      ?  12-23-2026 03:00:02\n"},
+           "12-23-2026 03:00:01      ?                   0      ?     0  12-23-2026 03:00:02\n"},
+      // The lines this program adds to a block: files left, a run its cap
+      // held, and why a run stopped.
+      {"a night that left files",
+       Block("12-22-2026", "14 (from commandline)",
+             kKilled + expected::LeftLine("MAIL7.DAT", "11-20-2026", 32, "kept: read-only") +
+                 expected::LeftLine("MAIL8.DAT", "11-20-2026", 32,
+                                    "in use by another program, not removed (Permission denied)"),
+             "1/12"),
+       kTitle +
+           "12-22-2026 03:00:01     14 commandline       1     12     2  12-22-2026 03:00:02\n"},
+      {"a night its cap held",
+       Block("12-22-2026", "14 (from commandline)",
+             expected::HeldLine("1687 of 2000 mail files would be deleted, more than "
+                                "--max-delete=25% allows (500); nothing deleted"),
+             "0/2000"),
+       kTitle + "12-22-2026 03:00:01     14 commandline       0   2000     0  held\n"},
+      {"a clean night beside it", Block("12-22-2026", "14 (from commandline)", "", "0/2000"),
+       kTitle +
+           "12-22-2026 03:00:01     14 commandline       0   2000     0  12-22-2026 03:00:02\n"},
+      {"a run that says why it stopped, last in the log",
+       second + late_header + RetentionLine("30 (default)") + kKilled +
+           expected::StoppedLine("MAIL7.DAT: read-only, not removed (Path/File access error)"),
+       kTitle + second_row +
+           "12-24-2026 03:00:01     30 default           1      ?     0  stopped\n"},
+      {"a run that says why it stopped, a file left before",
+       late_header + RetentionLine("30 (default)") +
+           expected::LeftLine("MAIL8.DAT", "11-20-2026", 32, "kept: hidden or system") +
+           expected::StoppedLine("TideWell.Log: disk full") + second,
+       kTitle + "12-24-2026 03:00:01     30 default           0      ?     1  stopped\n" +
+           second_row},
+      {"lines after a stopped line are of no block",
+       late_header + RetentionLine("30 (default)") + expected::StoppedLine("why") + kKilled +
+           TotalLine(1, 3) + second,
+       kTitle + "12-24-2026 03:00:01     30 default           0      ?     0  stopped\n" +
+           "  (2 lines skipped: not in a run's block)\n" + second_row},
+      {"a held line out of its place", second + expected::HeldLine("3 of 4 ...") + second,
+       kTitle + second_row + "  (1 line skipped: not in a run's block)\n" + second_row},
+      // A line of marks alone with a line end of its own is a line, of no
+      // block; marks after the last line end, as DOS editors leave them, are
+      // none.
+      {"a line of end-of-file marks alone", second + "\x1A\x1A\r\n" + second + "\x1A",
+       kTitle + second_row + "  (1 line skipped: not in a run's block)\n" + second_row},
+      {"a line of one end-of-file mark and LF", "\x1A\n" + second,
+       kTitle + "  (1 line skipped: not in a run's block)\n" + second_row},
       {"an empty log", "", kTitle + "  (no run is logged)\n"},
       {"end-of-file marks alone", "\x1A\x1A", kTitle + "  (no run is logged)\n"},
   };
@@ -130,12 +178,13 @@ TEST(RunHistory, TheLastRunsKeptAlone) {
   reader.Feed(log);
   reader.Finish();
   ASSERT_EQ(reader.run_count(), 2u);
-  EXPECT_EQ(RunHistoryText(reader),
-            kTitle + "  (1 line skipped: not in a run's block)\n" +
-                "12-18-2026 03:00:01     30 default           0      1  12-18-2026 03:00:02\n" +
-                "  (1 line skipped: not in a run's block)\n" +
-                "12-19-2026 03:00:01     30 default           0      1  12-19-2026 03:00:02\n" +
-                "  (1 line skipped: not in a run's block)\n");
+  EXPECT_EQ(
+      RunHistoryText(reader),
+      kTitle + "  (1 line skipped: not in a run's block)\n" +
+          "12-18-2026 03:00:01     30 default           0      1     0  12-18-2026 03:00:02\n" +
+          "  (1 line skipped: not in a run's block)\n" +
+          "12-19-2026 03:00:01     30 default           0      1     0  12-19-2026 03:00:02\n" +
+          "  (1 line skipped: not in a run's block)\n");
 }
 
 struct HistoryRun {
@@ -314,7 +363,8 @@ TEST(RunHistory, ReadsTheLogInPiecesConfinedAndChangesNothing) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
       run.platform.console,
-      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+      kTitle +
+          "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n");
   EXPECT_EQ(run.platform.errors, "");
   EXPECT_EQ(run.platform.entered, std::vector<std::string>{"mail"});
   EXPECT_EQ(run.platform.confinements, std::vector<bool>{false});
@@ -331,7 +381,8 @@ TEST(RunHistory, ALogOfAnotherCase) {
   EXPECT_EQ(run.Go().status, 0);
   EXPECT_EQ(
       run.platform.console,
-      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+      kTitle +
+          "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n");
 }
 
 TEST(RunHistory, WhatStopsIt) {
@@ -403,7 +454,8 @@ TEST(RunHistory, WhatStopsItOnWindows) {
   EXPECT_EQ(last.Go().status, 0) << last.platform.errors;
   EXPECT_EQ(
       last.platform.console,
-      kTitle + "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n");
+      kTitle +
+          "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n");
 }
 
 TEST(RunHistory, ALogThatCannotBeRead) {
@@ -464,17 +516,17 @@ const std::string kFirstBlock = Block("12-22-2026", "14 (from commandline)", kKi
 const std::string kSecondBlock = Block("12-23-2026", "30 (default)", "", "0/11");
 const std::string kThirdBlock = Block("12-24-2026", "7 (from commandline)", "", "0/10");
 const std::string kFirstRow =
-    "12-22-2026 03:00:01     14 commandline       1     12  12-22-2026 03:00:02\n";
+    "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
 const std::string kSecondRow =
-    "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n";
+    "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
 const std::string kThirdRow =
-    "12-24-2026 03:00:01      7 commandline       0     10  12-24-2026 03:00:02\n";
+    "12-24-2026 03:00:01      7 commandline       0     10     0  12-24-2026 03:00:02\n";
 
 TEST(RunHistory, TheRotatedLogsOldestFirstThenTheLog) {
   using testing::Gzip;
   const std::string stopped =
       HeaderLine("12-21-2026 @ 03:00:01") + RetentionLine("30 (default)") + kKilled + kKilled;
-  const std::string stopped_row = "12-21-2026 03:00:01     30 default           2      ?  ";
+  const std::string stopped_row = "12-21-2026 03:00:01     30 default           2      ?     0  ";
   static const struct Case {
     const char* what;
     Files files;

@@ -4,6 +4,7 @@
 // run without the cap. And the night the clock jumped, with the cap of the
 // shipped cron example.
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -74,12 +75,15 @@ TEST(DeleteCap, OverTheCapNothingGoesAtOrUnderItTheRunIsTheRunWithoutIt) {
       if (*c.refusal != '\0') {
         const std::string retention =
             c.cap.back() == "0.4" ? "0 (from commandline)" : "30 (default)";
-        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_EQ(run.status, 25) << what;
         EXPECT_EQ(run.err, c.refusal) << what;
         std::vector<std::string> names = kAllMail;
         if (!dry) names.push_back("TideWell.Log");
         EXPECT_EQ(dir.Names(), names) << what;
-        const std::string block = Block(retention, "", 0, 6);
+        // The block says that the cap held it, as standard error did.
+        const std::string refusal(c.refusal);
+        const std::string block =
+            Block(retention, expected::HeldLine(refusal.substr(10, refusal.size() - 11)), 0, 6);
         if (dry) {
           EXPECT_EQ(MaskClock(run.out),
                     "Dry run: no mail file is deleted and TideWell.Log is not written.\r\n" +
@@ -154,12 +158,22 @@ TEST(DeleteCap, TheNightTheClockJumpedWithTheShippedCap) {
     const RunResult run = dir.Run(options);
     const std::string log = MaskClock(dir.Read("TideWell.Log"));
     if (capped) {
-      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.status, 25);
       EXPECT_EQ(run.err,
                 "tidewell: 6 of 6 mail files would be deleted, more than --max-delete=25% allows "
                 "(2); nothing deleted\n");
       EXPECT_EQ(dir.Names(), Joined(names, {"TideWell.Log"}));
-      EXPECT_EQ(log, Block("14 (from commandline)", "", 0, 6));
+      EXPECT_EQ(log, Block("14 (from commandline)",
+                           expected::HeldLine("6 of 6 mail files would be deleted, more than "
+                                              "--max-delete=25% allows (2); nothing deleted"),
+                           0, 6));
+      // --history tells the night the cap held from a clean one.
+      const RunResult history = dir.Run({"--history", "-C", dir.path()});
+      EXPECT_EQ(history.status, 0) << history.err;
+      const size_t row = history.out.find('\n') + 1;
+      EXPECT_EQ(history.out.substr(std::min(row + 19, history.out.size())),
+                "     14 commandline       0      6     0  held\n")
+          << history.out;
     } else {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});

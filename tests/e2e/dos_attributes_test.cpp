@@ -157,6 +157,16 @@ class WinePrefix {
   std::string path_;
 };
 
+// The lines of --history's table after its title.
+std::vector<std::string> HistoryRows(const std::string& shown) {
+  std::vector<std::string> rows;
+  for (size_t at = shown.find('\n'), end;
+       at != std::string::npos && (end = shown.find('\n', at + 1)) != std::string::npos; at = end) {
+    rows.push_back(shown.substr(at + 1, end - at - 1));
+  }
+  return rows;
+}
+
 void RunCasesOf(Producer producer) {
   if (const std::string why = WhyNoUserAttributes(); !why.empty()) GTEST_SKIP() << why;
   std::optional<WinePrefix> wine;
@@ -217,14 +227,37 @@ void RunCasesOf(Producer producer) {
                                           : "File not found in module TIDEWELL at address "
                                             "2C20:0058\r\n"))
             << c.what;
-        EXPECT_EQ(run.err, read_only ? "tidewell: MAIL9.DAT: read-only, not removed "
-                                       "(Path/File access error)\n"
-                                     : "tidewell: MAIL9.DAT: is a hidden or system file, not "
-                                       "removed (File not found)\n")
-            << c.what;
-        EXPECT_EQ(log, opened + Killed("MAIL1.DAT", 100)) << c.what;
+        // The screen's report is DOS's; standard error says what the
+        // file is, and the block's last line says the same.
+        const std::string told = read_only ? "MAIL9.DAT: read-only, not removed "
+                                             "(Path/File access error)"
+                                           : "MAIL9.DAT: is a hidden or system file, not "
+                                             "removed (kept: hidden or system)";
+        EXPECT_EQ(run.err, "tidewell: " + told + "\n") << c.what;
+        EXPECT_EQ(log, opened + Killed("MAIL1.DAT", 100) + expected::StoppedLine(told)) << c.what;
         EXPECT_EQ(dir.Read("MAIL9.DAT"), "mail its owner marked\r\n") << c.what;
         EXPECT_EQ(DosAttribValue(dir.At("MAIL9.DAT")), value) << c.what;
+
+        // With -k the file is kept on purpose: nothing on standard error,
+        // exit 0, and its line in the block.
+        const RunResult kept = dir.Run({"-k"});
+        EXPECT_EQ(kept.status, 0) << c.what << ": " << kept.err;
+        EXPECT_EQ(kept.err, "") << c.what;
+        EXPECT_EQ(kept.out, Screen(1)) << c.what;
+        const std::string why = read_only ? "kept: read-only" : "kept: hidden or system";
+        EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+                  log + Block("30 (default)", Left("MAIL9.DAT", 100, why), 0, 1))
+            << c.what;
+        EXPECT_EQ(dir.Read("MAIL9.DAT"), "mail its owner marked\r\n") << c.what;
+
+        // --history tells the stopped night from the one that kept a file.
+        const RunResult history = dir.Run({"--history"});
+        EXPECT_EQ(history.status, 0) << c.what << ": " << history.err;
+        const std::vector<std::string> rows = HistoryRows(history.out);
+        ASSERT_EQ(rows.size(), 2u) << c.what << ": " << history.out;
+        EXPECT_EQ(rows[0].substr(19), "     30 default           1      ?     0  stopped")
+            << c.what;
+        EXPECT_EQ(rows[1].substr(19, 42), "     30 default           0      1     1  ") << c.what;
         break;
       }
     }
@@ -264,7 +297,8 @@ void RunHexTextsAsASambaClientSeesThem() {
       {"0x100000001", "R (1)", "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\n"},
       {"0x2g", "H (2)", "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (kept: hidden or "
+       "system)\n"},
       // The directory bit on a file: a client sees a directory there.
       {"0x10", "D (10)", "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL9.DAT: is a directory, not removed (File not found)\n"},
@@ -326,7 +360,10 @@ TEST(DosAttributes, AnOldFileWhoseAttributesTheRunMayNotRead) {
                          "Path/File access error in module TIDEWELL at address 2C20:0058\r\n");
   EXPECT_EQ(run.err, "tidewell: MAIL1.DAT: cannot be looked at, not removed (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
+  EXPECT_EQ(
+      MaskClock(dir.Read("TideWell.Log")),
+      BlockStart("30 (default)") +
+          expected::StoppedLine("MAIL1.DAT: cannot be looked at, not removed (Permission denied)"));
 }
 
 }  // namespace

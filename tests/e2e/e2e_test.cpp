@@ -178,10 +178,15 @@ TEST(EndToEnd, FilesTheDeleteCannotTakeStopTheRun) {
   static const struct {
     const char* what;
     const char* report;
+    const char* told;  // on standard error, and as the block's last line
   } kCases[] = {
-      {"read-only", "Path/File access error in module TIDEWELL at address 2C20:009E"},
-      {"subdirectory", "File not found in module TIDEWELL at address 2C20:0058"},
-      {"fifo", "File not found in module TIDEWELL at address 2C20:0058"},
+      {"read-only", "Path/File access error in module TIDEWELL at address 2C20:009E",
+       "MAIL9.DAT: read-only, not removed (Path/File access error)"},
+      {"subdirectory", "File not found in module TIDEWELL at address 2C20:0058",
+       "MAIL9.DAT: is a directory, not removed (File not found)"},
+      {"fifo", "File not found in module TIDEWELL at address 2C20:0058",
+       "MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed (File not "
+       "found)"},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
@@ -200,10 +205,11 @@ TEST(EndToEnd, FilesTheDeleteCannotTakeStopTheRun) {
     const RunResult run = dir.Run();
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out, kBanner + "Analyzing Mail Files : 2 \r\n\r\n" + c.report + "\r\n") << c.what;
+    EXPECT_EQ(run.err, "tidewell: " + std::string(c.told) + "\n") << c.what;
     EXPECT_TRUE(dir.Exists("MAIL9.DAT")) << c.what;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.what;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              BlockStart("30 (default)") + Killed("MAIL1.DAT", 100))
+              BlockStart("30 (default)") + Killed("MAIL1.DAT", 100) + expected::StoppedLine(c.told))
         << c.what;
   }
 }

@@ -41,6 +41,12 @@ inline std::string Block(const std::string& retention, const std::string& deleti
                             kMaskedClock);
 }
 
+/// The line of a file dated at noon `days_ago` days ago that the run left,
+/// and why.
+inline std::string Left(const std::string& name, int days_ago, const std::string& why) {
+  return expected::LeftLine(name, ListedDate(NoonDaysAgo(days_ago)), days_ago, why);
+}
+
 /// The deletion line of a file dated at noon `days_ago` days ago.
 inline std::string Killed(const std::string& name, int days_ago) {
   return expected::KilledLine(name, ListedDate(NoonDaysAgo(days_ago)), days_ago);

@@ -101,7 +101,8 @@ TEST(Faults, AMailFileDeletedBySomeoneElseMidRun) {
                             "\r\nFile not found in module TIDEWELL at address 2C20:0058\r\n");
   EXPECT_FALSE(dir.Exists("MAIL1.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            BlockStart("30 (default)") + Killed("MAIL1.DAT", 100));
+            BlockStart("30 (default)") + Killed("MAIL1.DAT", 100) +
+                expected::StoppedLine("MAIL2.DAT: no longer there, not removed (File not found)"));
 }
 
 // A preview beside a real run that deletes: the file it listed is gone when

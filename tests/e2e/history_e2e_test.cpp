@@ -26,7 +26,7 @@
 namespace tidewell::testing {
 namespace {
 
-const std::string kTitle = "Started               Days From        Deleted  Found  Ended\n";
+const std::string kTitle = "Started               Days From        Deleted  Found  Left  Ended\n";
 
 // A whole block of the run started at 03:00:01 of `date`.
 std::string LogBlock(const std::string& date, const std::string& retention,
@@ -38,10 +38,10 @@ std::string LogBlock(const std::string& date, const std::string& retention,
 const std::string kFirst = LogBlock("12-22-2026", "14 (from commandline)",
                                     expected::KilledLine("MAIL12.DAT", "11-20-2026", 32), "1/12");
 const std::string kFirstRow =
-    "12-22-2026 03:00:01     14 commandline       1     12  12-22-2026 03:00:02\n";
+    "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
 const std::string kSecond = LogBlock("12-23-2026", "30 (default)", "", "0/11");
 const std::string kSecondRow =
-    "12-23-2026 03:00:01     30 default           0     11  12-23-2026 03:00:02\n";
+    "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
 const std::string kStopped = expected::BlockStart("12-24-2026 @ 03:00:01", "30 (default)") +
                              expected::KilledLine("MAIL1.DAT", "11-20-2026", 34);
 
@@ -59,18 +59,19 @@ TEST(History, EveryFormOfTheLogByteForByte) {
        LogBlock("09-09-1995", "30 (default)", expected::KilledLine("MAIL12.DAT", "03-07-95", 186),
                 "1/4") +
            "\x1A" + "ed this run\r\n\x1A",
-       kTitle + "09-09-1995 03:00:01     30 default           1      4  09-09-1995 03:00:02\n" +
+       kTitle +
+           "09-09-1995 03:00:01     30 default           1      4     0  09-09-1995 03:00:02\n" +
            "  (1 line skipped: not in a run's block)\n"},
       {"a stopped run",
        {"--history"},
        kFirst + kStopped + kSecond,
-       kTitle + kFirstRow + "12-24-2026 03:00:01     30 default           1      ?  stopped\n" +
-           kSecondRow},
+       kTitle + kFirstRow +
+           "12-24-2026 03:00:01     30 default           1      ?     0  stopped\n" + kSecondRow},
       {"the last run running or stopped",
        {"--history"},
        kSecond + kStopped,
        kTitle + kSecondRow +
-           "12-24-2026 03:00:01     30 default           1      ?  running or stopped\n"},
+           "12-24-2026 03:00:01     30 default           1      ?     0  running or stopped\n"},
       {"a torn tail",
        {"--history"},
        kSecond + expected::HeaderLine("12-24-2026 @ 03:00:01").substr(0, 25),
@@ -138,7 +139,7 @@ TEST(History, ReadsALogThatARunHolds) {
   close(held);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kTitle + kSecondRow +
-                         "12-24-2026 03:00:01     30 default           1      ?  running or "
+                         "12-24-2026 03:00:01     30 default           1      ?     0  running or "
                          "stopped\n");
 }
 
@@ -211,7 +212,7 @@ TEST(History, ALogTheAccountMayNotRead) {
 
 const std::string kThird = LogBlock("12-24-2026", "7 (from commandline)", "", "0/10");
 const std::string kThirdRow =
-    "12-24-2026 03:00:01      7 commandline       0     10  12-24-2026 03:00:02\n";
+    "12-24-2026 03:00:01      7 commandline       0     10     0  12-24-2026 03:00:02\n";
 
 // The shipped example, its directory and account made the test's: the
 // files it makes, as it makes them.

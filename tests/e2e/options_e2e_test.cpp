@@ -246,6 +246,8 @@ TEST(DirectoryOption, ADirectoryThatCannotBeEnteredLeavesEverythingAlone) {
   for (const auto& c : kCases) MailDir().ExpectNothingDone(c.words, 1, c.error_line);
 }
 
+// Read-only by its mode, as DOS would see it: with -k it is kept on
+// purpose, quietly, its line in the block; without, the run stops at it.
 TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
   static const struct {
     std::vector<std::string> words;
@@ -265,19 +267,22 @@ TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
     ASSERT_EQ(chmod(dir.At("MAIL2.DAT").c_str(), 0444), 0);
     const std::string what = ::testing::PrintToString(c.words);
     const RunResult run = dir.Run(c.words);
-    EXPECT_EQ(run.status, 1) << what;
-    EXPECT_EQ(run.err, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n")
+    EXPECT_EQ(run.status, c.keep_going ? 0 : 1) << what;
+    EXPECT_EQ(run.err,
+              c.keep_going
+                  ? ""
+                  : "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\n")
         << what;
     const std::string retention = c.words.size() == 2 ? "14 (from commandline)" : "30 (default)";
     if (c.keep_going) {
       EXPECT_EQ(run.out, Screen(5)) << what;
       EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAIL5.DAT", "TideWell.Log"}))
           << what;
-      EXPECT_EQ(
-          MaskClock(dir.Read("TideWell.Log")),
-          Block(retention,
-                Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100) + Killed("MAIL4.DAT", 100), 3,
-                5))
+      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
+                Block(retention,
+                      Killed("MAIL1.DAT", 100) + Left("MAIL2.DAT", 100, "kept: read-only") +
+                          Killed("MAIL3.DAT", 100) + Killed("MAIL4.DAT", 100),
+                      3, 5))
           << what;
     } else {
       // As it always has: the run stops at the first such file.
@@ -288,8 +293,10 @@ TEST(KeepGoingOption, AReadOnlyFileAmongOldOnesIsLeftAndTheRestGo) {
       EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT",
                                                        "MAIL5.DAT", "TideWell.Log"}))
           << what;
-      EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-                BlockStart("30 (default)") + Killed("MAIL1.DAT", 100))
+      EXPECT_EQ(
+          MaskClock(dir.Read("TideWell.Log")),
+          BlockStart("30 (default)") + Killed("MAIL1.DAT", 100) +
+              expected::StoppedLine("MAIL2.DAT: read-only, not removed (Path/File access error)"))
           << what;
     }
   }

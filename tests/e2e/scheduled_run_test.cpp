@@ -182,18 +182,21 @@ TEST(Scheduled, ADirectoryThatMayBeSearchedButNotListedIsEntered) {
                          "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
   EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("mail/MAIL1.DAT"));
-  EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")), BlockStart("30 (default)"));
+  EXPECT_EQ(
+      MaskClock(dir.Read("mail/TideWell.Log")),
+      BlockStart("30 (default)") + expected::StoppedLine(".: cannot be read (Permission denied)"));
 }
 
 // Started with standard error closed, the run gives it /dev/null before it
 // opens anything: what -k tells of a file it leaves goes nowhere, and never
-// into the log, which -C opens where the run's first directory was.
+// into the log, which -C opens where the run's first directory was; the
+// log has the file's own line alone.
 TEST(Scheduled, WithStandardErrorClosedNothingMeantForItReachesTheLog) {
   ScratchDir dir;
   ASSERT_EQ(mkdir(dir.At("mail").c_str(), 0755), 0);
-  dir.WriteDatedDaysAgo("mail/MAIL1.DAT", 100);
+  ASSERT_EQ(mkdir(dir.At("mail/MAIL1.DAT").c_str(), 0755), 0);
+  dir.SetTime("mail/MAIL1.DAT", NoonDaysAgo(100));
   dir.WriteDatedDaysAgo("mail/MAIL2.DAT", 100);
-  ASSERT_EQ(chmod(dir.At("mail/MAIL1.DAT").c_str(), 0444), 0);
   ScratchDir::RunOptions options;
   options.arguments = {"-C", "mail", "-k"};
   options.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" 2>&-"};
@@ -203,7 +206,10 @@ TEST(Scheduled, WithStandardErrorClosedNothingMeantForItReachesTheLog) {
   EXPECT_TRUE(dir.Exists("mail/MAIL1.DAT"));
   EXPECT_FALSE(dir.Exists("mail/MAIL2.DAT"));
   EXPECT_EQ(MaskClock(dir.Read("mail/TideWell.Log")),
-            Block("30 (default)", Killed("MAIL2.DAT", 100), 1, 2));
+            Block("30 (default)",
+                  Left("MAIL1.DAT", 100, "is a directory, not removed (File not found)") +
+                      Killed("MAIL2.DAT", 100),
+                  1, 2));
 }
 
 // A signal that lands in the log's close (NFS, FUSE) leaves the descriptor

@@ -108,7 +108,9 @@ TEST(Screen, AStopMidPassHasToldEveryLineBeforeIt) {
                   "\r\nPath/File access error in module TIDEWELL at address 2C20:009E\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL3.DAT", "MAIL4.DAT", "TideWell.Log"}));
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-              BlockStart("30 (default)") + Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100));
+              BlockStart("30 (default)") + Killed("MAIL1.DAT", 100) + Killed("MAIL2.DAT", 100) +
+                  expected::StoppedLine(
+                      "MAIL3.DAT: cannot be removed, access denied (Path/File access error)"));
   }
   {
     ScratchDir dir;

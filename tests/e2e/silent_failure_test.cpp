@@ -14,6 +14,7 @@
 
 #include "e2e/expected_runs.h"
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 #include "expected_texts.h"
 
 namespace tidewell::testing {
@@ -162,9 +163,16 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       ASSERT_GE(run.out.size(), last.size()) << c.what;
       EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last) << c.what;
       EXPECT_TRUE(dir.Exists("MAIL1.DAT")) << c.what;
-      // Stopped after the log's open: its first two lines and nothing more.
+      // Stopped after the log's open: its first two lines, and the line
+      // that says why, as standard error's last line does.
       if (c.log_first) {
-        EXPECT_EQ(log, BlockStart("30 (default)")) << c.what;
+        const std::string told(c.err);
+        const size_t line = told.rfind("tidewell: ");
+        ASSERT_NE(line, std::string::npos) << c.what;
+        const size_t words = line + std::string("tidewell: ").size();
+        EXPECT_EQ(log, BlockStart("30 (default)") +
+                           expected::StoppedLine(told.substr(words, told.size() - words - 1)))
+            << c.what;
       }
     }
     EXPECT_EQ(RunsOwnErrors(run.err), c.err) << c.what;
@@ -224,7 +232,9 @@ TEST(SilenceMeansSuccess, ADirectoryThatMayBeSearchedButNotListed) {
                          "Path/File access error in module TIDEWELL at address 2A08:0046\r\n");
   EXPECT_EQ(run.err, "tidewell: .: cannot be read (Permission denied)\n");
   EXPECT_TRUE(dir.Exists("MAIL1.DAT"));
-  EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)"));
+  EXPECT_EQ(
+      MaskClock(dir.Read("TideWell.Log")),
+      BlockStart("30 (default)") + expected::StoppedLine(".: cannot be read (Permission denied)"));
 }
 
 // A hard link planted under the log's name would lead a root run's lines

@@ -4,10 +4,12 @@
 # README and the manual name it; both run as the account that owns the mail
 # directory (the same one), both pass -k and the same --max-delete; and the
 # cron line's own command, run on a directory where one old mail file of
-# twenty is read-only, prunes the four other old ones, names the one it left
-# on standard error and exits with status 1, printing nothing else; on a
+# twenty is read-only, prunes the four other old ones, keeps that one
+# quietly (its line in the log, nothing on standard error, which cron would
+# mail every night) and exits with status 0, printing nothing; on a
 # directory where every file is old, as after the clock jumped ahead, it
-# deletes none, says so and exits with status 1.
+# deletes none, says so and exits with status 25, which leaves the service
+# failed (no SuccessExitStatus= takes it for a success).
 # Usage: check_examples.sh EXAMPLES-DIRECTORY TIDEWELL README MANUAL-SOURCE
 set -eu
 . "$(dirname "$0")/log_lines.sh"
@@ -75,11 +77,11 @@ chmod a-w "$mail/MAIL1.DAT"
 command=$(echo "$command" | sed "s|/usr/bin/tidewell|$program|; s|/srv/brix/mail|$mail|")
 status=0
 sh -c "$command" >"$scratch/out" 2>"$scratch/err" || status=$?
-test "$status" -eq 1 || fail "the cron line's run: status $status, not 1: $(cat "$scratch/err")"
+test "$status" -eq 0 || fail "the cron line's run: status $status, not 0: $(cat "$scratch/err")"
 test ! -s "$scratch/out" || fail "the cron line printed: $(cat "$scratch/out")"
-test "$(cat "$scratch/err")" = \
-  "tidewell: MAIL1.DAT: read-only, not removed (Path/File access error)" ||
-  fail "standard error: $(cat "$scratch/err")"
+test ! -s "$scratch/err" || fail "standard error: $(cat "$scratch/err")"
+grep -q "^$(left_line_start MAIL1.DAT).*Days Old, kept: read-only" "$mail/TideWell.Log" ||
+  fail "the log does not name the file kept: $(cat "$mail/TideWell.Log")"
 left=$(cd "$mail" && ls | tr '\n' ' ')
 test "$left" = "$(printf 'MAIL%s.DAT ' 1 $(seq 6 20) | tr ' ' '\n' | sort | tr '\n' ' ')TideWell.Log " ||
   fail "left in the directory: $left"
@@ -96,11 +98,17 @@ done
 before=$(cd "$mail" && ls)
 status=0
 sh -c "$command" >"$scratch/out" 2>"$scratch/err" || status=$?
-test "$status" -eq 1 || fail "the capped run: status $status, not 1: $(cat "$scratch/err")"
+test "$status" -eq 25 || fail "the capped run: status $status, not 25: $(cat "$scratch/err")"
 test ! -s "$scratch/out" || fail "the capped run printed: $(cat "$scratch/out")"
 grep -qx "tidewell: 15 of 16 mail files would be deleted, more than --max-delete=$cron_cap allows ([0-9]*); nothing deleted" \
   "$scratch/err" || fail "the capped run's standard error: $(cat "$scratch/err")"
 test "$(cd "$mail" && ls)" = "$before" || fail "the capped run deleted: $(cd "$mail" && ls)"
 test "$(grep -c "^$(total_line 0 16)" "$mail/TideWell.Log")" -eq 1 ||
   fail "the log has no total of 0/16: $(cat "$mail/TideWell.Log")"
-echo "the cron line on a store that is all old by the clock: nothing deleted, status 1: ok"
+grep -q "^$held_line_start""15 of 16 mail files would be deleted" "$mail/TideWell.Log" ||
+  fail "the log does not say the cap held the run: $(cat "$mail/TideWell.Log")"
+# A night the cap held back is one to look at: the unit ends failed.
+if grep -q '^SuccessExitStatus=.*25' "$examples/tidewell.service"; then
+  fail "tidewell.service takes a run its cap held back for a success"
+fi
+echo "the cron line on a store that is all old by the clock: nothing deleted, status 25: ok"

@@ -9,6 +9,13 @@ killed_line_start() { printf '%s' "- Killed : $1 "; }
 # line end.
 total_line() { printf '+ Total %s/%s deleted this run' "$1" "$2"; }
 
+# The line of the mail file $1 that a run left, up to the blank after its
+# name.
+left_line_start() { printf '%s' "- Left : $1 "; }
+
+# What the line of a run that its cap held back starts with.
+held_line_start='+ Held : '
+
 # What a block's header line starts with.
 header_line_start='* TideWell Runtime '
 

@@ -316,8 +316,8 @@ TEST(WindowsEndToEnd, TheHistoryReadsALogThatARunHolds) {
   CloseHandle(held);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "Started               Days From        Deleted  Found  Ended\r\n"
-            "12-24-2026 03:00:01     14 commandline       0      ?  running or stopped\r\n");
+            "Started               Days From        Deleted  Found  Left  Ended\r\n"
+            "12-24-2026 03:00:01     14 commandline       0      ?     0  running or stopped\r\n");
   // "/H 1" is "/H:1", as "/M 1" is "/M:1"; a word that is not digits
   // alone is a word of its own, and days are refused beside /H.
   EXPECT_EQ(spaced.status, 0) << spaced.err;
@@ -347,14 +347,14 @@ TEST(WindowsEndToEnd, TheHistoryReadsTheRotatedLogs) {
     std::string err;
   } kCases[] = {
       {"every run", compressed, "/H", 0,
-       "Started               Days From        Deleted  Found  Ended\r\n"
-       "12-22-2026 03:00:01     30 default           0     12  12-22-2026 03:00:02\r\n"
-       "12-23-2026 03:00:01     14 commandline       0     11  12-23-2026 03:00:02\r\n",
+       "Started               Days From        Deleted  Found  Left  Ended\r\n"
+       "12-22-2026 03:00:01     30 default           0     12     0  12-22-2026 03:00:02\r\n"
+       "12-23-2026 03:00:01     14 commandline       0     11     0  12-23-2026 03:00:02\r\n",
        ""},
       {"the last two", compressed, "/H:2", 0,
-       "Started               Days From        Deleted  Found  Ended\r\n"
-       "12-22-2026 03:00:01     30 default           0     12  12-22-2026 03:00:02\r\n"
-       "12-23-2026 03:00:01     14 commandline       0     11  12-23-2026 03:00:02\r\n",
+       "Started               Days From        Deleted  Found  Left  Ended\r\n"
+       "12-22-2026 03:00:01     30 default           0     12     0  12-22-2026 03:00:02\r\n"
+       "12-23-2026 03:00:01     14 commandline       0     11     0  12-23-2026 03:00:02\r\n",
        ""},
       {"a damaged one", compressed.substr(0, compressed.size() - 3), "/H", 1, "",
        "tidewell: TideWell.Log.2.gz: cannot be read (damaged compressed data: unexpected end of "
