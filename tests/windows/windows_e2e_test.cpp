@@ -191,10 +191,14 @@ TEST(WindowsEndToEnd, WhatDosWouldNotDeleteStopsTheRun) {
     const char* report;
     const char* error_line;
   } kCases[] = {
+      // The screen reports what DOS would; standard error says what the
+      // file is, which is there.
       {"hidden", FILE_ATTRIBUTE_HIDDEN, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\r\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (kept: hidden or "
+       "system)\r\n"},
       {"system", FILE_ATTRIBUTE_SYSTEM, "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (File not found)\r\n"},
+       "tidewell: MAIL9.DAT: is a hidden or system file, not removed (kept: hidden or "
+       "system)\r\n"},
       {"read-only", FILE_ATTRIBUTE_READONLY,
        "Path/File access error in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL9.DAT: read-only, not removed (Path/File access error)\r\n"},

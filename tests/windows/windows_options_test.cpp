@@ -60,10 +60,11 @@ TEST(WindowsCommandLine, SlashSwitches) {
     ScratchDir dir;
     for (const char* name : {"MAIL1.DAT", "MAIL2.DAT"}) dir.WriteDatedDaysAgo(name, 100);
     ASSERT_NE(SetFileAttributesA(dir.At("MAIL1.DAT").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    // Kept on purpose by its mark: quiet, and a clean night.
     const RunResult run = dir.Run({keep_going});
-    EXPECT_EQ(run.status, 1) << keep_going;
-    EXPECT_EQ(run.err, "tidewell: MAIL1.DAT: read-only, not removed (Path/File access error)\r\n")
-        << keep_going;
+    EXPECT_EQ(run.status, 0) << keep_going;
+    EXPECT_EQ(run.err, "") << keep_going;
+    EXPECT_NE(dir.Read("TideWell.Log").find("- Left : MAIL1.DAT"), std::string::npos) << keep_going;
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL1.DAT", "TideWell.Log"})) << keep_going;
   }
   for (const char* directory : {"/C", "/c"}) {
@@ -130,7 +131,7 @@ TEST(WindowsCommandLine, JoinedSwitchesAndTheCapAsTyped) {
     }
     const std::string what = ::testing::PrintToString(c.words);
     const RunResult run = dir.Run(c.words);
-    EXPECT_EQ(run.status, 1) << what;
+    EXPECT_EQ(run.status, 25) << what;  // held by the cap
     EXPECT_EQ(run.err, "tidewell: 3 of 3 mail files would be deleted, more than " +
                            std::string(c.cap) + "; nothing deleted\r\n")
         << what;
@@ -223,11 +224,15 @@ TEST(WindowsCommandLine, KeepGoingPastAReadOnlyFile) {
   for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}) dir.WriteDatedDaysAgo(name, 100);
   ASSERT_NE(SetFileAttributesA(dir.At("MAIL2.DAT").c_str(), FILE_ATTRIBUTE_READONLY), 0);
   const RunResult run = dir.Run({"-k"});
-  EXPECT_EQ(run.status, 1);
+  // Kept on purpose by its mark: its line in the log, standard error quiet.
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Screen(3));
-  EXPECT_EQ(run.err, "tidewell: MAIL2.DAT: read-only, not removed (Path/File access error)\r\n");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
-            Block("30 (default)", Killed("MAIL1.DAT", 100) + Killed("MAIL3.DAT", 100), 2, 3));
+            Block("30 (default)",
+                  Killed("MAIL1.DAT", 100) + Left("MAIL2.DAT", 100, "kept: read-only") +
+                      Killed("MAIL3.DAT", 100),
+                  2, 3));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}));
 }
 
