@@ -185,11 +185,13 @@ void CheckLog(Platform& platform, Checklist& list, const std::string& account,
     return;
   }
   if (!access.times_agree) {
-    list.Add(Mark::kFail, "log",
+    // The run looks at every file through the same call, and so still
+    // works; its lines show the times the library made up.
+    list.Add(Mark::kNote, "log",
              shown +
                  "'s times read two ways differ, as under faketime without "
-                 "NO_FAKE_STAT=1: every run stops at the log with access denied",
-             "set NO_FAKE_STAT=1 beside faketime, or run without it");
+                 "NO_FAKE_STAT=1: the log's lines show the dates faketime gives the files",
+             "set NO_FAKE_STAT=1 beside faketime, for the files' own dates");
     return;
   }
   if (!access.own && !access.owner.empty()) {
@@ -327,7 +329,7 @@ void CheckNextRun(Platform& platform, Checklist& list, const Options& options, c
                                std::to_string(retention);
   list.Add(Mark::kFail, "next run",
            answer + ", more than " + cap_text +
-               ": the run deletes none and exits 1, every night until they are fewer",
+               ": the run deletes none and exits 25, every night until they are fewer",
            clock_wrong ? "set the clock right first (see clock)"
                        : "to catch up once, run once by hand: " + catch_up);
 }

@@ -114,7 +114,7 @@ TEST(SetupCheck, EachAnswerOfThePlatformMakesItsLine) {
        [](FakePlatform& platform) { platform.AddFile("MAIL3.DAT", 1996, 1, 1); },
        {"--check", "-C", "/srv/brix mail", "--max-delete=1", "14"},
        {"FAIL  next run: 2 of 3 mail files are 14 or more days old, more than --max-delete=1 "
-        "allows 1: the run deletes none and exits 1, every night until they are fewer",
+        "allows 1: the run deletes none and exits 25, every night until they are fewer",
         "      fix: to catch up once, run once by hand: tidewell -C '/srv/brix mail' "
         "--max-delete=100% 14"},
        1},

@@ -182,5 +182,25 @@ TEST(DeleteCap, TheNightTheClockJumpedWithTheShippedCap) {
   }
 }
 
+// Under faketime without NO_FAKE_STAT=1, which moves what fstat says of
+// the files with the clock and not what fstatat says, the run works: it
+// looks at the log through one call, and judges each mail file by what its
+// open shows, which faketime moved with the clock.
+TEST(DeleteCap, ARunUnderFaketimeWithoutItsStatSettingWorks) {
+  if (!OnPath("faketime")) GTEST_SKIP() << "faketime is not installed (apt-get install faketime)";
+  ScratchDir dir;
+  dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
+  dir.Write("TideWell.Log");
+  ScratchDir::RunOptions options;
+  options.wrapper = {"faketime", "-f", "+1d"};
+  options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  options.arguments = {"-C", dir.path()};
+  const RunResult run = dir.Run(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}));
+}
+
 }  // namespace
 }  // namespace tidewell::testing

@@ -174,7 +174,7 @@ TEST(SetupCheck, EachSetupIsToldWithItsFix) {
        {"      fix: set the clock right (date) if it is ahead; if it is right, no mail came in "
         "14 days, and the run takes every file",
         "FAIL  next run: 10 of 10 mail files are 14 or more days old, more than "
-        "--max-delete=25% allows 3: the run deletes none and exits 1, every night until they "
+        "--max-delete=25% allows 3: the run deletes none and exits 25, every night until they "
         "are fewer",
         "      fix: set the clock right first (see clock)", "not ready: 2 of 9 failed"},
        1},
@@ -184,10 +184,10 @@ TEST(SetupCheck, EachSetupIsToldWithItsFix) {
        {},
        "faketime",
        {"--check", "14"},
-       {"FAIL  log: TideWell.Log's times read two ways differ, as under faketime without "
-        "NO_FAKE_STAT=1: every run stops at the log with access denied",
-        "      fix: set NO_FAKE_STAT=1 beside faketime, or run without it"},
-       1},
+       {"note  log: TideWell.Log's times read two ways differ, as under faketime without "
+        "NO_FAKE_STAT=1: the log's lines show the dates faketime gives the files",
+        "      fix: set NO_FAKE_STAT=1 beside faketime, for the files' own dates"},
+       0},
       {"the first night of the cap on an old store",
        [](const ScratchDir& dir) {
          for (int i = 0; i < 20; ++i)
@@ -198,7 +198,7 @@ TEST(SetupCheck, EachSetupIsToldWithItsFix) {
        "",
        {"--check", "-k", "--max-delete=25%", "14"},
        {"FAIL  next run: 22 of 30 mail files are 14 or more days old, more than "
-        "--max-delete=25% allows 8: the run deletes none and exits 1, every night until they "
+        "--max-delete=25% allows 8: the run deletes none and exits 25, every night until they "
         "are fewer",
         "      fix: to catch up once, run once by hand: tidewell --max-delete=100% 14",
         "not ready: 1 of 9 failed"},

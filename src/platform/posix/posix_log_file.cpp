@@ -179,6 +179,12 @@ DosError HeldForWriting(int directory, const std::string& path) {
   return held;
 }
 
+// The look at an open file by its descriptor, through the same call as the
+// look at its name: the two are compared, and a library that stands
+// between the program and the system (faketime moves the times fstat
+// returns, not fstatat's) must see them alike.
+int LookThrough(int fd, struct stat& st) { return fstatat(fd, "", &st, AT_EMPTY_PATH); }
+
 // The refusal of a file that another program holds a lease on, naming it.
 Status LeaseHeld(int directory, const std::string& path) {
   struct stat named {};
@@ -229,7 +235,9 @@ Status TakeOpened(int fd, int directory, const std::string& path, struct stat& s
     return Refused(DosError::kAccessDenied);
   }
   struct stat again {};
-  if (Retried([&] { return fstat(fd, &again); }) != 0) return Failed(errno, FileOperation::kOpen);
+  if (Retried([&] { return LookThrough(fd, again); }) != 0) {
+    return Failed(errno, FileOperation::kOpen);
+  }
   if (again.st_nlink != 1 || !SameChangeTime(again, st)) return Refused(DosError::kAccessDenied);
   return Status::Ok();
 }
@@ -248,7 +256,7 @@ OwnerStanding StandingOf(uid_t owner, int directory) {
 }
 
 Status CheckOpenedFile(int fd, bool for_writing, struct stat& st) {
-  if (Retried([&] { return fstat(fd, &st); }) != 0) return Failed(errno, FileOperation::kOpen);
+  if (Retried([&] { return LookThrough(fd, st); }) != 0) return Failed(errno, FileOperation::kOpen);
   const OpenedFileFacts facts{S_ISREG(st.st_mode), static_cast<uint32_t>(st.st_nlink),
                               !for_writing || (st.st_mode & S_IWUSR) != 0};
   if (Status status = CheckOpenedLog(facts); !status.ok()) return status;
