@@ -22,5 +22,8 @@ echo
 echo "Left in the directory:"
 ls -1
 echo
+echo "Held in .TideWell.Hold until the next run, which removes what nobody wrote:"
+ls -1 .TideWell.Hold 2>/dev/null || echo "(nothing)"
+echo
 echo "TideWell.Log (code page 437, shown as UTF-8):"
 iconv -f CP437 -t UTF-8 TideWell.Log | tr -d '\r'
