@@ -141,7 +141,7 @@ TEST(WindowsEndToEnd, TheCheckTellsEachSetupWithItsFix) {
        false,
        {"/CHECK", "/M", "25%", "14"},
        {"FAIL  next run: 7 of 11 mail files are 14 or more days old, more than /M 25% allows "
-        "3: the run deletes none and exits 1, every night until they are fewer",
+        "3: the run deletes none and exits 25, every night until they are fewer",
         "      fix: to catch up once, run once by hand: tidewell /M 100% 14"},
        1},
   };
