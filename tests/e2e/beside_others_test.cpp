@@ -447,6 +447,46 @@ TEST(BesideOthers, APreviewWithKeepGoingBesideARunStopsOnce) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"TideWell.Log"});
 }
 
+// A capped run looks again, before its delete, at a file it counted as one
+// that could not go (in use at the count, closed since): that look is the
+// run's own, under the exclusive hold it already has, and never lets it
+// go. A preview that starts after it still finds the run at work.
+TEST(BesideOthers, ACappedRunsOwnSecondLookKeepsPreviewsOut) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT"}) dir.WriteDatedDaysAgo(name, 100);
+  int in_use = open(dir.At("MAIL2.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in_use, 0);
+  RunResult real;
+  ScratchDir::RunOptions options =
+      UnderStrace("/dev/null", {"-P", "MAIL1.DAT", "-P", "MAIL3.DAT", "-e", "trace=renameat2", "-e",
+                                "inject=renameat2:delay_enter=1500000"});
+  options.arguments = {"-k", "--max-delete=2"};
+  std::thread thread([&] { real = dir.Run(options); });
+  // At the first removal the count is made: MAIL2 was in use for it.
+  pid_t pid = WaitsInCall(dir.path(), SYS_renameat2, [](pid_t p, const auto& args) {
+    return PathArgument(p, args, 1, "MAIL1.DAT");
+  });
+  EXPECT_NE(pid, 0);
+  close(in_use);
+  // At the last, MAIL2 has been looked at again and left.
+  pid = WaitsInCall(dir.path(), SYS_renameat2, [](pid_t p, const auto& args) {
+    return PathArgument(p, args, 1, "MAIL3.DAT");
+  });
+  EXPECT_NE(pid, 0);
+  const RunResult preview = dir.Run({"-n"});
+  thread.join();
+  EXPECT_EQ(preview.status, 1) << preview.err << preview.out;
+  EXPECT_NE(preview.err.find("not previewed, a run is removing mail files here now"),
+            std::string::npos)
+      << preview.err;
+  EXPECT_EQ(real.status, 1) << real.err;
+  EXPECT_NE(real.err.find("MAIL2.DAT: not removed, it could not go when the run counted"),
+            std::string::npos)
+      << real.err;
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL2.DAT", "TideWell.Log"}));
+}
+
 // A log that another program holds open for writing when the run starts (a
 // Samba client, an editor) stops the run before it writes or deletes
 // anything, as the Windows build stops; a reader never does.
