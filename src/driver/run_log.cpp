@@ -22,16 +22,9 @@ namespace {
 constexpr char kEndOfFileMark = '\x1A';
 constexpr int64_t kMarkSearchBytes = 128;
 
-// What to do about a log of another account's.
-constexpr std::string_view kOwnerFix = "chown the log to the mail's owner or run as its owner";
+}  // namespace
 
-// Why an existing log was refused, in plain words, from what stands under
-// its name and who owns it; the table's words when nothing there explains
-// it. `status` is the refusal: the system's words when the system refused.
-std::string RefusalCause(Platform& platform, const std::string& name, const Status& status) {
-  // The open goes by the mode alone, and so does its reason.
-  DirectoryEntry entry;
-  if (!platform.LookUp(name, entry).ok()) return {};
+std::string_view LogEntryRefusal(const DirectoryEntry& entry) {
   switch (entry.kind) {
     case EntryKind::kSymlink:
       return "is a symbolic link, not followed";
@@ -44,6 +37,24 @@ std::string RefusalCause(Platform& platform, const std::string& name, const Stat
   }
   if (entry.links > 1) return "has other names (hard links)";
   if (!entry.owner_writable) return "read-only, cannot append";
+  return {};
+}
+
+namespace {
+
+// What to do about a log of another account's.
+constexpr std::string_view kOwnerFix = "chown the log to the mail's owner or run as its owner";
+
+// Why an existing log was refused, in plain words, from what stands under
+// its name and who owns it; the table's words when nothing there explains
+// it. `status` is the refusal: the system's words when the system refused.
+std::string RefusalCause(Platform& platform, const std::string& name, const Status& status) {
+  // The open goes by the mode alone, and so does its reason.
+  DirectoryEntry entry;
+  if (!platform.LookUp(name, entry).ok()) return {};
+  if (const std::string_view refused = LogEntryRefusal(entry); !refused.empty()) {
+    return std::string(refused);
+  }
   // A run as root first leaves a log that the mail's owner may not write;
   // a log of any other account is refused by the platform itself.
   FileOwner owner;

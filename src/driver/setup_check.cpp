@@ -130,24 +130,6 @@ bool CheckDirectory(Platform& platform, Checklist& list, const std::string& acco
   return true;
 }
 
-// Why a run refuses what stands under the log's name, or "" when it
-// would open it.
-std::string LogRefusal(const DirectoryEntry& entry) {
-  switch (entry.kind) {
-    case EntryKind::kSymlink:
-      return "a symbolic link, which a run never follows";
-    case EntryKind::kDirectory:
-      return "a directory, not a log";
-    case EntryKind::kOther:
-      return "not a regular file (a FIFO, device or socket)";
-    case EntryKind::kRegular:
-      break;
-  }
-  if (entry.links > 1) return "a file with other names (hard links)";
-  if (!entry.owner_writable) return "read-only";
-  return {};
-}
-
 void CheckLog(Platform& platform, Checklist& list, const std::string& account,
               const std::string& log_name, bool directory_writable) {
   const std::string shown = Shown(platform, log_name);
@@ -164,11 +146,15 @@ void CheckLog(Platform& platform, Checklist& list, const std::string& account,
   }
   DirectoryEntry entry;
   const Status looked = platform.LookUp(log_name, entry);
-  const std::string refusal = looked.ok() ? LogRefusal(entry) : "cannot be looked at";
+  const std::string refusal =
+      looked.ok() ? std::string(LogEntryRefusal(entry)) : "cannot be looked at";
   if (!refusal.empty()) {
-    const bool read_only = refusal == "read-only";
+    const bool read_only =
+        !entry.owner_writable && entry.kind == EntryKind::kRegular && entry.links == 1;
     list.Add(Mark::kFail, "log",
-             shown + " is " + refusal + ": every run stops at it with access denied",
+             shown +
+                 (refusal.rfind("is ", 0) == 0 || refusal.rfind("has ", 0) == 0 ? " " : " is ") +
+                 refusal + ": every run stops at it with access denied",
              read_only ? (Windows(platform) ? "attrib -R " + shown : "chmod u+w " + shown)
                        : "remove it (the next run makes the log anew): " +
                              std::string(Windows(platform) ? "del " : "rm ") + shown);

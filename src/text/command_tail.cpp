@@ -37,15 +37,20 @@ int DigitValue(char c, int base) {
   return value < base ? value : -1;
 }
 
+// The base that the letter after "&" names ("&H" 16, "&O" or none 8),
+// `at` moved past that letter.
+int RadixBase(std::string_view text, size_t& at) {
+  if (at < text.size() && AsciiUpper(text[at]) == 'H') {
+    ++at;
+    return 16;
+  }
+  if (at < text.size() && AsciiUpper(text[at]) == 'O') ++at;
+  return 8;
+}
+
 // "&H1E", "&O17" or "&17": no blanks inside, no sign, no point.
 double ReadRadixNumber(std::string_view text, size_t at) {
-  int base = 8;
-  if (at < text.size() && AsciiUpper(text[at]) == 'H') {
-    base = 16;
-    ++at;
-  } else if (at < text.size() && AsciiUpper(text[at]) == 'O') {
-    ++at;
-  }
+  const int base = RadixBase(text, at);
   uint64_t value = 0;
   for (; at < text.size() && DigitValue(text[at], base) >= 0; ++at) {
     value = value * base + DigitValue(text[at], base);
@@ -184,13 +189,7 @@ bool BeginsWithNumber(std::string_view text) {
   (void)ReadSign(text, at);
   if (at < text.size() && text[at] == '&') {
     ++at;
-    int base = 8;
-    if (at < text.size() && AsciiUpper(text[at]) == 'H') {
-      base = 16;
-      ++at;
-    } else if (at < text.size() && AsciiUpper(text[at]) == 'O') {
-      ++at;
-    }
+    const int base = RadixBase(text, at);
     return at < text.size() && DigitValue(text[at], base) >= 0;
   }
   DecimalDigits read;
