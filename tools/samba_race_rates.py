@@ -76,6 +76,10 @@ import sys
 import tempfile
 import time
 
+# The old mail files of a run, made as the local race's are (100 days old).
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from race_rates import make_files  # noqa: E402
+
 HOLDING_PLACE = ".TideWell.Hold"
 IN_NAMESPACE = "TIDEWELL_SAMBA_RACE_NAMESPACE"
 OLD_AGE = 100 * 86400
@@ -438,17 +442,6 @@ class Smbd:
 
 def pwd_name(uid: int) -> str:
     return pwd.getpwuid(uid).pw_name
-
-
-def make_files(directory: str, count: int) -> list[str]:
-    names = [f"MAIL{i:04d}.DAT" for i in range(count)]
-    old = time.time() - OLD_AGE
-    for name in names:
-        path = os.path.join(directory, name)
-        with open(path, "wb") as f:
-            f.write(b"mail\n")
-        os.utime(path, (old, old))
-    return names
 
 
 def empty(directory: str) -> None:
