@@ -15,18 +15,17 @@ sides of a ratio instead of on one tool.
   floor 30                                        (bench/floor.c)
 
 The floor is a small C program of the benchmark's own, built with it
-(build/release/bench-floor): it makes the system calls tidewell keeps (the
-look at every matching entry; for every old file the look, the open, the
-lease's break signal, the in-use lease, fstat, fgetxattr, the ending signals
-held from before the unlink to the line, the lease asked before and after
-unlinkat, the line's write, the lease kept until the next claim and its
-queued break read after the close; the directory's lock at the first claim;
-the log's read-lease check, open, lock, second look and fdatasync once; the
-Landlock confinement) and nothing else. tidewell / floor
-is what tidewell costs beyond its calls; its user time beside the floor's
-is where that goes. The floor's calls are listed in one place in floor.c.
---floor look times the floor of the delete before the in-use lease (fstatat,
-lgetxattr, unlinkat, write), for a tidewell built before it.
+(build/release/bench-floor), written from the manual's promises: per old
+file it makes only the calls without which one would break (the open and
+the in-use lease, the look through the descriptor that judges the age at
+the act, the DOS attributes through it, the move aside into the holding
+place, the lease asked once after it, the close and the line), each marked
+with its promise in floor.c; per run the log's checks, open, lock and
+fdatasync, the directory's lock, the Landlock confinement and one handler
+for the ending signals. tidewell / floor is what tidewell costs beyond the
+calls its promises need; its user time beside the floor's is where that
+goes. --floor look times the floor of the delete before the in-use lease
+(fstatat, lgetxattr, unlinkat, write), for a tidewell built before it.
 
 Cases (--cases picks some, --list shows them with their goals):
 
@@ -37,7 +36,7 @@ Cases (--cases picks some, --list shows them with their goals):
                (--sizes, on a tmpfs; shares the two cases above)
   capitals     a log named Tidewell.log, and no log at all (a first run),
                against one named TideWell.Log, tidewell against itself
-  memory       peak resident memory with 100,000 and 1,000,000 mail files (+ as
+  memory       peak resident memory with 300,000 and 1,000,000 mail files (+ as
                many others; --memory-files), beside find's; at the largest,
                tidewell's time per file over its time per file at --large
   screen       30,000 + 30,000 on a tmpfs (--large): tidewell -v (every deletion
@@ -116,7 +115,7 @@ GOALS = {
     "growth": ("per-file time, largest / smallest", "<= 1.3", lambda v: v <= 1.3),
     "capitals": ("Tidewell.log / TideWell.Log", "<= 1.03", lambda v: v <= 1.03),
     "first-run": ("no log / TideWell.Log", "none", None),
-    "memory": ("tidewell peak RSS", "<= 8 MiB", lambda v: v <= 8 * 1024),
+    "memory": ("tidewell peak RSS", "<= 10 MiB", lambda v: v <= 10 * 1024),
     "memory-1m": ("tidewell peak RSS, below find's", "<= 24 MiB", lambda v: v <= 24 * 1024),
     "per-file-1m": ("per-file time, 1,000,000 / --large", "<= 1.2", lambda v: v <= 1.2),
     "screen-verbose": ("tidewell -v / tidewell, to /dev/null", "<= 1.03", lambda v: v <= 1.03),
@@ -548,7 +547,7 @@ def run_cases(bench, cases, report):
             samples, peaks = measured
             if not peaks["tidewell"]:
                 goals.append({"goal": "memory", "what": "tidewell peak RSS", "value": None,
-                              "spread": None, "target": "<= 8 MiB", "verdict": "not run",
+                              "spread": None, "target": "<= 10 MiB", "verdict": "not run",
                               "note": "%s is missing (apt-get install -y time)" % TIME})
                 break
             peak, find_peak = max(peaks["tidewell"]), max(peaks["find"])
@@ -692,13 +691,19 @@ def cold_image(bench, kind, n):
         run_quietly(["mkfs." + kind, "-q", "-f", image])
     point = os.path.join(bench.dirs["cold"], "mnt")
     os.makedirs(point, exist_ok=True)
-    run_quietly(["mount", "-o", "loop", image, point])
+    run_quietly(["mount", "-o", mount_options(kind, "loop"), image, point])
     try:
         make_template(os.path.join(point, "mail"), n, "TideWell.Log", shuffled=True)
     finally:
         run_quietly(["umount", point])
     os.sync()
     return image
+
+
+def mount_options(kind, options):
+    """Every copy of an xfs image carries the image's UUID, which xfs refuses
+    to mount twice (a copy still known to the kernel): nouuid."""
+    return options + (",nouuid" if kind == "xfs" else "")
 
 
 def measure_cold(bench, kind, n, runs):
@@ -720,7 +725,7 @@ def measure_cold(bench, kind, n, runs):
                 os.fsync(copy.fileno())
             device = run_quietly(["losetup", "--direct-io=on", "-f", "--show", work])
             try:
-                run_quietly(["mount", device, point])
+                run_quietly(["mount", "-o", mount_options(kind, "defaults"), device, point])
                 try:
                     if bench.args.settle > 0:
                         time.sleep(bench.args.settle)
@@ -965,13 +970,14 @@ def main():
                         help="comma-separated, from: " + ", ".join(CASES))
     parser.add_argument("--list", action="store_true", help="list the cases and goals")
     parser.add_argument("--quick", action="store_true",
-                        help="smoke check: small sizes, 3 rounds, no verdicts")
+                        help="smoke check in under a minute: small sizes, 3 rounds, no "
+                        "verdicts, and no cold case unless --cases names it")
     parser.add_argument("--runs", type=int, default=0, help="rounds per case (default by size)")
     parser.add_argument("--large", type=int, help="mail files of the large cases (30000)")
     parser.add_argument("--small", type=int, help="mail files of the small case (1000)")
     parser.add_argument("--sizes", help="sizes for the growth case (1000,10000,30000)")
     parser.add_argument("--memory-files",
-                        help="mail files of the memory case, comma-separated (100000,1000000)")
+                        help="mail files of the memory case, comma-separated (300000,1000000)")
     parser.add_argument("--cold-sizes", default="30000,100000",
                         help="mail files of the cold case, comma-separated (30000,100000)")
     parser.add_argument("--cold-fs", default="ext4,xfs",
@@ -983,8 +989,9 @@ def main():
     parser.add_argument("--cold-shapes",
                         help="the floor's shapes the cold case times beside its own "
                         "(comma-separated, from: %s; default all)" % ", ".join(COLD_SHAPES[1:]))
-    parser.add_argument("--settle", type=float, default=0.2,
-                        help="seconds of pause between making a copy and timing a run (0.2)")
+    parser.add_argument("--settle", type=float,
+                        help="seconds of pause between making a copy and timing a run (0.2; "
+                        "0.02 with --quick)")
     parser.add_argument("--cpu", type=int,
                         help="run every timed tool on this one CPU (default: let the kernel choose)")
     parser.add_argument("--tmpfs-dir", help="an existing tmpfs to use instead of mounting one")
@@ -1001,6 +1008,10 @@ def main():
             print("%-18s %-36s %s" % (key, what, target))
         return 0
     cases = [c.strip() for c in args.cases.split(",") if c.strip()]
+    if args.quick and args.cases == parser.get_default("cases"):
+        # The cold case makes and mounts file system images: minutes, not a
+        # smoke check's seconds.
+        cases = [c for c in cases if c != "cold"]
     unknown = [c for c in cases if c not in CASES]
     if unknown:
         parser.error("unknown case %s; the cases are %s" % (", ".join(unknown), ", ".join(CASES)))
@@ -1009,7 +1020,8 @@ def main():
         defaults = {"large": 3000, "small": 300, "sizes": "300,3000", "memory_files": "34000"}
     else:
         defaults = {"large": 30000, "small": 1000, "sizes": "1000,10000,30000",
-                    "memory_files": "100000,1000000"}
+                    "memory_files": "300000,1000000"}
+    defaults["settle"] = 0.02 if args.quick else 0.2
     for key, value in defaults.items():
         if getattr(args, key) is None:
             setattr(args, key, value)
@@ -1053,10 +1065,16 @@ def main():
             print("ext4: %s (%s)" % (ext4_dir, fs_type(ext4_dir)))
         bench = Bench(args, tidewell, floor, reaper, tmpfs.path, ext4_dir)
         bench.dirs["cold"] = cold_dir
+        failed = None
         try:
             run_cases(bench, cases, report)
             if "history" in cases:
                 run_history_case(args, tidewell, report)
+        except SystemExit as stop:
+            # A case that fails (a tool that exits with an error, a directory
+            # left other than expected) ends the benchmark, but what was
+            # already measured is still shown below.
+            failed = stop
         finally:
             for path in list(bench.templates.values()):
                 shutil.rmtree(path, ignore_errors=True)
@@ -1068,6 +1086,9 @@ def main():
     if args.json:
         with open(args.json, "w") as out:
             json.dump(report, out, indent=1)
+    if failed is not None:
+        print("stopped: %s" % failed.code, file=sys.stderr)
+        return 1
     return 0
 
 

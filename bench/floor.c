@@ -1,8 +1,12 @@
-/* The floor of the benchmark: the system calls that tidewell keeps, made
- * by the shortest program that can make them, and nothing else. What
- * tidewell takes beyond this program's time is its own work; what this
- * program takes is the kernel's, and no change to tidewell can take it
- * away.
+/* The floor of the benchmark: per old mail file, only the system calls
+ * without which a promise of the manual would break, made by the shortest
+ * program that can make them, and nothing else. What tidewell takes beyond
+ * this program's time is its own work; what this program takes is the
+ * kernel's, and no change to tidewell can take it away. It is written from
+ * the promises, not copied from tidewell: each call below is marked with
+ * the promise it keeps ("promise:"), and a promise that can be kept without
+ * a call per file is kept that way here, so that a call tidewell makes and
+ * this program does not is a call tidewell need not make.
  *
  *   floor DAYS [lease|look] [all|each] [dir|name|inode|dir-name|inode-name] [open|confined]
  *
@@ -13,13 +17,60 @@
  * shows nothing and makes no text but the names: its lines have fixed
  * dates.
  *
- * "lease" (the default) is the delete that holds the file open under an
- * in-use lease while it is judged and removed, with every call tidewell
- * makes around it (the lease's break signal, the lease asked again around
- * the unlink, the ending signals held across the removal and its line, the
- * lease kept over the line until the next file's claim, the directory's
- * lock at the first claim); "look" is the delete before the lease, which
- * looks (fstatat, lgetxattr) and removes.
+ * "lease" (the default) is the delete of today's tidewell: per old file the
+ * open for the in-use lease, the lease, the look through the descriptor
+ * (the age judged at the act), the DOS attributes through it, the move
+ * aside into the holding place, the lease asked once after the move, the
+ * close, and the line (PruneOne); the ending signals noted by a handler
+ * set once, not held by calls per file. "look" is the delete before the
+ * lease (fstatat, lgetxattr, unlinkat, the line), for a tidewell built
+ * before it.
+ *
+ * Per old file, "lease", and why nothing else is needed:
+ *   openat      the in-use check: a lease is taken on a descriptor.
+ *   F_SETLEASE  the in-use check: granted only when nobody else has the
+ *               file open; from here on nobody can write it unseen.
+ *   fstat       the age judged at the act, under the lease, and that what
+ *               was opened is a regular file (what is not is let go).
+ *   fgetxattr   the DOS attributes (read-only, hidden, system) that Samba
+ *               and Wine keep, read through the descriptor.
+ *   renameat2   the hold aside: the file moved, never unlinked, into
+ *               .TideWell.Hold, never over a file held before.
+ *   F_GETLEASE  the in-use check at the act: an open that met the lease
+ *               from its grant to the move has made it break, and the
+ *               file goes back under its name, in use. Kept: without it a
+ *               file that a program was opening as it went would be logged
+ *               as killed although that program had it open, which the
+ *               in-use check promises never to do ("a program that opens
+ *               it meanwhile waits", and is then told in use). One question
+ *               after the move sees an open before the move too.
+ *   close       the lease given back and the descriptor freed: an opener
+ *               that met the lease goes on, with the held file.
+ *   write       the line before the next removal, one write.
+ * Not made, and why:
+ *   fstatat by name before the open: the fstat under the lease tells what
+ *               was opened, and the open asks for no side effect (O_NONBLOCK:
+ *               a FIFO does not block; O_NOFOLLOW: a link is refused with
+ *               ELOOP; O_NOCTTY: no terminal taken). Only a device node can
+ *               act on open, and no other account can plant one: mknod of a
+ *               device needs CAP_MKNOD in the first user namespace; devices
+ *               of /dev are on devtmpfs, and neither a link nor a rename
+ *               crosses file systems; a hard link to another account's
+ *               device node is refused by fs.protected_hardlinks. So the
+ *               look is made only where that sysctl is off or unreadable
+ *               (read once per run, LookFirst).
+ *   F_SETSIG, sigtimedwait: the break signal watched a late opener of an
+ *               unlinked file; a held file is never without a name, so a
+ *               late opener gets it, and the next run puts back what it
+ *               wrote. SIGIO, the break's signal, is ignored once per run.
+ *   sigprocmask, sigpending: a signal that would end the run is caught by
+ *               a handler set once, which only notes it while a removal is
+ *               under way (a flag set before the move, cleared after the
+ *               line) and acts at once otherwise; the run acts on the note
+ *               after the line. A signal never parts a removal from its
+ *               line, at no call per file.
+ *   Landlock:   the confinement is the kernel's check at every call, set
+ *               once per run.
  *
  * The run's shape, for the benchmark's cold case: "all" (the default) looks
  * at every matching entry first and removes the old ones after, as tidewell
@@ -32,13 +83,12 @@
  *
  * "confined" (the default) confines the program to the directory with
  * Landlock as tidewell confines itself, whose rules the kernel checks at
- * every open and unlink; "open" leaves it unconfined.
+ * every open, rename and unlink; "open" leaves it unconfined.
  *
  * bench.py builds it (cc -O2, with the C library and libm shared, as tidewell
  * is linked, and once more statically, to show what that costs) and
- * times it beside tidewell and find. The calls are in
- * PruneOne, Release, Confine and main below, each marked "kept call"; when
- * tidewell keeps other calls (strace -f shows them), change them there. */
+ * times it beside tidewell and find. The calls are in PruneOne, Confine and
+ * main below, each marked "promise:" or "per run:". */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -67,95 +117,116 @@ static int MatchesMailMask(const char *name) {
 }
 
 static void WriteLine(int log, const char *name) {
-  /* kept call: the file's line of the log, one write */
+  /* promise: the line before the next removal, one write */
   char line[80];
   const int length = snprintf(line, sizeof line, "- Killed : %-13s01-01-2026  30 Days Old\r\n",
                               name);
   if (length > 0) (void)write(log, line, (size_t)length);
 }
 
-/* The lease's break signal, blocked for the whole run, and the signals
- * that end a run, held across a removal and its line. */
-static sigset_t break_signal, ending;
+/* The signals that end a run, noted while a removal is under way and let
+ * act after its line; at once otherwise. Set once per run (main). */
+static volatile sig_atomic_t removing = 0, noted = 0;
 
-/* The removed file whose lease is kept over its line, until the next claim. */
-static int kept = -1;
-static int directory_locked = 0;
-
-static void Release(void) {
-  if (kept < 0) return;
-  /* kept calls: the lease asked a last time, given back with the close,
-   * and the queue of break signals read once it is */
-  (void)fcntl(kept, F_GETLEASE);
-  close(kept);
-  const struct timespec now = {0, 0};
-  siginfo_t info;
-  while (sigtimedwait(&break_signal, &info, &now) > 0) {
+static void OnEnding(int signal_number) {
+  if (!removing) {
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    return;
   }
-  kept = -1;
+  noted = signal_number;
+}
+
+static void EndRemoval(void) {
+  removing = 0;
+  if (noted) {
+    signal(noted, SIG_DFL);
+    raise(noted);
+  }
+}
+
+/* The holding place, made and opened at the first removal. */
+static int holding = -1;
+static int look_first = 1;
+static time_t cutoff;
+
+static int OpenHoldingPlace(int directory) {
+  if (holding >= 0) return 1;
+  /* per run: the holding place made, opened without a link, checked */
+  (void)mkdirat(directory, ".TideWell.Hold", 0700);
+  holding = openat(directory, ".TideWell.Hold",
+                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (holding < 0 || fstat(holding, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  (void)geteuid();
+  return 1;
 }
 
 /* The calls for one file past the retention, in tidewell's order. */
 static void PruneOne(int directory, int log, const char *name, int lease) {
   struct stat st;
+  char value[256];
   if (!lease) {
-    /* kept call: the look before the delete (a regular file?) */
+    /* the delete before the lease: the look, the DOS attributes, the unlink */
     if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-    char value[256];
-    /* kept calls: the DOS attributes, then the removal */
     (void)lgetxattr(name, "user.DOSATTRIB", value, sizeof value);
     if (unlinkat(directory, name, 0) == 0) WriteLine(log, name);
     return;
   }
-  /* kept call: the run's directory held against previews, at the first claim */
+  /* per run: the run's directory held against previews, at the first claim */
+  static int directory_locked = 0;
   if (!directory_locked) {
     directory_locked = 1;
     (void)flock(directory, LOCK_EX);
   }
-  /* the file removed before let go, at this claim */
-  Release();
-  /* kept call: the look before the open (a regular file?) */
-  if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-  /* kept call: the open that holds the file while it is judged */
+  /* promise, only where another account could plant a device node: the
+   * look by name, so that only a regular file is opened */
+  if (look_first &&
+      (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+    return;
+  }
+  /* promise (the in-use check): a descriptor to carry the lease */
   const int fd = openat(directory, name,
                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  /* kept calls: the lease's break signal, then the in-use lease */
-  (void)fcntl(fd, F_SETSIG, SIGRTMIN);
+  /* promise (the in-use check): granted only when nobody has it open */
   const int leased = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-  /* kept call: the opened thing is the file looked at, its time stamp under the lease */
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  /* promise (the age judged at the act, a regular file): the look under the lease */
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= cutoff) {
     close(fd);
     return;
   }
-  /* kept call: the DOS attributes Samba and Wine keep */
-  char value[256];
+  /* promise (the attributes through the descriptor) */
   (void)fgetxattr(fd, "user.DOSATTRIB", value, sizeof value);
-  /* kept call: the ending signals held from before the unlink to the line */
-  sigset_t before;
-  (void)sigprocmask(SIG_BLOCK, &ending, &before);
-  /* kept calls: the lease asked just before the unlink, the unlink, and
-   * the lease asked again after it and before the line */
-  if (leased) (void)fcntl(fd, F_GETLEASE);
-  const int removed = unlinkat(directory, name, 0) == 0;
-  if (leased && removed) {
-    (void)fcntl(fd, F_GETLEASE);
-    (void)fcntl(fd, F_GETLEASE);
-  }
-  if (removed) WriteLine(log, name);
-  /* kept calls: a signal waiting at the line, then the signals let through */
-  sigset_t pending;
-  (void)sigpending(&pending);
-  (void)sigprocmask(SIG_SETMASK, &before, NULL);
-  /* the lease kept over the line, until the next claim */
-  if (removed && leased) {
-    kept = fd;
-  } else {
+  if (!OpenHoldingPlace(directory)) {
     close(fd);
+    return;
   }
+  char held[64];
+  snprintf(held, sizeof held, "%s~%lld.%09ld", name, (long long)st.st_mtim.tv_sec,
+           (long)st.st_mtim.tv_nsec);
+  /* promise (a signal never parts a removal from its line): a flag, no call */
+  removing = 1;
+  /* promise (the hold aside): moved, never over a file held before */
+  if (renameat2(directory, name, holding, held, RENAME_NOREPLACE) != 0) {
+    close(fd);
+    EndRemoval();
+    return;
+  }
+  /* promise (the in-use check at the act): an open since the grant put back */
+  if (leased && fcntl(fd, F_GETLEASE) != F_WRLCK) {
+    (void)renameat2(holding, held, directory, name, RENAME_NOREPLACE);
+    close(fd);
+    EndRemoval();
+    return;
+  }
+  /* promise (the in-use check): the lease given back, an opener let go on */
+  close(fd);
+  WriteLine(log, name);
+  EndRemoval();
 }
 
-/* kept calls: confined beneath the directory (and the zone file) */
+/* per run: confined beneath the directory (and the zone file) */
 static void Confine(int directory) {
 #ifdef SYS_landlock_create_ruleset
   const long abi = syscall(SYS_landlock_create_ruleset, NULL, 0, LANDLOCK_CREATE_RULESET_VERSION);
@@ -182,7 +253,8 @@ static void Confine(int directory) {
       .allowed_access = handled.fs & (LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE |
                                       LANDLOCK_ACCESS_FS_REMOVE_FILE |
                                       LANDLOCK_ACCESS_FS_WRITE_FILE |
-                                      LANDLOCK_ACCESS_FS_MAKE_REG | (1ULL << 14)),
+                                      LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_DIR |
+                                      (1ULL << 13) | (1ULL << 14)),
       .parent_fd = directory};
   (void)syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
   const int zone = open("/etc/localtime", O_PATH | O_CLOEXEC);
@@ -248,26 +320,36 @@ int main(int argc, char **argv) {
   today.tm_hour = today.tm_min = today.tm_sec = 0;
   today.tm_mday -= (int)(days - 1);
   today.tm_isdst = -1;
-  const time_t cutoff = mktime(&today);
+  cutoff = mktime(&today);
 
   if (lease) {
-    /* kept calls: the lease's break signal blocked for the run, SIGIO ignored */
-    sigemptyset(&break_signal);
-    sigaddset(&break_signal, SIGRTMIN);
-    (void)sigprocmask(SIG_BLOCK, &break_signal, NULL);
+    /* per run: the lease's break signal (SIGIO) ignored; SIGPIPE ignored;
+     * the signals that end a run caught by the noting handler */
     (void)signal(SIGIO, SIG_IGN);
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGHUP);
-    sigaddset(&ending, SIGQUIT);
-    sigaddset(&ending, SIGPIPE);
+    (void)signal(SIGPIPE, SIG_IGN);
+    struct sigaction noting;
+    memset(&noting, 0, sizeof noting);
+    noting.sa_handler = OnEnding;
+    noting.sa_flags = SA_RESTART;
+    sigemptyset(&noting.sa_mask);
+    const int ending[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    for (int i = 0; i < 4; ++i) sigaddset(&noting.sa_mask, ending[i]);
+    for (int i = 0; i < 4; ++i) (void)sigaction(ending[i], &noting, NULL);
+    /* per run: whether a device node could be planted (see the header) */
+    const int setting = open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC);
+    char value[4] = {0};
+    if (setting >= 0) {
+      if (read(setting, value, sizeof value) > 0 && value[0] >= '1' && value[0] <= '9') {
+        look_first = 0;
+      }
+      close(setting);
+    }
   }
   const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (confined && directory >= 0) Confine(directory);
   struct stat log_stat;
   if (lease && fstatat(directory, "TideWell.Log", &log_stat, AT_SYMLINK_NOFOLLOW) == 0) {
-    /* kept calls: the log held for writing by another? A read lease on a
+    /* per run: the log held for writing by another? A read lease on a
      * read-only descriptor, asked and given back at once, then the close */
     const int reading = openat(directory, "TideWell.Log",
                                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -276,7 +358,7 @@ int main(int argc, char **argv) {
       close(reading);
     }
   }
-  /* kept calls: the log's open, once, then waiting writes */
+  /* per run: the log's open, once, then waiting writes */
   const int log = openat(directory, "TideWell.Log",
                          O_RDWR | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (log >= 0) {
@@ -285,7 +367,7 @@ int main(int argc, char **argv) {
     if (flags >= 0) (void)fcntl(log, F_SETFL, flags & ~O_NONBLOCK);
   }
   char tail[128];
-  /* kept calls: the log locked, its name looked at again (the file opened?),
+  /* per run: the log locked, its name looked at again (the file opened?),
    * checked, and its end read for a mark */
   if (directory < 0 || log < 0 || flock(log, LOCK_EX | LOCK_NB) != 0 ||
       (lease && fstatat(directory, "TideWell.Log", &log_stat, AT_SYMLINK_NOFOLLOW) != 0) ||
@@ -295,11 +377,19 @@ int main(int argc, char **argv) {
     perror("floor");
     return 1;
   }
-  /* kept calls: the block's first two lines */
+  /* per run: the block's first two lines */
   static const char kHeader[] = "* TideWell Runtime : 01-01-2026 @ 03:00:00\r\n";
   static const char kRetention[] = "* Maximum Days Before Deletion : 30 (from commandline)\r\n";
   (void)write(log, kHeader, sizeof kHeader - 1);
   (void)write(log, kRetention, sizeof kRetention - 1);
+  if (lease) {
+    /* per run: the holding place of earlier runs looked for (finished
+     * before the listing; none in a fresh copy) */
+    const int earlier = openat(directory, ".TideWell.Hold",
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                                   O_CLOEXEC);
+    if (earlier >= 0) close(earlier);
+  }
   DIR *listing = fdopendir(dup(directory));
   if (listing == NULL) {
     perror("floor");
@@ -321,7 +411,8 @@ int main(int argc, char **argv) {
   size_t old = 0;
   for (size_t i = 0; i < count; ++i) {
     struct stat st;
-    /* kept call: the look at every matching entry */
+    /* per entry: the listing's look at every matching entry (a file's age
+     * and kind, for the listing the screen and the cap count) */
     if (fstatat(directory, names[i].name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (st.st_mtime >= cutoff) continue;
     if (each) {
@@ -332,16 +423,15 @@ int main(int argc, char **argv) {
   }
   if (removals_by_name) qsort(names, old, sizeof *names, ByName);
   for (size_t i = 0; i < old; ++i) PruneOne(directory, log, names[i].name, lease);
-  Release();
   free(names);
-  /* kept calls: the block's last three lines */
+  /* per run: the block's last three lines */
   static const char kTotal[] = "+ Total 1/2 deleted this run\r\n";
   static const char kEnd[] = "* TideWell Endtime : 01-01-2026 @ 03:00:00\r\n";
   static const char kSeparator[] = "-----------\r\n";
   (void)write(log, kTotal, sizeof kTotal - 1);
   (void)write(log, kEnd, sizeof kEnd - 1);
   (void)write(log, kSeparator, sizeof kSeparator - 1);
-  /* kept call: the log on the disk, once */
+  /* per run: the log on the disk, once */
   if (fdatasync(log) != 0) {
     perror("floor");
     return 1;

@@ -221,7 +221,7 @@ FAULTS = [
       "for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {",
       "for (int fd = STDIN_FILENO; fd < STDERR_FILENO; ++fd) {"),
     F("posix: replaced file not looked at again", "platform/posix/posix_platform.cpp",
-      "st.st_dev != named.st_dev || st.st_ino != named.st_ino", "st.st_dev != named.st_dev"),
+      "st.st_dev != named->st_dev || st.st_ino != named->st_ino", "st.st_dev != named->st_dev"),
     F("posix: a directory read failure taken for its end", "platform/posix/posix_platform.cpp",
       "if (errno != ENOENT) result = Failed(errno, FileOperation::kLookUp);", ""),
     F("posix: a link's target looked at", "platform/posix/posix_platform.cpp",

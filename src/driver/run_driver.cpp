@@ -105,11 +105,11 @@ void Run(Platform& platform, const Options& options, RunState& state) {
   PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
   Say(platform, state, {state.FoundCount});
 
-  // A preview deletes nothing, so a stop loses none of what it did with
-  // lines that wait: they go out a screenful at a time, and once more at
-  // any stop the run makes or a signal makes. A run that deletes writes
-  // each of its lines at once, before the next removal.
-  if (options.dry_run) platform.BatchScreen(true);
+  // A preview deletes nothing, and -v's lines copy what the log already
+  // holds before the next removal, so a stop loses none of what the run did
+  // with lines that wait: they go out a screenful at a time, and once more
+  // at any stop the run makes or a signal makes.
+  if (options.dry_run || options.verbose) platform.BatchScreen(true);
   PruneMailFiles(platform, state, options);
 
   Say(platform, state, {"Finis"});

@@ -187,24 +187,23 @@ class RemovalClaim {
   /// Removes the entry from the run's directory; a link is removed, never
   /// its target. A file in use is refused as kSharingViolation without an
   /// attempt; so is one that another program starts to open before the
-  /// removal (on POSIX the lease, asked again just before the unlink, is
-  /// breaking); on Windows the delete itself may also refuse with it. Made
-  /// once; what is held is released after it, but for what watches the
-  /// removed file for a late opener (LetGo).
+  /// removal is through (on POSIX the lease, asked again once the file is
+  /// moved aside, is breaking, and the file goes back under its name); on
+  /// Windows the delete itself may also refuse with it. Made once; what is
+  /// held is released after it, but for what watches the removed file for
+  /// a late opener (LetGo; nothing on POSIX, whose removed file is held
+  /// aside under a name).
   virtual Status Remove() = 0;
   /// After a Remove that removed the file: true when another program opened
-  /// it while it was being removed (on POSIX the lease broke during the
-  /// unlink or, asked again after LetGo, while it was still held), too late
-  /// to keep it: that program holds a file with no name, and what it
-  /// writes there is lost.
+  /// it while it was being removed, too late to keep it: that program holds
+  /// a file with no name, and what it writes there is lost. Never on POSIX,
+  /// where the file is held aside under a name.
   virtual bool OpenedDuringRemoval() const = 0;
   /// Lets go of what a Remove kept to watch the removed file, after which
-  /// OpenedDuringRemoval is final. A program that found the file's name
-  /// just before the unlink may open it a moment after; on POSIX the lease
-  /// is kept over the unlink until LetGo (the caller's next claim), so that
-  /// such an open still breaks it and is seen. Where nothing is kept
-  /// (Windows, a file told at once, a claim never removed) it does nothing;
-  /// destroying the claim lets go without a word.
+  /// OpenedDuringRemoval is final. Where nothing is kept (POSIX, whose
+  /// removed file is held aside and whose lease Remove gives back; Windows;
+  /// a claim never removed) it does nothing; destroying the claim lets go
+  /// without a word.
   virtual void LetGo() {}
 };
 
@@ -231,13 +230,14 @@ struct HeldFile {
 };
 
 /// Held from just before a removal until its log line is written: the
-/// signals that would end the run (on POSIX SIGTERM, SIGINT, SIGHUP, SIGQUIT
-/// and SIGPIPE) wait meanwhile, and act as they would have once it is
+/// signals that would end the run (on POSIX SIGTERM, SIGINT, SIGHUP and
+/// SIGQUIT, noted by a handler set once, at no call per removal; SIGPIPE is
+/// ignored) wait meanwhile, and act as they would have once it is
 /// destroyed. SIGKILL cannot wait.
 class SignalHold {
  public:
   virtual ~SignalHold() = default;
-  /// True when a signal held waits to act (on POSIX, pending), so that
+  /// True when a signal held waits to act (on POSIX, noted), so that
   /// what must be said before the run ends is said now.
   virtual bool Waiting() const { return false; }
 };
@@ -427,12 +427,14 @@ class Platform {
   /// tells beside the entry is whether another program has the file open,
   /// as DOS with SHARE and Windows refuse to delete such a file. On POSIX a
   /// regular file is opened, with no side effect, to carry a write lease
-  /// until the unlink, and the entry's user.DOSATTRIB is read; where the
+  /// until its move aside, and the entry's user.DOSATTRIB is read; where the
   /// system cannot tell, the file is not in use (posix_platform.cpp). On
   /// Windows the file is opened for DELETE with every sharing granted, as
   /// DeleteFile opens it; the delete itself can still meet a program that
   /// opened it meanwhile. A link, directory, FIFO, device or socket is never
-  /// opened and never in use: a link is removed as a link. Every call that
+  /// in use, and never held open: a link is removed as a link (on POSIX a
+  /// directory or FIFO may be opened, without waiting, and let go at once,
+  /// where no other account can plant a device node). Every call that
   /// a signal interrupts is made again.
   /// The entry's time stamp in `entry` is read under the claim (on POSIX
   /// through the descriptor once the lease is held, on Windows through the

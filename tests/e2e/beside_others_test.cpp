@@ -164,12 +164,12 @@ TEST(BesideOthers, AMailFileWrittenSinceTheListingIsJudgedAsItIsNow) {
 }
 
 // Another program opens the mail file while the run holds its lease: held
-// at the run's last look at the lease before the removal (its third fcntl
-// on the file, after F_SETSIG and F_SETLEASE), the opener waits, the lease
-// shows it breaking, and the file is in use: kept, told, and the opener
-// gets the file with its name. Held at the move aside itself, the break
-// comes while the file is held: it goes back under its name before the
-// opener goes on, and is in use all the same.
+// at the run's read of the file's attributes, once the lease is granted,
+// the opener waits, the lease asked after the move aside shows it
+// breaking, and the file goes back under its name before the opener goes
+// on: kept, told, and the opener gets the file with its name. Held at the
+// move aside itself, the break comes while the file is held, and it is in
+// use all the same.
 TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   static const struct {
@@ -181,7 +181,7 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
     std::string out;
     std::string err;
   } kCases[] = {
-      {"an open before the last look", "fcntl", 3, SYS_fcntl, true,
+      {"an open before the move aside", "fgetxattr", 1, SYS_fgetxattr, true,
        kBanner + "Analyzing Mail Files : 1 \r\n"
                  "\r\nPermission denied in module TIDEWELL at address 2C20:009E\r\n",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
@@ -197,7 +197,7 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
     run.Start(dir, c.call, c.when, 1500000);
     const pid_t pid = WaitsInCall(dir.path(), c.nr, [&c](pid_t p, const auto& args) {
       return c.nr == SYS_renameat2 ? PathArgument(p, args, 1, "MAIL1.DAT")
-                                   : args[1] == F_GETLEASE && FileOf(p, args[0]) == "MAIL1.DAT";
+                                   : FileOf(p, args[0]) == "MAIL1.DAT";
     });
     EXPECT_NE(pid, 0) << c.what;
     // The opener: opens, appends, and says whether the file it got has its
@@ -775,6 +775,56 @@ TEST(BesideOthers, ASignalNeverSeparatesARemovalFromItsLine) {
     EXPECT_EQ(result.status, -1) << what;  // ended by the signal
     EXPECT_TRUE(dir.Exists("MAIL2.DAT")) << what;
     EXPECT_EQ(log, BlockStart("30 (default)") + Killed("MAIL1.DAT", 100)) << what;
+  }
+}
+
+// With -v off a terminal, the screen's copies of the lines wait in memory;
+// a signal that would end the run ends it only once they are out, and
+// never between a removal and its line: delivered during the move aside
+// of the second file it acts after that file's line, both lines on the
+// screen; delivered at the second file's open, before its removal, it acts
+// before the removal, the first file's line on the screen. SIGPIPE is
+// ignored by the run.
+TEST(BesideOthers, ASignalWithVerboseLinesWaitingActsOnceTheyAreOut) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  static const struct {
+    const char* what;
+    const char* call;  // held on MAIL1.DAT, the second file of the pass
+    long nr;
+    bool second_removed;
+  } kCases[] = {
+      {"during the move aside", "renameat2", SYS_renameat2, true},
+      {"at the open before the removal", "openat", SYS_openat, false},
+  };
+  for (const auto& c : kCases) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+      const std::string what = std::string(c.what) + ", signal " + strsignal(signal_number);
+      ScratchDir dir;
+      for (const char* name : {"MAIL0.DAT", "MAIL1.DAT", "MAIL2.DAT"}) {
+        dir.WriteDatedDaysAgo(name, 100);
+      }
+      HeldRun run;
+      run.Start(dir, c.call, 1, 500000, {"-v"});
+      const pid_t pid = WaitsInCall(dir.path(), c.nr, [&c](pid_t p, const auto& args) {
+        return PathArgument(p, args, 1, "MAIL1.DAT");
+      });
+      ASSERT_NE(pid, 0) << what;
+      kill(pid, signal_number);
+      const RunResult& result = run.Finish();
+      const std::string log = MaskClock(dir.Read("TideWell.Log"));
+      const std::string lines = Killed("MAIL0.DAT", 100) + Killed("MAIL1.DAT", 100);
+      if (signal_number == SIGPIPE) {
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(log, Block("30 (default)", lines + Killed("MAIL2.DAT", 100), 3, 3)) << what;
+        continue;
+      }
+      const std::string shown = c.second_removed ? lines : Killed("MAIL0.DAT", 100);
+      EXPECT_EQ(result.status, -1) << what;  // ended by the signal
+      EXPECT_EQ(dir.Exists("MAIL1.DAT"), !c.second_removed) << what;
+      EXPECT_TRUE(dir.Exists("MAIL2.DAT")) << what;
+      EXPECT_EQ(log, BlockStart("30 (default)") + shown) << what;
+      EXPECT_EQ(result.out, kBanner + "Analyzing Mail Files : 3 \r\n" + shown) << what;
+    }
   }
 }
 

@@ -1,9 +1,12 @@
 // Runs of the real binary in fresh temporary directories, comparing the
 // exact bytes of the screen and the log and the exit status.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <set>
@@ -187,12 +190,29 @@ TEST(EndToEnd, FilesTheDeleteCannotTakeStopTheRun) {
       {"fifo", "File not found in module TIDEWELL at address 2C20:0058",
        "MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed (File not "
        "found)"},
+      // Opened for the claim without a look by name first, where no device
+      // can be planted: the open is refused (ENXIO), and the socket is
+      // refused as the FIFO is.
+      {"socket", "File not found in module TIDEWELL at address 2C20:0058",
+       "MAIL9.DAT: is not a regular file (a FIFO, device or socket), not removed (File not "
+       "found)"},
   };
   for (const auto& c : kCases) {
     ScratchDir dir;
     dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
     const std::string what = c.what;
-    if (what == "read-only") {
+    int socket_fd = -1;
+    if (what == "socket") {
+      socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(socket_fd, 0);
+      struct sockaddr_un address {};
+      address.sun_family = AF_UNIX;
+      const std::string path = dir.At("MAIL9.DAT");
+      ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      ASSERT_EQ(bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      dir.SetTime("MAIL9.DAT", NoonDaysAgo(100));
+    } else if (what == "read-only") {
       dir.WriteDatedDaysAgo("MAIL9.DAT", 100);
       ASSERT_EQ(chmod(dir.At("MAIL9.DAT").c_str(), 0444), 0);
     } else if (what == "subdirectory") {
@@ -211,6 +231,7 @@ TEST(EndToEnd, FilesTheDeleteCannotTakeStopTheRun) {
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")),
               BlockStart("30 (default)") + Killed("MAIL1.DAT", 100) + expected::StoppedLine(c.told))
         << c.what;
+    if (socket_fd >= 0) close(socket_fd);
   }
 }
 

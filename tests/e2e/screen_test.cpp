@@ -45,8 +45,8 @@ std::string WouldDelete(const std::string& name, int days) {
 }
 
 // Every -v and preview line in one write, and a write that holds one holds
-// whole lines only; a run that deletes has one write for each file's line,
-// a preview off a terminal its lines together.
+// whole lines only; off a terminal a run's -v lines, which copy what the
+// log already holds, go out together, as a preview's do.
 TEST(Screen, EachDeletionAndPreviewLineGoesOutWhole) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   static const struct {
@@ -54,7 +54,7 @@ TEST(Screen, EachDeletionAndPreviewLineGoesOutWhole) {
     const char* marker;      // what each of the file lines holds
     size_t writes_of_lines;  // how many writes hold them
   } kCases[] = {
-      {"-v", "- Killed : ", 5},
+      {"-v", "- Killed : ", 1},
       {"-n", "Would delete ", 1},
   };
   for (const auto& c : kCases) {

@@ -58,6 +58,8 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"a listed entry cannot be looked at", "newfstatat", "EACCES", 1, "MAIL1.DAT", true,
        "Path/File access error in module TIDEWELL at address 2A08:0092",
        "tidewell: MAIL1.DAT: cannot be looked at (Permission denied)\n"},
+      // The look before the delete: through the descriptor opened for the
+      // lease, or by name first where another account could plant a device.
       {"the re-check before the delete fails", "newfstatat", "EIO", 2, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
@@ -93,29 +95,29 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
       {"a file another program holds a lease on is in use", "openat", "EAGAIN", 1, "MAIL1.DAT",
        true, "Permission denied in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
-      {"the look through the descriptor fails", "newfstatat", "EIO", 3, "MAIL1.DAT", true,
-       "File not found in module TIDEWELL at address 2C20:0058",
-       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Input/output error)\n"},
-      {"a file another program holds open is in use", "fcntl", "EAGAIN", 2, "MAIL1.DAT", true,
+      {"the look through the descriptor runs out of memory", "newfstatat", "ENOMEM", 2, "MAIL1.DAT",
+       true, "File not found in module TIDEWELL at address 2C20:0058",
+       "tidewell: MAIL1.DAT: cannot be looked at, not removed (Cannot allocate memory)\n"},
+      {"a file another program holds open is in use", "fcntl", "EAGAIN", 1, "MAIL1.DAT", true,
        "Permission denied in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL1.DAT: in use by another program, not removed (Permission denied)\n"},
-      {"no leases on this file system: the delete goes on", "fcntl", "EINVAL", 2, "MAIL1.DAT", true,
+      {"no leases on this file system: the delete goes on", "fcntl", "EINVAL", 1, "MAIL1.DAT", true,
        "", ""},
-      {"no lease for a run that does not own the file: the delete goes on", "fcntl", "EACCES", 2,
+      {"no lease for a run that does not own the file: the delete goes on", "fcntl", "EACCES", 1,
        "MAIL1.DAT", true, "", kUncheckedLine},
-      {"a lease that fails otherwise is a failure", "fcntl", "ENOMEM", 2, "MAIL1.DAT", true,
+      {"a lease that fails otherwise is a failure", "fcntl", "ENOMEM", 1, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:0058",
        "tidewell: MAIL1.DAT: cannot be looked at, not removed (Cannot allocate memory)\n"},
-      // The lease's first fcntl asks for its break signal (F_SETSIG); refused,
-      // the lease is asked for all the same.
-      {"a lease that cannot ask for its signal is still taken", "fcntl", "EINVAL", 1, "MAIL1.DAT",
+      // The lease's second fcntl asks it after the move aside (F_GETLEASE).
+      {"an interrupted last look at the lease is made again", "fcntl", "EINTR", 2, "MAIL1.DAT",
        true, "", ""},
-      {"an interrupted lease is asked again", "fcntl", "EINTR", 2, "MAIL1.DAT", true, "", ""},
+      {"an interrupted lease is asked again", "fcntl", "EINTR", 1, "MAIL1.DAT", true, "", ""},
       {"a move aside interrupted by a signal is made again", "renameat2", "EINTR", 1, "MAIL1.DAT",
        true, "", ""},
-      // The lease asked again just before the removal: a failure of the
-      // question is told as itself, never as a file in use.
-      {"the lease's last look fails", "fcntl", "EIO", 3, "MAIL1.DAT", true,
+      // The lease asked again after the move aside: a failure of the
+      // question puts the file back, and is told as itself, never as a file
+      // in use.
+      {"the lease's last look fails", "fcntl", "EIO", 2, "MAIL1.DAT", true,
        "File not found in module TIDEWELL at address 2C20:009E",
        "tidewell: MAIL1.DAT: cannot be removed (Input/output error)\n"},
       {"the move aside is refused", "renameat2", "EACCES", 1, "MAIL1.DAT", true,
@@ -146,8 +148,17 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
                                   std::string("inject=") + c.call + ":error=" + c.error +
                                       ":when=" + std::to_string(c.when)});
     if (c.path != nullptr) {
-      // As the run names it, relative to its directory.
+      // As the run names it, relative to its directory; and, for the calls
+      // on its descriptor once it is moved aside, as the holding place
+      // names it then (strace matches a descriptor by its absolute path).
+      struct stat st {};
+      const bool there = stat(dir.At(c.path).c_str(), &st) == 0;
+      const std::string held =
+          dir.At(".TideWell.Hold/") + c.path + "~" + std::to_string(st.st_mtim.tv_sec) + "." +
+          std::string(9 - std::to_string(st.st_mtim.tv_nsec).size(), '0') +
+          std::to_string(st.st_mtim.tv_nsec) + "~" + std::to_string(st.st_size);
       options.wrapper.insert(options.wrapper.begin() + 1, {"-P", c.path});
+      if (there) options.wrapper.insert(options.wrapper.begin() + 1, {"-P", held});
     }
     const RunResult run = dir.Run(options);
     const std::string log = MaskClock(dir.Read("TideWell.Log"));

@@ -82,63 +82,35 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
-// The breaks of the leases the run holds, by descriptor, as the kernel
-// tells them: each lease asks for a real-time signal (F_SETSIG) that stays
-// blocked for the whole run, so that a break queues one signal whose si_fd
-// names the file, and nothing interrupts the run. A break that begins
-// before a lease is given back (by the descriptor's close) has queued its
-// signal by then, so that one look at the queue after the close sees every
-// open that met the lease, which F_GETLEASE, asked before, cannot.
-class LeaseBreaks {
- public:
-  LeaseBreaks() : signal_(SIGRTMIN) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_);
-    blocked_ = sigprocmask(SIG_BLOCK, &set, nullptr) == 0;
-  }
-  // Asks the lease of `fd`, taken after, to break with the signal; where
-  // it cannot (the signal not blocked, the call refused) its break is told
-  // by SIGIO, which the run ignores, and F_GETLEASE alone sees it.
-  void Ask(int fd) const {
-    if (blocked_) (void)Retried([&] { return fcntl(fd, F_SETSIG, signal_); });
-  }
-  // Whether a break of `fd`'s lease was signalled; its record is dropped,
-  // as the descriptor is about to be closed and its number used again.
-  bool Broke(int fd) {
-    Collect();
-    bool broke = false;
-    for (auto at = broken_.begin(); at != broken_.end();) {
-      if (*at == fd) {
-        broke = true;
-        at = broken_.erase(at);
-      } else {
-        ++at;
-      }
-    }
-    return broke;
-  }
-
- private:
-  // Takes every queued signal, keeping the descriptors they name: one for
-  // another lease still held is asked about later.
-  void Collect() {
-    if (!blocked_) return;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_);
-    const struct timespec now {};
-    for (;;) {
-      siginfo_t info{};
-      if (Retried([&] { return sigtimedwait(&set, &info, &now); }) != signal_) return;
-      broken_.push_back(info.si_fd);
-    }
-  }
-
-  int signal_;
-  bool blocked_ = false;
-  std::vector<int> broken_;
-};
+// Whether an entry that the run finds where a regular file was listed can
+// be opened without a look by name first (fstatat). The open itself asks
+// for no side effect: read-only, O_NONBLOCK (a FIFO's open does not wait),
+// O_NOFOLLOW (a symbolic link is refused with ELOOP), O_NOCTTY (no
+// terminal becomes the controlling one); a socket refuses it (ENXIO); and
+// the fstat under the claim tells a directory or a FIFO, which is then let
+// go and removed unopened. What an open alone can do is a device's (a tape
+// rewinds at its close), so the look may go only where no other account
+// can plant a device node under a mail file's name:
+// - nobody makes one without CAP_MKNOD in the first user namespace (a
+//   container's root included; the whiteout 0:0 that anyone may make has
+//   no driver, and its open fails with ENXIO);
+// - a device node that root made can come in only by a link or a rename on
+//   the mail's own file system: the devices of /dev are on devtmpfs, and
+//   neither crosses file systems (EXDEV); a rename needs the right to write
+//   the directory that holds it, which root's device directories deny;
+// - a hard link to a device node of another account is refused by
+//   fs.protected_hardlinks (on by systemd's defaults, Debian's among them),
+//   which lets only a file's owner link anything but a regular file.
+// So the look is made only where fs.protected_hardlinks is off, or cannot
+// be read (read once, at start, before the confinement hides /proc).
+bool HardLinksProtected() {
+  const UniqueFd fd(
+      Retried([] { return open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC); }));
+  if (!fd) return false;
+  char value[4] = {};
+  const ssize_t got = Retried([&] { return read(fd.get(), value, sizeof value); });
+  return got > 0 && value[0] >= '1' && value[0] <= '9';
+}
 
 namespace {
 
@@ -245,8 +217,9 @@ class PosixPlatform final : public Platform {
   // The claim of an entry that is not held open; `in_use` as found.
   Status ClaimUnopened(std::string_view name, bool in_use, InUseCheck check, DirectoryEntry& entry,
                        std::unique_ptr<RemovalClaim>& claim);
-  // The claim of a regular file opened as `fd`, which `named` described.
-  Status ClaimOpened(std::string_view name, UniqueFd opened, const struct stat& named,
+  // The claim of the entry opened as `opened`, which `named` described
+  // where it was looked at by name first.
+  Status ClaimOpened(std::string_view name, UniqueFd opened, const struct stat* named,
                      DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim);
   void ScreenWrite(std::string_view bytes) { screen_.Write(bytes); }
 
@@ -264,7 +237,9 @@ class PosixPlatform final : public Platform {
   int64_t clock_second_ = -1;
   LocalDateTime clock_local_;
   LocalTimes local_times_;  // of the entries' time stamps
-  LeaseBreaks lease_breaks_;
+  // A mail file is looked at by name before it is opened: only where
+  // another account could plant a device node (HardLinksProtected).
+  bool look_before_open_ = true;
   // Of the run's directory once made or found; a -C entered before any
   // removal, so never another directory's.
   HoldingPlace holding_;
@@ -378,11 +353,13 @@ DosError DosErrorFromErrno(int error, FileOperation operation) {
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)) {
   // A program that opens a mail file while the run holds its lease for the
-  // delete breaks the lease, and the kernel says so with the signal the
-  // lease asked for (LeaseBreaks, blocked from the start), or with SIGIO,
-  // whose default is to end the process, where it could not ask: ignored
-  // first of all, before any call.
+  // delete breaks the lease, and the kernel says so with SIGIO, whose
+  // default is to end the process: ignored first of all, before any call.
+  // The run asks the lease itself (F_GETLEASE) after the move aside.
   std::signal(SIGIO, SIG_IGN);
+  // SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for a removal's line and for
+  // the screen's kept lines, through one handler set once (ending_signals).
+  ending_signals::Catch();
   // Before anything is opened: a closed standard descriptor would otherwise
   // be handed to the directory or the log, and the screen text would go
   // into the log.
@@ -407,6 +384,7 @@ PosixPlatform::PosixPlatform(std::vector<std::string> arguments)
     cursor_moves_ = TerminalKnown(std::getenv("TERM"));
   }
   utf8_console_ = LocaleIsUtf8();
+  look_before_open_ = !HardLinksProtected();
 }
 
 PosixPlatform::~PosixPlatform() = default;
@@ -534,17 +512,18 @@ Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry&
   return TakeDosAttrib(length, value, entry);
 }
 
-// The hold on one mail file, from its look-up to its removal and, once
-// removed, until LetGo: the descriptor that carries the lease, when one was
-// taken.
+// The hold on one mail file, from its look-up to its removal: the
+// descriptor that carries the lease, when one was taken. Remove lets go of
+// it: a file moved aside is never without a name, so nothing is watched
+// after (a program that opens it later gets the held file, and the next
+// run puts back what it wrote).
 class PosixPlatform::Claim final : public RemovalClaim {
  public:
   // `holding` set: a regular file, moved aside there as `stamp` shows it
   // rather than unlinked.
-  Claim(int directory, LeaseBreaks& breaks, std::string name, int fd, bool leased, bool in_use,
-        InUseCheck check, HoldingPlace* holding = nullptr, HeldStamp stamp = {})
+  Claim(int directory, std::string name, int fd, bool leased, bool in_use, InUseCheck check,
+        HoldingPlace* holding = nullptr, HeldStamp stamp = {})
       : directory_(directory),
-        breaks_(breaks),
         name_(std::move(name)),
         fd_(fd),
         leased_(leased),
@@ -562,37 +541,17 @@ class PosixPlatform::Claim final : public RemovalClaim {
 
   bool InUse() const override { return in_use_; }
   InUseCheck Check() const override { return check_; }
-  // While the removed file is watched, its lease is asked again. A file
-  // moved aside is never opened without a name: whoever opens it gets the
-  // held file, which the next run puts back once written.
-  bool OpenedDuringRemoval() const override {
-    if (!opened_during_removal_ && removed_ && fd_ >= 0 && holding_ == nullptr) {
-      const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
-      opened_during_removal_ = lease != -1 && lease != F_WRLCK;
-    }
-    return opened_during_removal_;
-  }
+  // Nothing is removed without a name while another program opens it: a
+  // regular file is moved aside, and only what is not one is unlinked.
+  bool OpenedDuringRemoval() const override { return false; }
 
   Status Remove() override {
-    // An open that meets the lease waits for it, and the lease says so by
-    // breaking: asked again just before the unlink, a breaking lease is a
-    // program opening the file, which is then in use.
-    if (!in_use_ && leased_) {
-      const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
-      if (lease == -1) {
-        const int error = errno;
-        Release();
-        return Failed(error, FileOperation::kRemove);
-      }
-      in_use_ = lease != F_WRLCK;
-    }
     if (in_use_) {
       Release();
       return Refused(DosError::kSharingViolation);
     }
     // The lease stays held across the move aside (or the unlink of what
-    // is not a regular file), so whoever opens the file meanwhile waits,
-    // and is seen.
+    // is not a regular file), so whoever opens the file meanwhile waits.
     if (holding_ != nullptr) {
       if (Status held = holding_->MoveAside(directory_, name_, stamp_, held_); !held.ok()) {
         Release();
@@ -603,54 +562,41 @@ class PosixPlatform::Claim final : public RemovalClaim {
       Release();
       return Failed(error, FileOperation::kRemove);
     }
-    removed_ = true;
-    // A break that arrived meanwhile: a program is opening the file. A held
-    // file goes back under its name before the lease is let go, so that
-    // the program opens the file it looked for, which is in use; where the
-    // name was taken meanwhile it stays held, and the next run puts back
-    // what is written to it. An unlinked one that program gets without its
-    // name: nothing can keep it now; it is told, and waits no longer. A
-    // lease that cannot be asked has told nothing.
+    // An open that met the lease from its grant to now waits for it, and
+    // the lease says so by breaking: that program is opening the file,
+    // which is in use. The file goes back under its name before the lease
+    // is let go, so that the program opens the file it looked for; where
+    // the name was taken meanwhile it stays held, and the next run puts
+    // back what is written to it. One question, after the move, sees every
+    // open from the grant on: one before the move as well, which a second
+    // question before it would only have seen sooner. A lease that cannot
+    // be asked has told nothing: the file goes back, and the failure is
+    // told as itself.
     if (leased_) {
       const int lease = Retried([&] { return fcntl(fd_, F_GETLEASE); });
-      const bool breaking = lease != -1 && lease != F_WRLCK;
+      const int error = errno;
+      const bool breaking = lease != F_WRLCK;
       if (breaking && holding_ != nullptr && holding_->PutBack(directory_, held_, name_) == 0) {
-        removed_ = false;
-        in_use_ = true;
+        in_use_ = lease != -1;
         Release();
-        return Refused(DosError::kSharingViolation);
+        return lease == -1 ? Failed(error, FileOperation::kRemove)
+                           : Refused(DosError::kSharingViolation);
       }
-      opened_during_removal_ = breaking && holding_ == nullptr;
     }
-    // Otherwise the lease is kept until LetGo: a program that found the
-    // name before the unlink and is only now opening the file reaches the
-    // lease a moment later, and must still break it.
-    if (opened_during_removal_ || !leased_) Release();
+    // Given back with the close, which wakes an opener that met the lease
+    // just now: it gets the held file.
+    Release();
     return Status::Ok();
   }
 
-  void LetGo() override {
-    if (fd_ < 0) return;
-    (void)OpenedDuringRemoval();
-    if (Release() && holding_ == nullptr) opened_during_removal_ = true;
-  }
-
  private:
-  // True when the lease was seen breaking up to its release.
-  bool Release() {
-    if (fd_ < 0) return false;
-    // The close gives the lease back and wakes whoever waits for it; every
-    // break up to then has queued its signal, which is read after it, never
-    // before: a break between the read and the close would be missed, and
-    // its signal later taken for another file of the same descriptor.
+  void Release() {
+    if (fd_ < 0) return;
     close(fd_);
-    const bool broke = leased_ && breaks_.Broke(fd_);
     fd_ = -1;
-    return broke;
   }
 
   int directory_;
-  LeaseBreaks& breaks_;
   std::string name_;
   int fd_;
   bool leased_;
@@ -659,46 +605,35 @@ class PosixPlatform::Claim final : public RemovalClaim {
   HoldingPlace* holding_;
   HeldStamp stamp_;
   std::string held_;  // its name in the holding place, once there
-  bool removed_ = false;
-  mutable bool opened_during_removal_ = false;
 };
 
-// The signals that end the run, blocked until the hold is destroyed; then
-// what came meanwhile acts as it would have.
+// From just before a removal to its log line, an ending signal is only
+// noted, and acts once the hold is destroyed (ending_signals): no call is
+// made for it. A signal noted before the hold, while the screen kept lines,
+// acts before the removal, once they are out.
 class PosixPlatform::HeldSignals final : public SignalHold {
  public:
-  HeldSignals() {
-    // Made once: every removal holds them.
-    static const sigset_t ending = [] {
-      sigset_t set;
-      sigemptyset(&set);
-      for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&set, signal);
-      return set;
-    }();
-    held_ = sigprocmask(SIG_BLOCK, &ending, &before_) == 0;
+  explicit HeldSignals(ScreenWriter& screen) : screen_(screen) {
+    if (ending_signals::Noted() != 0) screen_.WriteOut();
+    ending_signals::HoldRemoval(true);
   }
   ~HeldSignals() override {
-    if (held_) sigprocmask(SIG_SETMASK, &before_, nullptr);
+    ending_signals::HoldRemoval(false);
+    // The kept screen lines go out before the signal acts.
+    if (ending_signals::Noted() != 0) screen_.WriteOut();
   }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
-  bool Waiting() const override {
-    sigset_t pending;
-    if (!held_ || sigpending(&pending) != 0) return false;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-      // SIGPIPE is ignored: it never ends the run.
-      if (sigismember(&pending, signal) == 1) return true;
-    }
-    return false;
-  }
+  bool Waiting() const override { return ending_signals::Noted() != 0; }
 
  private:
-  sigset_t before_{};
-  bool held_ = false;
+  ScreenWriter& screen_;
 };
 
-std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() { return std::make_unique<HeldSignals>(); }
+std::unique_ptr<SignalHold> PosixPlatform::HoldSignals() {
+  return std::make_unique<HeldSignals>(screen_);
+}
 
 // The preview's hold on the run's directory, shared, for the moments of one
 // look: let go after the claim it wraps, whose descriptor and lease a run
@@ -797,49 +732,57 @@ Status PosixPlatform::ClaimForPreview(std::string_view name, DirectoryEntry& ent
   return Status::Ok();
 }
 
-// A regular file is opened with no side effect (read-only, not waiting,
-// never through a link, never as the controlling terminal) once lstat shows
-// a regular file, and the descriptor's fstat must show the same file; the
-// entry and its user.DOSATTRIB are then read through the descriptor (with
-// fgetxattr). A write lease (F_SETLEASE) is taken on it, which the kernel
-// grants only when no other open file description of the file exists:
-// refused with EAGAIN, the file is in use (a Samba client, DOSBox, an
-// editor or a reader has it open). Granted, the file is looked at again
-// through the descriptor (its time stamp decides its age), the lease is
-// held across the unlink, and whoever opens the file meanwhile waits for
-// it, which the lease tells by breaking (Claim::Remove); the lease's
-// signal (SIGIO) is ignored for the whole run. Where the system cannot tell (no
-// leases on the file system, as on NFS or FUSE; a run that neither owns the
-// file nor has CAP_LEASE; a file it may not read) the file is not in use,
-// and the removal goes on as without a claim. Anything else is looked at
-// by name, with lgetxattr, and never opened.
+// A mail file is opened with no side effect (read-only, not waiting, never
+// through a link, never as the controlling terminal), and what the
+// descriptor's fstat shows decides: a regular file is held, anything else
+// let go and looked at by name. Where another account could plant a device
+// node, whose open alone can act, lstat looks first and only a regular file
+// is opened (HardLinksProtected says when); the fstat must then show the
+// same file. The entry and its user.DOSATTRIB are read through the
+// descriptor (with fgetxattr). A write lease (F_SETLEASE) is taken on it,
+// which the kernel grants only when no other open file description of the
+// file exists: refused with EAGAIN, the file is in use (a Samba client,
+// DOSBox, an editor or a reader has it open). Granted, the file is looked
+// at again through the descriptor (its time stamp decides its age), the
+// lease is held across the move aside, and whoever opens the file
+// meanwhile waits for it, which the lease tells by breaking
+// (Claim::Remove); the lease's signal (SIGIO) is ignored for the whole
+// run. Where the system cannot tell (no leases on the file system, as on
+// NFS or FUSE; a run that neither owns the file nor has CAP_LEASE; a file
+// it may not read) the file is not in use, and the removal goes on as
+// without a claim. Anything else is looked at by name, with lgetxattr.
 Status PosixPlatform::LookAndHold(std::string_view name, DirectoryEntry& entry,
                                   std::unique_ptr<RemovalClaim>& claim) {
   const std::string path(name);
-  // Looked at by name first: whatever is not a regular file is never
-  // opened, since opening a device or a FIFO can do something of its own.
   struct stat named {};
-  if (Retried([&] {
-        return fstatat(directory_.get(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW);
-      }) != 0) {
-    return Failed(errno, FileOperation::kLookUp);
-  }
-  if (!S_ISREG(named.st_mode)) {
-    return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
+  if (look_before_open_) {
+    if (Retried([&] {
+          return fstatat(directory_.get(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+      return Failed(errno, FileOperation::kLookUp);
+    }
+    if (!S_ISREG(named.st_mode)) {
+      return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
+    }
   }
   UniqueFd opened(Retried([&] {
     return openat(directory_.get(), path.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   }));
-  if (opened) return ClaimOpened(name, std::move(opened), named, entry, claim);
+  if (opened) {
+    return ClaimOpened(name, std::move(opened), look_before_open_ ? &named : nullptr, entry, claim);
+  }
   const int error = errno;
   // A file the run may not read (not its own, for a run not root): the
   // system cannot tell whether it is in use.
   if (error == EACCES || error == EPERM) {
     return ClaimUnopened(name, false, InUseCheck::kNotPermitted, entry, claim);
   }
-  // Made a link since: removed as a link, never in use.
-  if (error == ELOOP) return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
+  // A link (made one since the look): removed as a link, never in use; a
+  // socket, which no open reaches, likewise.
+  if (error == ELOOP || error == ENXIO) {
+    return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
+  }
   // Another program holds a lease on it (Samba's kernel oplocks, or a run
   // beside this one), which an open that may not wait is told so.
   if (error == EWOULDBLOCK) {
@@ -857,36 +800,40 @@ Status PosixPlatform::ClaimUnopened(std::string_view name, bool in_use, InUseChe
   // A regular file is held aside like an opened one: a program may still
   // reach it by a descriptor of its own.
   const bool regular = S_ISREG(st.st_mode);
-  claim = std::make_unique<Claim>(directory_.get(), lease_breaks_, std::string(name), -1, false,
-                                  in_use, check, regular ? &holding_ : nullptr,
-                                  HeldStamp{st.st_mtim, st.st_size});
+  claim = std::make_unique<Claim>(directory_.get(), std::string(name), -1, false, in_use, check,
+                                  regular ? &holding_ : nullptr, HeldStamp{st.st_mtim, st.st_size});
   return Status::Ok();
 }
 
-Status PosixPlatform::ClaimOpened(std::string_view name, UniqueFd opened, const struct stat& named,
+Status PosixPlatform::ClaimOpened(std::string_view name, UniqueFd opened, const struct stat* named,
                                   DirectoryEntry& entry, std::unique_ptr<RemovalClaim>& claim) {
   const std::string path(name);
   const int fd = opened.get();
   bool leased = false;
   bool in_use = false;
   InUseCheck check = InUseCheck::kChecked;
-  lease_breaks_.Ask(fd);
-  if (Status status = TakeLease(fd, leased, in_use, check); !status.ok()) return status;
+  // No lease is granted on what is not a regular file (EINVAL): told by the
+  // fstat below, whatever the lease said.
+  Status lease = TakeLease(fd, leased, in_use, check);
   // Whatever fails from here leaves the file to the claim's release.
-  auto held = std::make_unique<Claim>(directory_.get(), lease_breaks_, path, opened.release(),
-                                      leased, in_use, check);
+  auto held =
+      std::make_unique<Claim>(directory_.get(), path, opened.release(), leased, in_use, check);
   // Looked at once the lease is held: nobody can write the file from here
-  // to its unlink, so its time stamp now is the one its age is judged by.
+  // to its move aside, so its time stamp now is the one its age is judged
+  // by.
   struct stat st {};
   if (Retried([&] { return fstat(fd, &st); }) != 0) {
     return Failed(errno, FileOperation::kLookUp);
   }
-  // Replaced between the two looks: what stands there now decides, looked
-  // at without an open.
-  if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+  // Not a regular file (a directory or FIFO opened without a look first),
+  // or replaced between the two looks: what stands there now decides,
+  // looked at without an open.
+  if (!S_ISREG(st.st_mode) ||
+      (named != nullptr && (st.st_dev != named->st_dev || st.st_ino != named->st_ino))) {
     held.reset();
     return ClaimUnopened(name, false, InUseCheck::kChecked, entry, claim);
   }
+  if (!lease.ok()) return lease;
   FillEntryFromStat(name, st, local_times_, entry);
   held->Hold(&holding_, HeldStamp{st.st_mtim, st.st_size});
   char value[256];
