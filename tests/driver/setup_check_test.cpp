@@ -77,7 +77,8 @@ TEST(SetupCheck, EachAnswerOfThePlatformMakesItsLine) {
          platform.directory["TideWell.Log"].entry.owner_writable = false;
        },
        {"--check", "14"},
-       {"FAIL  log: TideWell.Log is read-only, cannot append: every run stops at it with access denied",
+       {"FAIL  log: TideWell.Log is read-only, cannot append: every run stops at it with access "
+        "denied",
         "      fix: chmod u+w TideWell.Log"},
        1},
       {"the last logged run after now",

@@ -133,7 +133,8 @@ TEST(WindowsEndToEnd, TheCheckTellsEachSetupWithItsFix) {
        0,
        true,
        {"/check", "14"},
-       {"FAIL  log: TideWell.Log is read-only, cannot append: every run stops at it with access denied",
+       {"FAIL  log: TideWell.Log is read-only, cannot append: every run stops at it with access "
+        "denied",
         "      fix: attrib -R TideWell.Log", "not ready: 1 of 8 failed"},
        1},
       {"the first night over the cap",
