@@ -866,18 +866,20 @@ def print_report(report):
 
 
 def build_floor():
-    """The floor program, linked as tidewell is: the C library and libm
-    shared (the C++ runtime that tidewell carries inside needs libm for its
-    reading of numbers), so that the start-up of the two is the same; and
+    """The floor program, linked as tidewell is: the C library, libm and
+    zlib shared (the C++ runtime that tidewell carries inside needs libm for
+    its reading of numbers; zlib reads the compressed rotated logs of
+    --history, and is loaded at every start), so that the start-up of the
+    two is the same; and
     beside it the same floor linked statically, where the C library allows,
     whose difference is what the shared libraries cost."""
     os.makedirs(BUILD, exist_ok=True)
     result = subprocess.run(["cc", "-O2", "-Wall", "-o", FLOOR, FLOOR_SOURCE,
-                             "-Wl,--no-as-needed", "-lm"], capture_output=True, text=True)
+                             "-Wl,--no-as-needed", "-lm", "-lz"], capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit("cannot build %s: %s" % (FLOOR_SOURCE, result.stderr.strip()))
-    result = subprocess.run(["cc", "-O2", "-Wall", "-static", "-o", FLOOR_STATIC, FLOOR_SOURCE],
-                            capture_output=True, text=True)
+    result = subprocess.run(["cc", "-O2", "-Wall", "-static", "-o", FLOOR_STATIC, FLOOR_SOURCE,
+                             "-lm", "-lz"], capture_output=True, text=True)
     if result.returncode != 0 and os.path.exists(FLOOR_STATIC):
         os.remove(FLOOR_STATIC)
     return FLOOR
