@@ -116,12 +116,18 @@ static int MatchesMailMask(const char *name) {
          strcasecmp(name + length - 4, ".DAT") == 0;
 }
 
-static void WriteLine(int log, const char *name) {
+static void WriteLine(int directory, int log, const char *name) {
   /* promise: the line before the next removal, one write */
   char line[80];
   const int length = snprintf(line, sizeof line, "- Killed : %-13s01-01-2026  30 Days Old\r\n",
                               name);
   if (length > 0) (void)write(log, line, (size_t)length);
+  /* promise (the log never written outside its directory): the name looked
+   * at again after the line, still the file written, with one name; the
+   * link count of that file is the name's look's, no fstat needed, and the
+   * size is asked only when the line must be taken back */
+  struct stat named;
+  (void)fstatat(directory, "TideWell.Log", &named, AT_SYMLINK_NOFOLLOW);
 }
 
 /* The signals that end a run, noted while a removal is under way and let
@@ -170,7 +176,7 @@ static void PruneOne(int directory, int log, const char *name, int lease) {
     /* the delete before the lease: the look, the DOS attributes, the unlink */
     if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
     (void)lgetxattr(name, "user.DOSATTRIB", value, sizeof value);
-    if (unlinkat(directory, name, 0) == 0) WriteLine(log, name);
+    if (unlinkat(directory, name, 0) == 0) WriteLine(directory, log, name);
     return;
   }
   /* per run: the run's directory held against previews, at the first claim */
@@ -222,7 +228,7 @@ static void PruneOne(int directory, int log, const char *name, int lease) {
   }
   /* promise (the in-use check): the lease given back, an opener let go on */
   close(fd);
-  WriteLine(log, name);
+  WriteLine(directory, log, name);
   EndRemoval();
 }
 

@@ -68,18 +68,21 @@ class PosixLogFile final : public LogFile {
 
   Status Append(std::string_view bytes, size_t& placed) override {
     placed = 0;
-    struct stat before {};
-    if (Retried([&] { return fstat(fd_, &before); }) != 0) {
-      return Failed(errno, FileOperation::kWrite);
-    }
     // A write that takes nothing has found no room.
-    const auto write = [this](std::string_view rest) { return WriteOnce(fd_, rest); };
+    int writes = 0;
+    const auto write = [this, &writes](std::string_view rest) {
+      ++writes;
+      return WriteOnce(fd_, rest);
+    };
     if (const uint32_t error = WriteAll(bytes, write, ENOSPC, placed); error != 0) {
       return Failed(static_cast<int>(error), FileOperation::kWrite);
     }
     Status named = StillTheLog();
     if (named.ok()) return named;
-    if (CutBack(before.st_size, placed)) placed = 0;
+    // One write with O_APPEND put its bytes at the end at once: they are
+    // the `placed` before the offset it left. Between several, another
+    // program's bytes may stand, which are never cut.
+    if (writes == 1 && CutBack(placed)) placed = 0;
     return named;
   }
 
@@ -108,26 +111,23 @@ class PosixLogFile final : public LogFile {
       return errno == ENOENT ? Refused(DosError::kAccessDenied)
                              : Failed(errno, FileOperation::kWrite);
     }
-    struct stat held {};
-    if (Retried([&] { return fstat(fd_, &held); }) != 0) {
-      return Failed(errno, FileOperation::kWrite);
-    }
-    if (named.st_dev != device_ || named.st_ino != inode_ || named.st_nlink != 1 ||
-        held.st_nlink != 1) {
+    // The same file has the same count of names, however it is reached.
+    if (named.st_dev != device_ || named.st_ino != inode_ || named.st_nlink != 1) {
       return Refused(DosError::kAccessDenied);
     }
     return Status::Ok();
   }
 
-  // Takes the `placed` bytes just written back off the file, which was
-  // `start` bytes long before: only when they are its last ones, the file
-  // ending where the write left the offset and nothing written in between
-  // or after by another program, whose bytes are never cut. True when cut.
-  bool CutBack(off_t start, size_t placed) const {
+  // Takes the `placed` bytes just written in one write back off the file:
+  // only when they are its last ones, the file ending where the write left
+  // the offset, nothing written after by another program, whose bytes are
+  // never cut. True when cut.
+  bool CutBack(size_t placed) const {
     const off_t end = Retried([&] { return lseek(fd_, 0, SEEK_CUR); });
     struct stat now {};
     if (end < 0 || Retried([&] { return fstat(fd_, &now); }) != 0) return false;
-    if (now.st_size != end || end - start != static_cast<off_t>(placed)) return false;
+    const off_t start = end - static_cast<off_t>(placed);
+    if (now.st_size != end || start < 0) return false;
     return Retried([&] { return ftruncate(fd_, start); }) == 0;
   }
 
