@@ -10,6 +10,7 @@
 
 #include "dos/dos_error.h"
 #include "platform/file_checks.h"
+#include "platform/platform.h"
 #include "platform/status.h"
 
 namespace tidewell {
@@ -59,6 +60,10 @@ class UniqueFd {
 
 /// One write(2) to `fd`, made again when a signal interrupts it.
 WriteStep WriteOnce(int fd, std::string_view bytes);
+
+/// Platform::ReadDirectory of the directory open as `directory`: every
+/// name, "." and ".." included, once, from its start.
+Status ReadDirectoryAt(int directory, const NameVisitor& visit);
 
 }  // namespace tidewell
 

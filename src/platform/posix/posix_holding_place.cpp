@@ -1,6 +1,5 @@
 #include "platform/posix/posix_holding_place.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,30 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/posix_log_file.h"
+
 namespace tidewell {
 namespace {
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The names of the holding place's entries, "." and ".." left out.
-Status ReadNames(int fd, std::vector<std::string>& names) {
-  const UniqueFd listing(
-      Retried([&] { return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  if (!listing) return Failed(errno, FileOperation::kLookUp);
-  alignas(struct dirent64) char buffer[8192];
-  for (;;) {
-    const ssize_t got = Retried([&] { return getdents64(listing.get(), buffer, sizeof buffer); });
-    if (got == 0) return Status::Ok();
-    if (got < 0) return Failed(errno, FileOperation::kLookUp);
-    for (ssize_t at = 0; at < got;) {
-      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
-      const std::string_view name = d->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-      at += d->d_reclen;
-    }
-  }
 }
 
 }  // namespace
@@ -112,11 +94,7 @@ Status HoldingPlace::Open(int directory, bool make) {
   // anything there anyway (a run as root after runs as the mail's owner),
   // and nobody else's to read or change: what it holds is mail that the
   // log says was removed.
-  struct stat around {};
-  if (Retried([&] { return fstat(directory, &around); }) != 0) {
-    return Failed(errno, FileOperation::kOpen);
-  }
-  const bool owned = st.st_uid == geteuid() || st.st_uid == around.st_uid;
+  const bool owned = StandingOf(st.st_uid, directory) != OwnerStanding::kOther;
   if (!S_ISDIR(st.st_mode) || !owned || (st.st_mode & 077) != 0) {
     return Refused(DosError::kAccessDenied);
   }
@@ -150,7 +128,10 @@ Status HoldingPlace::Finish(int directory, std::vector<HeldFile>& finished) {
   if (opened.code() == DosError::kFileNotFound) return Status::Ok();
   if (!opened.ok()) return opened;
   std::vector<std::string> names;
-  if (Status read = ReadNames(fd_.get(), names); !read.ok()) return read;
+  Status read = ReadDirectoryAt(fd_.get(), [&names](std::string_view name) {
+    if (name != "." && name != "..") names.emplace_back(name);
+  });
+  if (!read.ok()) return read;
   for (const std::string& held : names) finished.push_back(FinishOne(directory, held));
   return Status::Ok();
 }

@@ -34,17 +34,56 @@ std::optional<unsigned long long> NumberOf(std::string_view text, int base) {
   return value;
 }
 
-// "MAJ:MIN:INODE", the device's numbers in hexadecimal, as the kernel
-// writes them.
-bool NamesFile(std::string_view where, const struct stat& file) {
+// One line of /proc/locks that holds something: "1: FLOCK  ADVISORY  WRITE
+// 1234 08:01:5678 0 EOF", the device's numbers in hexadecimal, as the
+// kernel writes them. A waiter's line, with "->" after its number, holds
+// nothing.
+struct LockLine {
+  std::string_view type;
+  bool exclusive = false;
+  pid_t pid = 0;  // 0 where the line names no process (OFD locks, -1)
+  unsigned long long major_number = 0, minor_number = 0, inode = 0;
+
+  bool Names(const struct stat& file) const {
+    return major_number == major(file.st_dev) && minor_number == minor(file.st_dev) &&
+           inode == file.st_ino;
+  }
+  bool OnDeviceOf(const struct stat& file) const {
+    return major_number == major(file.st_dev) && minor_number == minor(file.st_dev);
+  }
+};
+
+std::optional<LockLine> ParseLockLine(std::string_view line) {
+  const std::vector<std::string_view> words = Words(line);
+  if (words.size() < 6 || words[1] == "->") return std::nullopt;
+  const std::string_view where = words[5];
   const size_t first = where.find(':');
   const size_t second = where.find(':', first == std::string_view::npos ? first : first + 1);
-  if (first == std::string_view::npos || second == std::string_view::npos) return false;
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
   const auto major_number = NumberOf(where.substr(0, first), 16);
   const auto minor_number = NumberOf(where.substr(first + 1, second - first - 1), 16);
   const auto inode = NumberOf(where.substr(second + 1), 10);
-  return major_number && minor_number && inode && *major_number == major(file.st_dev) &&
-         *minor_number == minor(file.st_dev) && *inode == file.st_ino;
+  if (!major_number || !minor_number || !inode) return std::nullopt;
+  LockLine parsed;
+  parsed.type = words[1];
+  parsed.exclusive = words[3] == "WRITE";
+  const std::optional<unsigned long long> pid = NumberOf(words[4], 10);
+  parsed.pid = pid ? static_cast<pid_t>(*pid) : 0;
+  parsed.major_number = *major_number;
+  parsed.minor_number = *minor_number;
+  parsed.inode = *inode;
+  return parsed;
+}
+
+// Each line of `text` that holds something, to `visit`.
+template <typename Visit>
+void ForEachLockLine(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (const std::optional<LockLine> parsed = ParseLockLine(line)) visit(*parsed);
+  }
 }
 
 // The whole of a small file of /proc; empty when it cannot be read.
@@ -76,37 +115,21 @@ std::string ExecutableOf(pid_t pid) {
 std::vector<LockHolder> HoldersInProcLocks(std::string_view text, const struct stat& file,
                                            pid_t self) {
   std::vector<LockHolder> holders;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
-    // has "->" after its number.
-    const std::vector<std::string_view> words = Words(line);
-    if (words.size() < 6 || words[1] == "->") continue;
-    const std::string_view type = words[1];
-    if (type != "FLOCK" && type != "POSIX" && type != "OFDLCK" && type != "LEASE" &&
-        type != "DELEG") {
-      continue;
-    }
-    if (!NamesFile(words[5], file)) continue;
-    const std::optional<unsigned long long> pid = NumberOf(words[4], 10);
-    // OFD locks and some leases name no process: -1.
-    LockHolder holder;
-    holder.pid = pid ? static_cast<pid_t>(*pid) : 0;
-    if (holder.pid == self && self != 0) continue;
-    holder.kind = type == "LEASE" || type == "DELEG" ? HoldKind::kLease : HoldKind::kLock;
-    holder.exclusive = words[3] == "WRITE";
+  ForEachLockLine(text, [&](const LockLine& line) {
+    const bool lease = line.type == "LEASE" || line.type == "DELEG";
+    const bool lock = line.type == "FLOCK" || line.type == "POSIX" || line.type == "OFDLCK";
+    if ((!lease && !lock) || !line.Names(file)) return;
+    if (line.pid == self && self != 0) return;
     // Named once, however many of its locks the file has or the reading
     // of a changing /proc/locks repeats.
-    bool named = false;
+    const HoldKind kind = lease ? HoldKind::kLease : HoldKind::kLock;
     for (LockHolder& other : holders) {
-      if (other.pid != holder.pid || other.kind != holder.kind) continue;
-      other.exclusive = other.exclusive || holder.exclusive;
-      named = true;
+      if (other.pid != line.pid || other.kind != kind) continue;
+      other.exclusive = other.exclusive || line.exclusive;
+      return;
     }
-    if (!named) holders.push_back(holder);
-  }
+    holders.push_back(LockHolder{line.pid, kind, line.exclusive});
+  });
   return holders;
 }
 
@@ -148,23 +171,13 @@ bool IsARun(std::string_view locks, const LockHolder& holder, const struct stat&
   if (const std::string theirs = ExecutableOf(holder.pid); !own.empty() && !theirs.empty()) {
     return own == theirs;
   }
-  while (!locks.empty()) {
-    const size_t end = locks.find('\n');
-    const std::vector<std::string_view> words = Words(locks.substr(0, end));
-    locks = end == std::string_view::npos ? std::string_view() : locks.substr(end + 1);
-    if (words.size() < 6 || words[1] != "FLOCK" || words[3] != "WRITE") continue;
-    const std::optional<unsigned long long> pid = NumberOf(words[4], 10);
-    if (!pid || static_cast<pid_t>(*pid) != holder.pid || NamesFile(words[5], directory)) continue;
-    // The same file system, another file.
-    struct stat other = directory;
-    const size_t inode = words[5].rfind(':');
-    const std::optional<unsigned long long> number =
-        inode == std::string_view::npos ? std::nullopt : NumberOf(words[5].substr(inode + 1), 10);
-    if (!number) continue;
-    other.st_ino = static_cast<ino_t>(*number);
-    if (NamesFile(words[5], other)) return true;
-  }
-  return false;
+  // Its other exclusive flock, on another file of the same file system.
+  bool run = false;
+  ForEachLockLine(locks, [&](const LockLine& line) {
+    run = run || (line.type == "FLOCK" && line.exclusive && line.pid == holder.pid &&
+                  line.OnDeviceOf(directory) && !line.Names(directory));
+  });
+  return run;
 }
 
 std::vector<LockHolder> HoldersOf(std::string_view locks, const struct stat& file, HoldKind kind) {

@@ -430,9 +430,9 @@ Status PosixPlatform::EnterDirectory(std::string_view path) {
   return Status::Ok();
 }
 
-Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
+Status ReadDirectoryAt(int directory, const NameVisitor& visit) {
   const UniqueFd listing(
-      Retried([&] { return openat(directory_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+      Retried([&] { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!listing) return Failed(errno, FileOperation::kLookUp);
   // Read with getdents64 itself rather than through a directory stream, so
   // that an interrupted read is seen and made again: it read nothing and
@@ -455,6 +455,10 @@ Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
     }
   }
   return result;
+}
+
+Status PosixPlatform::ReadDirectory(const NameVisitor& visit) {
+  return ReadDirectoryAt(directory_.get(), visit);
 }
 
 Status PosixPlatform::LookUp(std::string_view name, DirectoryEntry& entry) {
