@@ -212,12 +212,6 @@ bool AnswersEverything(const Match& match) {
   return match.error == DosError::kNone && match.found == DeleteRefusal::kNone;
 }
 
-[[noreturn]] void Raise(const ServiceFailure& stop, std::string subject, std::string_view cause,
-                        std::string detail) {
-  throw FatalStop{stop.failure, stop.where, std::move(subject),
-                  std::string(cause.empty() ? stop.cause : cause), std::move(detail)};
-}
-
 }  // namespace
 
 // The row of `service` that answers `error`, else the service's row for
@@ -244,25 +238,26 @@ ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
   return ServiceFailureOf(Service::kDeleteFind, DosError::kNone);
 }
 
-void RaiseServiceFailure(Service service, const Status& status, std::string subject,
-                         std::string_view cause) {
-  Raise(ServiceFailureOf(service, status.code()), std::move(subject), cause, status.words());
-}
-
-void RaiseRunStop(Service service, const Status& status, std::string subject,
-                  std::string_view cause) {
+FatalStop ServiceStop(Service service, const Status& status, std::string subject,
+                      std::string_view cause) {
   const ServiceFailure failure = ServiceFailureOf(service, status.code());
-  throw FatalStop{failure.failure,    failure.where,
-                  std::move(subject), std::string(cause.empty() ? failure.cause : cause),
-                  status.words(),     true};
+  return FatalStop{failure.failure, failure.where, std::move(subject),
+                   std::string(cause.empty() ? failure.cause : cause), status.words()};
 }
 
-void RaiseListingFailure(const Status& status, const std::string& entry) {
-  if (entry.empty()) RaiseServiceFailure(Service::kListing, status, ".");
-  RaiseServiceFailure(Service::kListingLook, status, entry);
+FatalStop RunStop(Service service, const Status& status, std::string subject,
+                  std::string_view cause) {
+  FatalStop stop = ServiceStop(service, status, std::move(subject), cause);
+  stop.ends_run = true;
+  return stop;
 }
 
-void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {
+FatalStop ListingStop(const Status& status, const std::string& entry) {
+  if (entry.empty()) return ServiceStop(Service::kListing, status, ".");
+  return ServiceStop(Service::kListingLook, status, entry);
+}
+
+FatalStop DeleteRefusalStop(DeleteRefusal found, std::string subject, std::string detail) {
   const ServiceFailure stop = DeleteRefusalOf(found);
   // What a DOS or Windows user marks a file with keeps it on purpose. DOS
   // reports a hidden or system file as one it did not find; the words say
@@ -273,8 +268,26 @@ void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string de
     kept = "hidden or system";
     if (detail.empty()) detail = "kept: " + kept;
   }
-  throw FatalStop{stop.failure,      stop.where, std::move(subject), std::string(stop.cause),
-                  std::move(detail), false,      std::move(kept)};
+  return FatalStop{stop.failure,      stop.where, std::move(subject), std::string(stop.cause),
+                   std::move(detail), false,      std::move(kept)};
+}
+
+void RaiseServiceFailure(Service service, const Status& status, std::string subject,
+                         std::string_view cause) {
+  throw ServiceStop(service, status, std::move(subject), cause);
+}
+
+void RaiseRunStop(Service service, const Status& status, std::string subject,
+                  std::string_view cause) {
+  throw RunStop(service, status, std::move(subject), cause);
+}
+
+void RaiseListingFailure(const Status& status, const std::string& entry) {
+  throw ListingStop(status, entry);
+}
+
+void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {
+  throw DeleteRefusalStop(found, std::move(subject), std::move(detail));
 }
 
 }  // namespace tidewell

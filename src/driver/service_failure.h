@@ -53,21 +53,29 @@ ServiceFailure ServiceFailureOf(Service service, DosError error);
 /// The stop for the delete's own refusal `found`.
 ServiceFailure DeleteRefusalOf(DeleteRefusal found);
 
-/// Raises the stop for the failure `status` of `service` on `subject` (a
-/// file's name). `cause` replaces the table's words when the caller knows
-/// better; the status's words, the system's own for the error, are shown
-/// on standard error in place of the failure's message.
+/// The stop for the failure `status` of `service` on `subject` (a file's
+/// name). `cause` replaces the table's words when the caller knows better;
+/// the status's words, the system's own for the error, are shown on
+/// standard error in place of the failure's message.
+FatalStop ServiceStop(Service service, const Status& status, std::string subject,
+                      std::string_view cause = {});
+/// ServiceStop for a stop that ends the run whatever -k says
+/// (FatalStop::ends_run).
+FatalStop RunStop(Service service, const Status& status, std::string subject,
+                  std::string_view cause = {});
+/// The stop for a reading of the run's directory that failed: of the
+/// directory itself (`entry` empty), or of the look at one entry.
+FatalStop ListingStop(const Status& status, const std::string& entry);
+/// The stop for the delete's own refusal `found` of `subject`; `detail` as
+/// for ServiceStop.
+FatalStop DeleteRefusalStop(DeleteRefusal found, std::string subject, std::string detail = {});
+
+/// Each of the above, thrown.
 [[noreturn]] void RaiseServiceFailure(Service service, const Status& status, std::string subject,
                                       std::string_view cause = {});
-/// RaiseServiceFailure for a stop that ends the run whatever -k says
-/// (FatalStop::ends_run).
 [[noreturn]] void RaiseRunStop(Service service, const Status& status, std::string subject,
                                std::string_view cause = {});
-/// Raises the stop for a reading of the run's directory that failed: of the
-/// directory itself (`entry` empty), or of the look at one entry.
 [[noreturn]] void RaiseListingFailure(const Status& status, const std::string& entry);
-/// Raises the stop for the delete's own refusal `found` of `subject`;
-/// `detail` as for RaiseServiceFailure.
 [[noreturn]] void RaiseDeleteRefusal(DeleteRefusal found, std::string subject,
                                      std::string detail = {});
 

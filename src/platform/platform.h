@@ -1,8 +1,10 @@
-// The DOS services the program stands on, behind one narrow interface: the
-// clock, the command line, the console, the run's directory and the log's
-// file. posix_*.cpp and windows_*.cpp, chosen by the build, are the only
-// code that includes an operating system's headers, and say each system's
-// details; tests put a fake in their place (tests/fake_platform.h).
+// The DOS services the program stands on, each a narrow role (the clock,
+// the command line, the console, the directory's reading, the run's place,
+// the removals, the files and the signals) that Platform gathers: a layer
+// is handed only the roles it uses. posix_*.cpp and windows_*.cpp, chosen
+// by the build, are the only code that includes an operating system's
+// headers, and say each system's details; tests put a fake in their place
+// (tests/fake_platform.h).
 //
 // What both keep, and where they differ:
 // - Names and words: the system's own bytes on POSIX; code page 437 on
@@ -319,9 +321,10 @@ class ReadOnlyFile {
   virtual Status Seek(int64_t offset) = 0;
 };
 
-class Platform {
+/// The clock and the local time it is read in.
+class Clock {
  public:
-  virtual ~Platform() = default;
+  virtual ~Clock() = default;
 
   /// The clock, read anew on every call.
   virtual ClockReading Now() = 0;
@@ -331,6 +334,12 @@ class Platform {
   /// either); nullopt when the local time is the one meant. Windows keeps
   /// its zone in the system itself, and never has one.
   virtual std::optional<TimeZoneFault> TimeZoneProblem() = 0;
+};
+
+/// The words the program was started with, and how this system writes them.
+class CommandLine {
+ public:
+  virtual ~CommandLine() = default;
 
   /// The words on the command line after the program's name.
   virtual std::vector<std::string> Arguments() = 0;
@@ -339,6 +348,12 @@ class Platform {
   /// message: on POSIX in a UTF-8 locale converted from UTF-8, "?" for what
   /// code page 437 has not; elsewhere as it is.
   virtual std::string ShownWord(std::string_view word) = 0;
+};
+
+/// The screen and standard error, and the keyboard of the key wait.
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
 
   /// Writes bytes (code page 437) at the console cursor; line ends (CR LF)
   /// are part of the bytes. The platform shows them in the console's
@@ -377,15 +392,13 @@ class Platform {
   /// A short pause, then waits for one key with the type-ahead discarded and
   /// nothing echoed.
   virtual void WaitForKey() = 0;
+};
 
-  /// Makes the directory at `path` (absolute, or relative to the run's
-  /// directory) the run's directory, as if the program had been started
-  /// there: the current directory too, and every later call below works in
-  /// it. On a failure nothing changes: kFileNotFound or kPathNotFound when
-  /// there is no such directory (on POSIX a path through a file, or to a
-  /// file, is kPathNotFound; on Windows a path to a file is), kAccessDenied
-  /// when it may not be entered.
-  virtual Status EnterDirectory(std::string_view path) = 0;
+/// The run's directory as a DOS search reads it: its names, and the entry
+/// each names.
+class DirectoryReader {
+ public:
+  virtual ~DirectoryReader() = default;
 
   /// Reads the run's directory once, from its start, and hands `visit` the
   /// name of every entry in the order the system keeps them, "." and ".."
@@ -401,6 +414,22 @@ class Platform {
   /// refusal and the command line decide by the kind and mode alone, and only
   /// ClaimForRemoval, whose delete they decide, reads user.DOSATTRIB.
   virtual Status LookUp(std::string_view name, DirectoryEntry& entry) = 0;
+};
+
+/// Where the run works: its directory, entered once, and what holds the
+/// process to it.
+class RunPlace {
+ public:
+  virtual ~RunPlace() = default;
+
+  /// Makes the directory at `path` (absolute, or relative to the run's
+  /// directory) the run's directory, as if the program had been started
+  /// there: the current directory too, and every later call below works in
+  /// it. On a failure nothing changes: kFileNotFound or kPathNotFound when
+  /// there is no such directory (on POSIX a path through a file, or to a
+  /// file, is kPathNotFound; on Windows a path to a file is), kAccessDenied
+  /// when it may not be entered.
+  virtual Status EnterDirectory(std::string_view path) = 0;
   /// What ConfineToRunDirectory would find here, asked without holding the
   /// process to anything. On Linux each Landlock call is made with an
   /// argument that the kernel itself refuses (no ruleset), which tells a
@@ -421,6 +450,15 @@ class Platform {
     (void)may_change;
     return false;
   }
+};
+
+/// The removal of mail files: each held from its look to its removal, the
+/// directory held against previews meanwhile, and the holding place of what
+/// earlier runs removed.
+class Removals {
+ public:
+  virtual ~Removals() = default;
+
   /// Looks at the one entry of this name as LookUp does and holds it for
   /// its removal: `claim` removes it (RemovalClaim::Remove) or, destroyed
   /// unused, lets it go. On a failure `claim` is empty. What the claim
@@ -490,6 +528,17 @@ class Platform {
   /// Whether a run in the run's directory can tell a mail file in use, for
   /// --check to say; changes nothing, holds nothing after it.
   virtual InUseSupport InUseCheckHere() = 0;
+  /// What a run would find of its holding place (kHoldingPlaceName), looked
+  /// at without making it and without a lock.
+  virtual HoldingPlaceLook HoldingPlaceHere() { return {}; }
+};
+
+/// The files a run opens in its directory (the log and its rotated logs),
+/// and who may write them.
+class Files {
+ public:
+  virtual ~Files() = default;
+
   /// The name of the account this runs as ("brix"), or "uid 1001" where it
   /// has none.
   virtual std::string AccountName() = 0;
@@ -499,12 +548,6 @@ class Platform {
   /// POSIX faccessat with AT_EACCESS; on Windows an open that asks for the
   /// right to write and writes nothing, shared with every program).
   virtual WriteAccess WriteAccessOf(std::string_view name) = 0;
-  /// What a run would find of its holding place (kHoldingPlaceName), looked
-  /// at without making it and without a lock.
-  virtual HoldingPlaceLook HoldingPlaceHere() { return {}; }
-  /// Holds the signals that would end the run until the returned hold is
-  /// destroyed (SignalHold); nullptr where nothing needs holding.
-  virtual std::unique_ptr<SignalHold> HoldSignals() { return nullptr; }
 
   /// Opens a file of the run's directory for reading and appending, for this
   /// run alone, creating it when `create` is set and it is missing; never
@@ -549,6 +592,30 @@ class Platform {
   /// is refused as kAccessDenied; a read-only file is read like any other.
   /// kFileNotFound when there is none.
   virtual Status OpenForReading(std::string_view name, std::unique_ptr<ReadOnlyFile>& file) = 0;
+};
+
+/// The signals that would end the run.
+class Signals {
+ public:
+  virtual ~Signals() = default;
+
+  /// Holds the signals that would end the run until the returned hold is
+  /// destroyed (SignalHold); nullptr where nothing needs holding.
+  virtual std::unique_ptr<SignalHold> HoldSignals() { return nullptr; }
+};
+
+/// Every role of the system in one object, as main makes it and tests fake
+/// it. The layers below the run are handed only the roles they use.
+class Platform : public Clock,
+                 public CommandLine,
+                 public ConsoleDevice,
+                 public DirectoryReader,
+                 public RunPlace,
+                 public Removals,
+                 public Files,
+                 public Signals {
+ public:
+  ~Platform() override = default;
 };
 
 }  // namespace tidewell

@@ -5,6 +5,7 @@
 #define TIDEWELL_TEXT_FATAL_STOP_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,10 @@ struct FatalStop {
   // word on standard error.
   std::string kept = {};
 };
+
+/// What a step that can stop the run came to: nothing, or the stop it ends
+/// the run with, handed back up to where the run meets its entry point.
+using Stop = std::optional<FatalStop>;
 
 [[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where, std::string subject = {},
                                         std::string cause = {}) {
