@@ -1,5 +1,5 @@
-#include "platform/posix/posix_errno.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_errno.h"
 #include "platform/system_platform.h"
 
 #include <fcntl.h>
