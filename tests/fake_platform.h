@@ -165,6 +165,11 @@ class FakePlatform : public Platform {
   // What InUseCheckHere tells.
   InUseSupport in_use_here{true, InUseCheck::kChecked, "leases, as the fake says"};
   InUseSupport InUseCheckHere() override { return in_use_here; }
+  // What UncheckedRemovalWords tells: the POSIX words.
+  std::string unchecked_removal_words =
+      "the run neither owns them nor has CAP_LEASE, so it may not take the lease that tells "
+      "whether another program has a file open; run it as the files' owner";
+  std::string UncheckedRemovalWords() override { return unchecked_removal_words; }
   // What AccountName tells.
   std::string account = "brix";
   std::string AccountName() override { return account; }

@@ -209,7 +209,7 @@ FAULTS = [
       "taken == length && !(length == 3 && point < 0x800);", "taken == length;"),
 
     # The POSIX platform.
-    F("posix: claim's open follows a link", "platform/posix/posix_platform.cpp",
+    F("posix: claim's open follows a link", "platform/posix/posix_removal_claim.cpp",
       "openat(directory_.get(), path.c_str(),\n                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);",
       "openat(directory_.get(), path.c_str(),\n                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);"),
     F("posix: -C into a search-only directory refused", "platform/posix/posix_platform.cpp",
@@ -220,7 +220,7 @@ FAULTS = [
     F("posix: stderr not reopened", "platform/posix/posix_platform.cpp",
       "for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {",
       "for (int fd = STDIN_FILENO; fd < STDERR_FILENO; ++fd) {"),
-    F("posix: replaced file not looked at again", "platform/posix/posix_platform.cpp",
+    F("posix: replaced file not looked at again", "platform/posix/posix_removal_claim.cpp",
       "st.st_dev != named->st_dev || st.st_ino != named->st_ino", "st.st_dev != named->st_dev"),
     F("posix: a directory read failure taken for its end", "platform/posix/posix_platform.cpp",
       "if (errno != ENOENT) result = Failed(errno, FileOperation::kLookUp);", ""),

@@ -17,6 +17,7 @@ enum Attribute : uint8_t {
   kAttributeReadOnly = 0x01,
   kAttributeHidden = 0x02,
   kAttributeSystem = 0x04,
+  kAttributeVolumeLabel = 0x08,
   kAttributeDirectory = 0x10,
   kAttributeArchive = 0x20,
 };

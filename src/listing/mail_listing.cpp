@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos/dos_attrib.h"
 #include "text/clock_text.h"
 #include "text/number_text.h"
 
@@ -10,7 +11,9 @@ namespace {
 
 // The attribute mask of the listing's search: hidden, system, volume label,
 // directory and archive. A matching subdirectory is listed like a file.
-constexpr uint16_t kListingAttributes = 0x3E;
+constexpr uint16_t kListingAttributes = kAttributeHidden | kAttributeSystem |
+                                        kAttributeVolumeLabel | kAttributeDirectory |
+                                        kAttributeArchive;
 
 // Writes the date text at `out` and returns its length: 8 or 10.
 size_t PutDateText(char* out, uint16_t date_word) {
@@ -99,14 +102,13 @@ ListingEntry BuildListingEntry(const FoundEntry& found) {
   return entry;
 }
 
-ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
-                             std::string_view mask, NameReading* reading) {
+ListingOutcome ListMailFiles(DirectoryReader& directory, ListingTable& MailListing,
+                             int32_t& FoundCount, std::string_view mask, NameReading* reading) {
   FoundCount = 0;
   ListingOutcome outcome;
-  FindRecord record;
   SearchState search;
-  FindFirst(platform, search, {.mask = mask, .attributes = kListingAttributes, .reading = reading},
-            record);
+  FindEvery(directory, search,
+            {.mask = mask, .attributes = kListingAttributes, .reading = reading});
   // DOS would report no files here, and a nightly run would say nothing
   // for ever: a directory that cannot be read is a failure.
   if (!search.failure.ok()) {

@@ -124,8 +124,9 @@ struct ListingOutcome {
 /// the outcome's failure, which the run stops for; nothing is listed then.
 /// `reading`, when given, is the run's one reading of the directory, made
 /// here or earlier.
-ListingOutcome ListMailFiles(Platform& platform, ListingTable& MailListing, int32_t& FoundCount,
-                             std::string_view mask, NameReading* reading = nullptr);
+ListingOutcome ListMailFiles(DirectoryReader& directory, ListingTable& MailListing,
+                             int32_t& FoundCount, std::string_view mask,
+                             NameReading* reading = nullptr);
 
 }  // namespace tidewell
 

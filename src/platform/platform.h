@@ -528,6 +528,12 @@ class Removals {
   /// Whether a run in the run's directory can tell a mail file in use, for
   /// --check to say; changes nothing, holds nothing after it.
   virtual InUseSupport InUseCheckHere() = 0;
+  /// Why a run removed mail files without the in-use check (a claim's
+  /// InUseCheck::kNotPermitted), in this system's words: the clause that
+  /// follows "N mail files were removed without the in-use check: ". On
+  /// POSIX "the run neither owns them nor has CAP_LEASE, ...; run it as the
+  /// files' owner".
+  virtual std::string UncheckedRemovalWords() = 0;
   /// What a run would find of its holding place (kHoldingPlaceName), looked
   /// at without making it and without a lock.
   virtual HoldingPlaceLook HoldingPlaceHere() { return {}; }

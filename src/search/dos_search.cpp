@@ -9,11 +9,6 @@
 namespace tidewell {
 namespace {
 
-void PutWord(FindRecord& record, size_t offset, uint16_t word) {
-  record.bytes[offset] = static_cast<uint8_t>(word & 0xFF);
-  record.bytes[offset + 1] = static_cast<uint8_t>(word >> 8);
-}
-
 LocalDateTime Clamped(const LocalDateTime& when) {
   if (when.year < 1980) return LocalDateTime{1980, 1, 1, 0, 0, 0};
   if (when.year > 2107) return LocalDateTime{2107, 12, 31, 23, 59, 58};
@@ -52,19 +47,6 @@ uint16_t DosDateWord(const LocalDateTime& when) {
   return static_cast<uint16_t>(((t.year - 1980) << 9) | (t.month << 5) | t.day);
 }
 
-void FillFindRecord(const DirectoryEntry& entry, FindRecord& record) {
-  record.bytes[FindRecord::kAttributeOffset] = DosAttribute(entry);
-  PutWord(record, FindRecord::kTimeOffset, DosTimeWord(entry.modified));
-  PutWord(record, FindRecord::kDateOffset, DosDateWord(entry.modified));
-  const uint32_t size = entry.kind == EntryKind::kDirectory ? 0 : static_cast<uint32_t>(entry.size);
-  PutWord(record, FindRecord::kSizeOffset, static_cast<uint16_t>(size));
-  PutWord(record, FindRecord::kSizeOffset + 2, static_cast<uint16_t>(size >> 16));
-  // Short names are at most 12 characters, so the zero byte always fits.
-  const size_t length = std::min(entry.name.size(), FindRecord::kNameLength - 1);
-  std::copy_n(entry.name.begin(), length, record.bytes.begin() + FindRecord::kNameOffset);
-  record.bytes[FindRecord::kNameOffset + length] = 0;
-}
-
 FoundEntry::FoundEntry(std::string_view name) {
   const size_t dot = name.find('.');
   const std::string_view base = name.substr(0, std::min(dot, kBaseColumns));
@@ -97,7 +79,7 @@ std::string FoundEntry::name() const {
 }
 
 void FoundEntry::SetFields(const DirectoryEntry& entry) {
-  // The fields as FillFindRecord lays them out, written in place: every
+  // The fields as the record lays them out, written in place: every
   // match of the listing comes here.
   const uint16_t time_word = DosTimeWord(entry.modified);
   const uint16_t date_word = DosDateWord(entry.modified);
@@ -131,13 +113,13 @@ FoundEntry FoundEntry::OfRecord(const FindRecord& record) {
   return entry;
 }
 
-void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& reading,
+void ReadMatchingNames(DirectoryReader& directory, std::string_view mask, NameReading& reading,
                        const NameVisitor& also) {
   reading = NameReading{};
   reading.done = true;
   const DosMask compiled = MakeDosMask(mask);
   FoundTable& kept = reading.names;
-  const Status status = platform.ReadDirectory([&](std::string_view name) {
+  const Status status = directory.ReadDirectory([&](std::string_view name) {
     if (also) also(name);
     if (!MatchesDosMask(compiled, name) || !IsDosShortName(name)) return;
     kept.Append(FoundEntry(name));
@@ -165,12 +147,11 @@ uint16_t FailSearch(SearchState& search, const Status& failure, std::string_view
 
 }  // namespace
 
-uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest& request,
-                   FindRecord& record) {
+uint16_t FindEvery(DirectoryReader& directory, SearchState& search, const SearchRequest& request) {
   search = SearchState{};
   NameReading own;
   NameReading& names = request.reading != nullptr ? *request.reading : own;
-  if (!names.done) ReadMatchingNames(platform, request.mask, names);
+  if (!names.done) ReadMatchingNames(directory, request.mask, names);
   if (!names.status.ok()) return FailSearch(search, names.status, {});
 
   // Read-only and archive entries are always found; hidden, system and
@@ -186,7 +167,7 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   for (size_t i = 0; i < found.size(); ++i) {
     const std::string_view shown(name, found[i].PutName(name));
     DirectoryEntry entry;
-    const Status status = platform.LookUp(shown, entry);
+    const Status status = directory.LookUp(shown, entry);
     // Gone since the reading: not there to be found.
     if (IsNotThere(status.code())) continue;
     if (!status.ok()) return FailSearch(search, status, shown);
@@ -196,6 +177,12 @@ uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest&
   }
   found.Truncate(kept);
   if (found.empty()) return static_cast<uint16_t>(DosError::kFileNotFound);
+  return 0;
+}
+
+uint16_t FindFirst(DirectoryReader& directory, SearchState& search, const SearchRequest& request,
+                   FindRecord& record) {
+  if (const uint16_t ax = FindEvery(directory, search, request); ax != 0) return ax;
   return FindNext(search, record);
 }
 
@@ -206,8 +193,6 @@ uint16_t FindNext(SearchState& search, FindRecord& record) {
   search.found[search.next++].FillRecord(record);
   return 0;
 }
-
-size_t FoundTotal(const SearchState& search) { return search.found.size(); }
 
 FoundTable TakeFound(SearchState& search) {
   search.next = 0;

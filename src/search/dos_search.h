@@ -117,7 +117,7 @@ struct NameReading {
 
 /// Reads the directory once and keeps every DOS short name that matches
 /// `mask`, 20 bytes each. Every name is also handed to `also`, when set.
-void ReadMatchingNames(Platform& platform, std::string_view mask, NameReading& reading,
+void ReadMatchingNames(DirectoryReader& directory, std::string_view mask, NameReading& reading,
                        const NameVisitor& also = {});
 
 struct SearchState {
@@ -137,11 +137,6 @@ uint8_t DosAttribute(const DirectoryEntry& entry);
 uint16_t DosTimeWord(const LocalDateTime& when);
 uint16_t DosDateWord(const LocalDateTime& when);
 
-/// Fills the record from one entry: attribute, words, low 32 bits of the
-/// size (0 for a directory), and the name with its zero byte. Bytes behind
-/// the zero byte keep what they held.
-void FillFindRecord(const DirectoryEntry& entry, FindRecord& record);
-
 /// What find first looks for: the names that match `mask`, of the entries
 /// whose attributes `attributes` lets through, in byte order. `reading`,
 /// when given, is the directory's reading for the same mask: used (and its
@@ -152,22 +147,24 @@ struct SearchRequest {
   NameReading* reading = nullptr;
 };
 
-/// The AX value of the call: 0 on success, else 2 (nothing matched), 3 (the
-/// directory cannot be read, with the platform's error in the search state)
-/// or 18 (no more files).
+/// Finds every entry of the request, for a caller that takes them whole
+/// (TakeFound) rather than a record at a time: the AX value of find first,
+/// 0 when something was found, else 2 (nothing matched) or 3 (the
+/// directory cannot be read, with the platform's error in the search
+/// state).
 /// Every matching name is looked at; one that is gone by then is not found, one
 /// that cannot be looked at is the search's failure. The entries are looked at
-/// with Platform::LookUp, whose attributes on POSIX are the mode's alone
+/// with DirectoryReader::LookUp, whose attributes on POSIX are the mode's alone
 /// (user.DOSATTRIB is read by the delete's claim): a mask that lets hidden and
 /// system entries through, as the listing's does, finds the same entries
 /// whatever is kept beside the mode, and the record's attribute holds what the
 /// mode and the kind of entry say.
-uint16_t FindFirst(Platform& platform, SearchState& search, const SearchRequest& request,
+uint16_t FindEvery(DirectoryReader& directory, SearchState& search, const SearchRequest& request);
+/// FindEvery, and the first entry found in the record. The AX value of the
+/// call: 0 on success, else 2, 3 (as FindEvery's) or 18 (no more files).
+uint16_t FindFirst(DirectoryReader& directory, SearchState& search, const SearchRequest& request,
                    FindRecord& record);
 uint16_t FindNext(SearchState& search, FindRecord& record);
-
-/// How many entries the search found.
-size_t FoundTotal(const SearchState& search);
 
 /// The entries the search found, in its order, for a caller that keeps
 /// them whole instead of a record at a time: find next finds no more.

@@ -110,12 +110,7 @@ struct HeldRun {
   // The run's result, strace's own remarks taken off its standard error.
   RunResult& Finish() {
     thread.join();
-    std::string kept;
-    std::istringstream lines(result.err);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("strace: ", 0) != 0) kept += line + "\n";
-    }
-    result.err = kept;
+    result.err = WithoutStraceRemarks(result.err);
     return result;
   }
 };
@@ -617,9 +612,8 @@ TEST(BesideOthers, ALogNameSwappedForAHardLinkIsNeverWritten) {
       EXPECT_TRUE(run.status == 0 || run.status == 1) << what << ": " << run.status;
       if (run.status == 1) ++refused;
       // Every word on standard error is of the log.
-      std::istringstream lines(run.err);
+      std::istringstream lines(WithoutStraceRemarks(run.err));
       for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("strace: ", 0) == 0) continue;
         EXPECT_EQ(line.rfind("tidewell: TideWell.Log: ", 0), 0u) << what << ": " << line;
       }
     }
@@ -671,11 +665,7 @@ TEST(BesideOthers, ALogMovedAwayOnceOpenIsNeverWritten) {
     EXPECT_NE(pid, 0) << c.what;
     c.act(log, outside.At("away"));
     run.join();
-    std::string err;
-    std::istringstream lines(result.err);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("strace: ", 0) != 0) err += line + "\n";
-    }
+    const std::string err = WithoutStraceRemarks(result.err);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_EQ(result.out,
               kBanner + "\r\nPath/File access error in module TIDEWELL at address 2B10:0150\r\n")

@@ -204,7 +204,6 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   static const char* const kCalls[] = {"newfstatat", "openat",   "fcntl", "getdents64", "fgetxattr",
                                        "lgetxattr",  "unlinkat", "flock", "renameat2",  "mkdirat"};
-  const std::string kStart = "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)";
   for (const char* call : kCalls) {
     ScratchDir dir;
     ScratchDir elsewhere;
@@ -226,20 +225,8 @@ TEST(Faults, EveryInterruptedCallIsMadeAgain) {
     ScratchDir::RunOptions traced = UnderStrace(trace, {"-e", std::string("trace=openat,") + call});
     traced.arguments = {"-n"};
     ASSERT_EQ(dir.Run(traced).status, 0) << call;
-    std::istringstream lines(ReadWholeFile(trace));
-    int before = 0;
-    bool started = false;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(kStart) != std::string::npos) {
-        started = true;
-        break;
-      }
-      if (line.find(std::string(" ") + call + "(") != std::string::npos ||
-          line.rfind(std::string(call) + "(", 0) == 0) {
-        ++before;
-      }
-    }
-    ASSERT_TRUE(started) << call << ": the run's start is not in the trace";
+    const int before = CallsBeforeTheRunsStart(ReadWholeFile(trace), call);
+    ASSERT_GE(before, 0) << call << ": the run's start is not in the trace";
     const int first = before + 1;
 
     const RunResult run = dir.Run(

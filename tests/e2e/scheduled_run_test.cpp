@@ -226,10 +226,8 @@ TEST(Scheduled, AnInterruptedCloseIsNoFailure) {
   traced.arguments = {"-n"};
   ASSERT_EQ(dir.Run(traced).status, 0);
   const std::string trace = out.Read("trace");
-  const size_t start = trace.find("openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)");
-  ASSERT_NE(start, std::string::npos) << trace;
-  int before = 0;
-  for (size_t at = 0; (at = trace.find("close(", at)) < start; ++at) ++before;
+  const int before = CallsBeforeTheRunsStart(trace, "close");
+  ASSERT_GE(before, 0) << trace;
   const RunResult run = dir.Run(UnderStrace(
       "/dev/null", {"-e", "trace=close", "-e",
                     "inject=close:error=EINTR:when=" + std::to_string(before + 1) + "+"}));

@@ -114,6 +114,16 @@ class ScratchDir {
 ScratchDir::RunOptions UnderStrace(const std::string& trace,
                                    const std::vector<std::string>& words = {});
 
+/// A run's standard error under strace, strace's own remarks ("strace: "
+/// lines) taken off: the run's words, byte for byte.
+std::string WithoutStraceRemarks(const std::string& err);
+
+/// How many calls of `call` come before the program's own first one in the
+/// strace output `trace` (made with -e trace=openat,CALL): the loader's,
+/// which end where the run opens its directory. -1 when the trace does not
+/// show that open.
+int CallsBeforeTheRunsStart(const std::string& trace, const std::string& call);
+
 /// Waits for a started run, reading the rest of its output.
 RunResult Finish(ScratchDir::Started started, std::string out_so_far = "");
 

@@ -68,4 +68,30 @@ ScratchDir::RunOptions UnderStrace(const std::string& trace,
   return options;
 }
 
+int CallsBeforeTheRunsStart(const std::string& trace, const std::string& call) {
+  static const std::string kStart = "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)";
+  std::istringstream lines(trace);
+  int before = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(kStart) != std::string::npos) return before;
+    if (line.find(" " + call + "(") != std::string::npos || line.rfind(call + "(", 0) == 0) {
+      ++before;
+    }
+  }
+  return -1;
+}
+
+std::string WithoutStraceRemarks(const std::string& err) {
+  std::string kept;
+  size_t start = 0;
+  while (start < err.size()) {
+    const size_t end = err.find('\n', start);
+    const std::string line = err.substr(start, end == std::string::npos ? end : end - start + 1);
+    if (line.rfind("strace: ", 0) != 0) kept += line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return kept;
+}
+
 }  // namespace tidewell::testing

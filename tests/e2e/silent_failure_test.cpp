@@ -23,20 +23,6 @@ namespace {
 const std::string& kBanner = expected::kBanner;
 constexpr const char* kUncheckedLine = expected::kUncheckedLine;
 
-// strace's own remarks on its standard error are not the run's.
-std::string RunsOwnErrors(const std::string& err) {
-  std::string kept;
-  size_t start = 0;
-  while (start < err.size()) {
-    const size_t end = err.find('\n', start);
-    const std::string line = err.substr(start, end == std::string::npos ? end : end - start + 1);
-    if (line.rfind("strace: ", 0) != 0) kept += line;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return kept;
-}
-
 TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
   if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
   static const struct {
@@ -186,7 +172,7 @@ TEST(SilenceMeansSuccess, FailuresInjectedIntoTheSystemCallsEndInAReport) {
             << c.what;
       }
     }
-    EXPECT_EQ(RunsOwnErrors(run.err), c.err) << c.what;
+    EXPECT_EQ(WithoutStraceRemarks(run.err), c.err) << c.what;
   }
 }
 
@@ -210,7 +196,7 @@ TEST(SilenceMeansSuccess, AFileRemovedWithoutItsLineIsNamed) {
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_FALSE(dir.Exists("MAIL1.DAT")) << c.error;
     EXPECT_EQ(MaskClock(dir.Read("TideWell.Log")), BlockStart("30 (default)")) << c.error;
-    EXPECT_EQ(RunsOwnErrors(run.err),
+    EXPECT_EQ(WithoutStraceRemarks(run.err),
               std::string("tidewell: MAIL1.DAT: removed, but its line could not be written to "
                           "the log\n") +
                   "tidewell: TideWell.Log: disk full, line not written (" + c.words + ")\n")

@@ -11,8 +11,10 @@ FindRecord RecordFor(const std::string& name, LocalDateTime when, int64_t size) 
   entry.name = name;
   entry.modified = when;
   entry.size = size;
+  FoundEntry found(name);
+  found.SetFields(entry);
   FindRecord record;
-  FillFindRecord(entry, record);
+  found.FillRecord(record);
   return record;
 }
 

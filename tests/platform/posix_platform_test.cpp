@@ -1,5 +1,5 @@
-#include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_errno.h"
 #include "platform/system_platform.h"
 
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/scratch_dir.h"
+#include "expected_texts.h"
 
 namespace tidewell {
 namespace {
@@ -352,6 +353,12 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileMakesTheFileInUse) {
   ASSERT_GE(opener, 0);
   if (opener == 0) {
     close(told[0]);
+    // The claim's descriptor, inherited, would hold the lease for this
+    // process too, and its open would wait for the lease itself until the
+    // kernel's lease-break-time forced it: only the pipe is kept.
+    const unsigned kept = static_cast<unsigned>(told[1]);
+    if (kept > 3) close_range(3, kept - 1, 0);
+    close_range(kept + 1, ~0U, 0);
     const int fd = open("MAIL9.DAT", O_RDWR);
     struct stat st {};
     // The file it got still has its name.
@@ -381,6 +388,15 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileMakesTheFileInUse) {
   int status = 0;
   EXPECT_EQ(waitpid(opener, &status, 0), opener);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The note of files removed unchecked names the lease's rule in this
+// system's words.
+TEST(PosixPlatform, TheUncheckedRemovalsAreToldInTheLeasesWords) {
+  const auto owned = MakeSystemPlatform(0, nullptr);
+  EXPECT_EQ("tidewell: 1 mail file was removed without the in-use check: " +
+                owned->UncheckedRemovalWords() + "\n",
+            expected::kUncheckedLine);
 }
 
 TEST_F(PosixPlatformTest, TheRunKeepsToTheDirectoryItStartedIn) {

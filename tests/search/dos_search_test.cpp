@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_platform.h"
 #include "search/dos_search.h"
 
@@ -110,17 +112,20 @@ TEST(FindFirst, NothingFoundAndUnreadableDirectory) {
   EXPECT_EQ(FindNext(search, record), 18);
 }
 
-TEST(FillFindRecord, SizeIsTheLowThirtyTwoBitsAndZeroForADirectory) {
+TEST(FoundEntry, SizeIsTheLowThirtyTwoBitsAndZeroForADirectory) {
   DirectoryEntry entry;
   entry.name = "MAIL.DAT";
   entry.size = 0x1'8000'0001LL;
+  FoundEntry found(entry.name);
+  found.SetFields(entry);
   FindRecord record;
-  FillFindRecord(entry, record);
+  found.FillRecord(record);
   EXPECT_EQ(record.bytes[26], 0x01);
   EXPECT_EQ(record.bytes[29], 0x80);
   EXPECT_EQ(RecordName(record), "MAIL.DAT");
   entry.kind = EntryKind::kDirectory;
-  FillFindRecord(entry, record);
+  found.SetFields(entry);
+  found.FillRecord(record);
   EXPECT_EQ(record.bytes[26] | record.bytes[27] | record.bytes[28] | record.bytes[29], 0);
 }
 
@@ -193,7 +198,7 @@ TEST(FindFirst, AKeptNameThatCannotBeLookedAtIsAFailure) {
     FindRecord record;
     EXPECT_EQ(FindFirst(platform, search, {.mask = "MAIL*.DAT", .attributes = 0x3E}, record), c.ax)
         << static_cast<int>(c.error);
-    EXPECT_EQ(FoundTotal(search), c.found) << static_cast<int>(c.error);
+    EXPECT_EQ(search.found.size(), c.found) << static_cast<int>(c.error);
     EXPECT_EQ(search.failed_entry, c.ax == 0 ? "" : "MAIL1.DAT") << static_cast<int>(c.error);
   }
 }
@@ -231,6 +236,26 @@ TEST(FoundEntry, SortsAsItsNameAndGivesItBack) {
     EXPECT_EQ(first.name(), pair[0]);
     EXPECT_EQ(second.name(), pair[1]);
   }
+}
+
+void PutWord(FindRecord& record, size_t offset, uint16_t word) {
+  record.bytes[offset] = static_cast<uint8_t>(word & 0xFF);
+  record.bytes[offset + 1] = static_cast<uint8_t>(word >> 8);
+}
+
+// The record laid out field by field from the entry, apart from the
+// packing of FoundEntry: what a found entry must come back to.
+void FillFindRecord(const DirectoryEntry& entry, FindRecord& record) {
+  record.bytes[FindRecord::kAttributeOffset] = DosAttribute(entry);
+  PutWord(record, FindRecord::kTimeOffset, DosTimeWord(entry.modified));
+  PutWord(record, FindRecord::kDateOffset, DosDateWord(entry.modified));
+  const uint32_t size = entry.kind == EntryKind::kDirectory ? 0 : static_cast<uint32_t>(entry.size);
+  PutWord(record, FindRecord::kSizeOffset, static_cast<uint16_t>(size));
+  PutWord(record, FindRecord::kSizeOffset + 2, static_cast<uint16_t>(size >> 16));
+  // Short names are at most 12 characters, so the zero byte always fits.
+  const size_t length = std::min(entry.name.size(), FindRecord::kNameLength - 1);
+  std::copy_n(entry.name.begin(), length, record.bytes.begin() + FindRecord::kNameOffset);
+  record.bytes[FindRecord::kNameOffset + length] = 0;
 }
 
 // What find next writes comes back whole from the compact entry.
