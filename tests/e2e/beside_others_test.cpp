@@ -197,26 +197,9 @@ TEST(BesideOthers, AnOpenThatMeetsTheRemovalIsNeverSilent) {
     EXPECT_NE(pid, 0) << c.what;
     // The opener: opens, appends, and says whether the file it got has its
     // name.
-    int told[2];
-    ASSERT_EQ(pipe(told), 0);
-    const pid_t opener = fork();
-    ASSERT_GE(opener, 0);
-    if (opener == 0) {
-      close(told[0]);
-      const int fd = open(dir.At("MAIL1.DAT").c_str(), O_WRONLY | O_APPEND);
-      struct stat st {};
-      const bool named =
-          fd >= 0 && write(fd, "x", 1) == 1 && fstat(fd, &st) == 0 && st.st_nlink == 1;
-      const char answer = named ? 'y' : 'n';
-      _exit(write(told[1], &answer, 1) == 1 ? 0 : 1);
-    }
-    close(told[1]);
+    NamedOpener opener(dir.At("MAIL1.DAT"), true);
     const RunResult& result = run.Finish();
-    char answer = 0;
-    EXPECT_EQ(read(told[0], &answer, 1), 1) << c.what;
-    close(told[0]);
-    waitpid(opener, nullptr, 0);
-    EXPECT_EQ(answer, c.kept ? 'y' : 'n') << c.what;
+    EXPECT_EQ(opener.GotTheNamedFile(), c.kept) << c.what;
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_EQ(result.out, c.out) << c.what;
     EXPECT_EQ(result.err, c.err) << c.what;

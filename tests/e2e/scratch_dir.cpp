@@ -226,6 +226,45 @@ int ExitStatus(pid_t child) {
 
 }  // namespace
 
+NamedOpener::NamedOpener(const std::string& path, bool append) {
+  int told[2];
+  if (pipe(told) != 0) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    close(told[0]);
+    const unsigned kept = static_cast<unsigned>(told[1]);
+    if (kept > 3) close_range(3, kept - 1, 0);
+    close_range(kept + 1, ~0U, 0);
+    const int fd = open(path.c_str(), append ? O_WRONLY | O_APPEND : O_RDWR);
+    struct stat st {};
+    const bool named =
+        fd >= 0 && (!append || write(fd, "x", 1) == 1) && fstat(fd, &st) == 0 && st.st_nlink == 1;
+    const char answer = named ? 'y' : 'n';
+    _exit(write(told[1], &answer, 1) == 1 ? 0 : 1);
+  }
+  close(told[1]);
+  answer_ = told[0];
+}
+
+NamedOpener::~NamedOpener() {
+  (void)EndedCleanly();
+  if (answer_ >= 0) close(answer_);
+}
+
+bool NamedOpener::GotTheNamedFile() {
+  char answer = 0;
+  return answer_ >= 0 && read(answer_, &answer, 1) == 1 && answer == 'y';
+}
+
+bool NamedOpener::EndedCleanly() {
+  if (pid_ > 0) {
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+  }
+  return WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
+
 RunResult ScratchDir::Run(const RunOptions& options) const {
   // Pipes rather than files, so that a file-size limit set for the run
   // holds for its log alone.

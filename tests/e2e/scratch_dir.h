@@ -35,6 +35,31 @@ inline constexpr unsigned kNobody = 65534;
 inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
                                                    "--clear-groups"};
 
+/// Another program that opens a file beside the run or the claim a test
+/// holds: a child process that opens `path` for writing (appending a byte
+/// with `append`, else for reading and writing, writing nothing) and tells
+/// whether the file it got still has its one name, or was removed from
+/// under it. It keeps none of the test's descriptors but its pipe: one
+/// inherited with a lease on it would hold the lease for the child too, and
+/// its open would wait for its own lease.
+class NamedOpener {
+ public:
+  NamedOpener(const std::string& path, bool append);
+  ~NamedOpener();
+  NamedOpener(const NamedOpener&) = delete;
+  NamedOpener& operator=(const NamedOpener&) = delete;
+  /// Waits for the child's answer: true when the file it opened (and, with
+  /// `append`, wrote) has its name. False too when it could not open it.
+  bool GotTheNamedFile();
+  /// Waits for the child to end; true when it ended with status 0.
+  bool EndedCleanly();
+
+ private:
+  pid_t pid_ = -1;
+  int answer_ = -1;
+  int status_ = -1;
+};
+
 struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error

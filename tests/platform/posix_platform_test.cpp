@@ -25,6 +25,7 @@
 namespace tidewell {
 namespace {
 
+using testing::NamedOpener;
 using testing::ScratchDir;
 
 // The platform takes the current directory at start, so each test makes a
@@ -347,25 +348,7 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileMakesTheFileInUse) {
   std::unique_ptr<RemovalClaim> claim;
   ASSERT_EQ(owned->ClaimForRemoval("MAIL9.DAT", entry, claim).code(), DosError::kNone);
   ASSERT_FALSE(claim->InUse());
-  int told[2];
-  ASSERT_EQ(pipe(told), 0);
-  const pid_t opener = fork();
-  ASSERT_GE(opener, 0);
-  if (opener == 0) {
-    close(told[0]);
-    // The claim's descriptor, inherited, would hold the lease for this
-    // process too, and its open would wait for the lease itself until the
-    // kernel's lease-break-time forced it: only the pipe is kept.
-    const unsigned kept = static_cast<unsigned>(told[1]);
-    if (kept > 3) close_range(3, kept - 1, 0);
-    close_range(kept + 1, ~0U, 0);
-    const int fd = open("MAIL9.DAT", O_RDWR);
-    struct stat st {};
-    // The file it got still has its name.
-    const char result = fd >= 0 && fstat(fd, &st) == 0 && st.st_nlink == 1 ? 'y' : 'n';
-    _exit(write(told[1], &result, 1) == 1 ? 0 : 1);
-  }
-  close(told[1]);
+  NamedOpener opener(dir_.At("MAIL9.DAT"), false);
   bool breaking = false;
   for (int i = 0; i < 2000 && !breaking; ++i) {
     std::ifstream locks("/proc/locks");
@@ -381,13 +364,9 @@ TEST_F(PosixPlatformTest, AnOpenMeanwhileMakesTheFileInUse) {
   EXPECT_EQ(claim->Remove().code(), DosError::kSharingViolation);
   EXPECT_FALSE(claim->OpenedDuringRemoval());
   EXPECT_TRUE(dir_.Exists("MAIL9.DAT"));
-  char result = 0;
-  EXPECT_EQ(read(told[0], &result, 1), 1);
-  EXPECT_EQ(result, 'y');
-  close(told[0]);
-  int status = 0;
-  EXPECT_EQ(waitpid(opener, &status, 0), opener);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The file it got still has its name.
+  EXPECT_TRUE(opener.GotTheNamedFile());
+  EXPECT_TRUE(opener.EndedCleanly());
 }
 
 // The note of files removed unchecked names the lease's rule in this
