@@ -28,7 +28,7 @@ enum Failure : int {
   kPathNotFound = 76,
 };
 
-/// Where a failure was raised: printed as "SSSS:OOOO" in the report. Each
+/// Where a failure stopped the run: printed as "SSSS:OOOO" in the report. Each
 /// failing operation has its own fixed value, the same in every build, so a
 /// user's report names the place. The text's own places are here; those of
 /// the run's file services stand in their table (driver/service_failure.cpp).
