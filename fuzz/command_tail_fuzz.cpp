@@ -12,20 +12,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tidewell;
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
-  double value = 0;
-  try {
-    value = ReadNumber(NormalizeCommandTail(raw));
-  } catch (const FatalStop& stop) {
-    if (stop.failure != kOverflow && stop.failure != kTypeMismatch) std::abort();
+  const TailNumber number = ReadNumber(NormalizeCommandTail(raw));
+  if (number.stop) {
+    if (number.stop->failure != kOverflow && number.stop->failure != kTypeMismatch) std::abort();
     return 0;
   }
+  const double value = number.value;
   if (!std::isfinite(value)) std::abort();
   if (value > 0) {
-    try {
-      const int32_t days = RoundToWhole(value);
-      if (days < 0 || std::fabs(days - value) > 0.5) std::abort();
-    } catch (const FatalStop& stop) {
-      if (stop.failure != kOverflow || value < 2147483647.5) std::abort();
+    const WholeNumber whole = RoundToWhole(value);
+    if (whole.stop) {
+      if (whole.stop->failure != kOverflow || value < 2147483647.5) std::abort();
+    } else if (whole.value < 0 || std::fabs(whole.value - value) > 0.5) {
+      std::abort();
     }
   }
   return 0;

@@ -1,16 +1,15 @@
-// What the fatal stop does once a failure has been caught at the run's entry
-// point: the report line, the closing of the log, and the key prompt when a
-// person is at the console.
+// What the fatal stop does once a run's step has handed its stop up to the
+// run's entry point: the report line, the closing of the log, and the key
+// prompt when a person is at the console. The words of a stop are in
+// text/fatal_stop.h, its line on standard error in text/console.h.
 #ifndef TIDEWELL_DRIVER_FATAL_REPORT_H_
 #define TIDEWELL_DRIVER_FATAL_REPORT_H_
 
 #include <functional>
-#include <string>
 
 #include "driver/run_log.h"
-#include "platform/platform.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
-#include "text/output.h"
 
 namespace tidewell {
 
@@ -26,31 +25,14 @@ inline constexpr int kExitFilesLeft = 1;
 // failed.
 inline constexpr int kExitOverDeleteCap = 25;
 
-/// Reports the failure, closes the log and returns the exit status. The
-/// failure is also told on standard error, always and before the key
-/// prompt, in one line that names the file and the cause, for whoever reads
-/// a scheduler's mail or journal or sits at the terminal. `before_prompt` writes what the screen
-/// still owes before the key prompt. Nothing here raises again: a log that cannot be closed either
-/// is left as it is.
-int ReportFatalStop(Platform& platform, ConsoleState& console, RunLog& log, const FatalStop& stop,
+/// Reports the stop, closes the log and returns the exit status. The stop
+/// is also told on standard error, always and before the key prompt, in
+/// one line that names the file and the cause, for whoever reads a
+/// scheduler's mail or journal or sits at the terminal. `before_prompt`
+/// writes what the screen still owes before the key prompt. Nothing here
+/// stops again: a log that cannot be closed either is left as it is.
+int ReportFatalStop(Console& console, RunLog& log, const FatalStop& stop,
                     const std::function<void()>& before_prompt = {});
-
-/// The line for standard error: "tidewell: SUBJECT: CAUSE (MESSAGE)", the
-/// system's own word for the error in place of the message when it has one,
-/// the control characters of the subject escaped. The cause is in the words
-/// of the system the line is for: `conventions` of Windows have folders.
-std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions);
-/// What that line says after "tidewell: " and before its line end, as the
-/// log tells why a run stopped.
-std::string FailureWords(const FatalStop& stop, const CommandLineConventions& conventions);
-/// What it says of the subject: "CAUSE (MESSAGE)", as the log tells why a
-/// file was left.
-std::string FailureCauseWords(const FatalStop& stop, const CommandLineConventions& conventions);
-
-/// `text` (the program's own words, never a name) as a Windows admin reads
-/// it, where the system's switches are written "/x": a directory is a
-/// folder there ("is a folder, not removed").
-std::string SystemWords(std::string_view text, const CommandLineConventions& conventions);
 
 }  // namespace tidewell
 

@@ -7,6 +7,7 @@
 
 #include "dos/ascii.h"
 #include "text/command_tail.h"
+#include "text/console.h"
 #include "text/quoting.h"
 
 namespace tidewell {
@@ -566,19 +567,19 @@ Options ParseOptions(const std::vector<std::string>& words,
   return options;
 }
 
-std::string UsageErrorLine(const Options& options, Platform& platform) {
-  const auto shown = [&platform](const std::string& word) {
-    return QuotedWord(platform.ShownWord(word));
+std::string UsageErrorWords(const Options& options, CommandLine& command_line) {
+  const auto shown = [&command_line](const std::string& word) {
+    return QuotedWord(command_line.ShownWord(word));
   };
   // A Windows admin is pointed to the forms that cmd.exe takes.
-  const bool windows = platform.Conventions().slash_switches;
-  std::string line = "tidewell: ";
+  const bool windows = command_line.Conventions().slash_switches;
+  std::string line;
   switch (options.error) {
     case OptionError::kNone:
       if (options.path_word.empty()) return {};
       return line + shown(options.path_word) +
-             (windows ? " is not a number of days; to prune another folder use /C DIR\n"
-                      : " is not a number of days; to prune another directory use -C DIR\n");
+             (windows ? " is not a number of days; to prune another folder use /C DIR"
+                      : " is not a number of days; to prune another directory use -C DIR");
     case OptionError::kUnknown:
       line += "unknown option " + shown(options.unknown);
       break;
@@ -610,7 +611,12 @@ std::string UsageErrorLine(const Options& options, Platform& platform) {
       line += "invalid argument " + shown(options.argument) + " for '" + options.misused + "'";
       break;
   }
-  return line + (windows ? "; see 'tidewell /?'\n" : "; see 'tidewell --help'\n");
+  return line + (windows ? "; see 'tidewell /?'" : "; see 'tidewell --help'");
+}
+
+std::string UsageErrorLine(const Options& options, CommandLine& command_line) {
+  const std::string words = UsageErrorWords(options, command_line);
+  return words.empty() ? std::string() : ErrorLine(words);
 }
 
 }  // namespace tidewell

@@ -89,9 +89,12 @@ struct Options {
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions = {});
 
-/// The line for standard error that tells what is wrong with the options,
-/// or with the tail's path word; "" when nothing is.
-std::string UsageErrorLine(const Options& options, Platform& platform);
+/// What the line for standard error says, after "tidewell: ", of what is
+/// wrong with the options, or with the tail's path word; "" when nothing
+/// is.
+std::string UsageErrorWords(const Options& options, CommandLine& command_line);
+/// That line whole, or "" when nothing is wrong.
+std::string UsageErrorLine(const Options& options, CommandLine& command_line);
 
 /// What --help prints, an option's lines made from its row: with the
 /// paths, switches and words of a Linux shell, or, where the system's

@@ -3,8 +3,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "driver/fatal_report.h"
+#include "driver/held_files.h"
 #include "driver/options.h"
 #include "driver/pruning_pass.h"
 #include "driver/run_history.h"
@@ -14,6 +16,7 @@
 #include "driver/setup_check.h"
 #include "listing/mail_listing.h"
 #include "text/command_tail.h"
+#include "text/console.h"
 #include "text/quoting.h"
 #include "version.h"
 
@@ -34,28 +37,33 @@ constexpr std::string_view kCopyright =
     "Copyright (C) 2026 The tidewell developers\n"
     "License: MIT <https://opensource.org/license/mit>\n";
 
-void Say(Platform& platform, RunState& state, std::initializer_list<Item> items,
-         LineEnd end = LineEnd::kEnd) {
-  Output(platform, state.console, items, end);
+void PrintBanner(Console& console) {
+  console.Say({});
+  console.Say({kProgramName, " ", kVersion, " ", kTitle});
+  console.Say({kAuthor, kReleaseDate});
+  console.Say({});
 }
 
-void PrintBanner(Platform& platform, RunState& state) {
-  Say(platform, state, {});
-  Say(platform, state, {kProgramName, " ", kVersion, " ", kTitle});
-  Say(platform, state, {kAuthor, kReleaseDate});
-  Say(platform, state, {});
-}
-
-void DecideRetention(Platform& platform, const std::string& command_tail, RunState& state) {
-  try {
-    const double days = ReadNumber(NormalizeCommandTail(command_tail));
-    state.RetentionFromCommandTail = days > 0.0;
-    state.RetentionDays =
-        state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
-  } catch (FatalStop& stop) {
-    stop.subject = "command line \"" + platform.ShownWord(command_tail) + "\"";
-    throw;
+// The retention the command tail gives, or the default; a tail that cannot
+// be read stops the run, the command line named.
+Stop DecideRetention(CommandLine& command_line, const std::string& command_tail, RunState& state) {
+  const TailNumber number = ReadNumber(NormalizeCommandTail(command_tail));
+  Stop stop = number.stop;
+  if (!stop) {
+    state.retention_from_command_tail = number.value > 0.0;
+    if (!state.retention_from_command_tail) {
+      state.RetentionDays = kDefaultRetentionDays;
+      return std::nullopt;
+    }
+    const WholeNumber whole = RoundToWhole(number.value);
+    if (!whole.stop) {
+      state.RetentionDays = whole.value;
+      return std::nullopt;
+    }
+    stop = whole.stop;
   }
+  stop->subject = "command line \"" + command_line.ShownWord(command_tail) + "\"";
+  return stop;
 }
 
 // A dry run says so first and last, and shows the block that a real run
@@ -64,60 +72,85 @@ constexpr std::string_view kDryRunFirstLine =
     "Dry run: no mail file is deleted and TideWell.Log is not written.";
 constexpr std::string_view kDryRunLastLine = "Dry run: nothing was deleted and nothing was logged.";
 
-void ShowDryRunEnd(Platform& platform, RunState& state) {
-  Say(platform, state, {"The log would get:"});
+void ShowDryRunEnd(Console& console, RunState& state) {
+  console.Say({"The log would get:"});
   std::string_view block = state.log.collected();
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
     // One item: a line wider than the screen runs on to the next row
     // rather than leave its mark alone on this one.
-    Say(platform, state,
-        {"  | " + EscapeControls(block.substr(0, end), platform.EightBitControls())});
+    console.Say({"  | " + console.Shown(block.substr(0, end))});
   }
-  Say(platform, state, {kDryRunLastLine});
+  console.Say({kDryRunLastLine});
 }
 
-void Run(Platform& platform, const Options& options, RunState& state) {
-  if (options.dry_run) Say(platform, state, {kDryRunFirstLine});
-  PrintBanner(platform, state);
-  DecideRetention(platform, options.tail, state);
+// The progress line around the listing, and the count at its column.
+Stop ListMailFilesShown(Platform& platform, Console& console, RunState& state,
+                        NameReading& directory) {
+  console.Say({kProgressLabel}, LineEnd::kOpen);
+  int32_t found_count = 0;
+  const ListingOutcome listed =
+      ListMailFiles(platform, state.MailListing, found_count, kMailMask, &directory);
+  // DOS would report no files here, and a nightly run would say nothing
+  // for ever: a directory that cannot be read is a failure.
+  if (!listed.failure.ok()) return ListingStop(listed.failure, listed.failed_entry);
+  if (Stop stop = console.PlaceColumn(kFoundCountColumn)) return stop;
+  console.Say({state.FoundCount()});
+  return std::nullopt;
+}
 
+// From the banner to the listing: the retention, the log's first lines
+// and what the last run moved aside.
+Stop StartRun(Platform& platform, Console& console, const Options& options, RunState& state,
+              NameReading& directory) {
+  if (options.dry_run) console.Say({kDryRunFirstLine});
+  PrintBanner(console);
+  if (Stop stop = DecideRetention(platform, options.tail, state)) return stop;
+
+  // A dry run never opens the log, and so takes no lock on it.
+  if (!options.dry_run) {
+    if (Stop stop = LogStop([&] { state.log.Open(platform, directory); })) return stop;
+  }
+  // One reading of the clock for each line, so date and time are of the
+  // same instant.
+  if (Stop stop = LogStop([&] {
+        state.log.WriteHeader(platform.Now());
+        state.log.WriteRetention(state.RetentionDays, state.retention_from_command_tail);
+      })) {
+    return stop;
+  }
+  // What the last run moved aside goes, or comes back, before the listing:
+  // a file put back is listed as it is now.
+  if (!options.dry_run) return FinishHeldFiles(platform, console, state);
+  return std::nullopt;
+}
+
+Stop Run(Platform& platform, Console& console, const Options& options, RunState& state) {
   // The run reads its directory once, for the listing: the log's open reads
   // it when it has to look for the log's name there, and the listing then
   // takes its names from the same reading.
   NameReading directory;
-  // A dry run never opens the log, and so takes no lock on it.
-  if (!options.dry_run) state.log.Open(platform, directory);
-  // One reading of the clock for each line, so date and time are of the
-  // same instant.
-  state.log.WriteHeader(platform.Now());
-  state.log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail);
-  // What the last run moved aside goes, or comes back, before the listing:
-  // a file put back is listed as it is now.
-  if (!options.dry_run) FinishHeldFiles(platform, state);
-
-  Say(platform, state, {kProgressLabel}, LineEnd::kOpen);
-  const ListingOutcome listed =
-      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask, &directory);
-  // DOS would report no files here, and a nightly run would say nothing
-  // for ever: a directory that cannot be read is a failure.
-  if (!listed.failure.ok()) RaiseListingFailure(listed.failure, listed.failed_entry);
-  PlaceConsoleColumn(platform, state.console, kFoundCountColumn);
-  Say(platform, state, {state.FoundCount});
+  if (Stop stop = StartRun(platform, console, options, state, directory)) return stop;
+  if (Stop stop = ListMailFilesShown(platform, console, state, directory)) return stop;
 
   // A preview deletes nothing, and -v's lines copy what the log already
   // holds before the next removal, so a stop loses none of what the run did
   // with lines that wait: they go out a screenful at a time, and once more
   // at any stop the run makes or a signal makes.
   if (options.dry_run || options.verbose) platform.BatchScreen(true);
-  PruneMailFiles(platform, state, options);
+  if (Stop stop = PruneMailFiles(platform, console, state, options)) return stop;
 
-  Say(platform, state, {"Finis"});
-  state.log.WriteSummary(state.DeletedCount, state.FoundCount);
-  state.log.WriteEnd(platform.Now());
-  state.log.WriteSeparator();
-  state.log.CloseAtRunEnd();
-  if (options.dry_run) ShowDryRunEnd(platform, state);
+  console.Say({"Finis"});
+  if (Stop stop = LogStop([&] {
+        state.log.WriteSummary(state.DeletedCount, state.FoundCount());
+        state.log.WriteEnd(platform.Now());
+        state.log.WriteSeparator();
+        state.log.CloseAtRunEnd();
+      })) {
+    return stop;
+  }
+  if (options.dry_run) ShowDryRunEnd(console, state);
+  return std::nullopt;
 }
 
 // The first word of the tail that names a directory of the run's: "mail"
@@ -139,9 +172,9 @@ std::string DirectoryWord(Platform& platform, const std::vector<std::string>& wo
 // error, the help or the version. The version is the program's alone, the
 // same screen from any directory: -C is not entered for it, and what a
 // run would meet there is --check's to say.
-std::optional<int> AnswerCommandLine(Platform& platform, const Options& options) {
+std::optional<int> AnswerCommandLine(Platform& platform, Console& console, const Options& options) {
   if (options.error != OptionError::kNone) {
-    platform.ErrorWrite(UsageErrorLine(options, platform));
+    console.Tell(UsageErrorWords(options, platform));
     return kExitUsage;
   }
   if (options.help) {
@@ -155,7 +188,7 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
     return kExitNormal;
   }
   if (!options.path_word.empty()) {
-    platform.ErrorWrite(UsageErrorLine(options, platform));
+    console.Tell(UsageErrorWords(options, platform));
     return kExitUsage;
   }
   return std::nullopt;
@@ -164,14 +197,12 @@ std::optional<int> AnswerCommandLine(Platform& platform, const Options& options)
 // Enters the run's directory and checks what the run needs before it shows
 // or touches anything; the exit status when the run cannot go on. --check
 // tells the time zone among its lines.
-std::optional<int> PrepareRun(Platform& platform, const Options& options) {
+std::optional<int> PrepareRun(Platform& platform, Console& console, const Options& options) {
   // Before anything is shown or touched: a directory that cannot be
   // entered leaves nothing done anywhere, and nothing on the screen but
   // its line on standard error.
-  try {
-    EnterRunDirectories(platform, options.directories);
-  } catch (const FatalStop& stop) {
-    platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
+  if (const Stop stop = EnterRunDirectories(platform, platform, options.directories)) {
+    console.TellStop(*stop);
     return kExitFatalStop;
   }
 
@@ -179,7 +210,7 @@ std::optional<int> PrepareRun(Platform& platform, const Options& options) {
   Options named = options;
   named.path_word = DirectoryWord(platform, options.tail_words);
   if (!named.path_word.empty()) {
-    platform.ErrorWrite(UsageErrorLine(named, platform));
+    console.Tell(UsageErrorWords(named, platform));
     return kExitUsage;
   }
 
@@ -187,32 +218,51 @@ std::optional<int> PrepareRun(Platform& platform, const Options& options) {
   // A zone the system cannot read would age every file in UTC: hours off,
   // and a file a day short of its retention may go.
   if (const std::optional<TimeZoneFault> zone = platform.TimeZoneProblem()) {
-    platform.ErrorWrite("tidewell: time zone " + QuotedWord(platform.ShownWord(zone->zone)) +
-                        ": cannot be read, nothing done (" + zone->reason + ")\n");
+    console.Tell("time zone " + QuotedWord(platform.ShownWord(zone->zone)) +
+                 ": cannot be read, nothing done (" + zone->reason + ")");
     return kExitFatalStop;
   }
   return std::nullopt;
+}
+
+// The exit status of a run that came to its end.
+int RunEndStatus(const RunState& state) {
+  int status = kExitNormal;
+  if (state.left_count > 0) status = kExitFilesLeft;
+  if (state.over_delete_cap) status = kExitOverDeleteCap;
+  // Done, but not as soundly as a run should: told on standard error.
+  if (state.unchecked_count > 0 || state.opened_while_removed_count > 0) status = kExitFatalStop;
+  return status;
 }
 
 }  // namespace
 
 // Each -C in turn, a relative one from where the one before led, as make
 // and git take theirs.
-void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
+Stop EnterRunDirectories(RunPlace& place, CommandLine& command_line,
+                         const std::vector<std::string>& directories) {
   for (const std::string& directory : directories) {
-    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
+    if (const Status status = place.EnterDirectory(directory); !status.ok()) {
       // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, status,
-                          directory.empty() ? std::string("''") : platform.ShownWord(directory));
+      return ServiceStop(Service::kEnterDirectory, status,
+                         directory.empty() ? std::string("''") : command_line.ShownWord(directory));
     }
   }
+  return std::nullopt;
+}
+
+void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
+  if (Stop stop = EnterRunDirectories(platform, platform, directories)) throw std::move(*stop);
 }
 
 int RunDriver(Platform& platform) {
   const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
-  if (const std::optional<int> status = AnswerCommandLine(platform, options)) return *status;
+  Console console(platform, platform.Conventions());
+  if (const std::optional<int> status = AnswerCommandLine(platform, console, options)) {
+    return *status;
+  }
   if (options.history && !options.check) return ShowRunHistory(platform, options);
-  if (const std::optional<int> status = PrepareRun(platform, options)) return *status;
+  if (const std::optional<int> status = PrepareRun(platform, console, options)) return *status;
   // Asked in the run's directory, changing nothing and confined to nothing.
   if (options.check) return CheckSetup(platform, options);
 
@@ -227,29 +277,24 @@ int RunDriver(Platform& platform) {
 
   RunState state;
   if (options.dry_run) state.log.CollectLines();
-  state.console.width = platform.ConsoleWidth();
+  console.set_width(platform.ConsoleWidth());
   int status = kExitNormal;
-  try {
-    Run(platform, options, state);
-    if (state.LeftCount > 0) status = kExitFilesLeft;
-    if (state.OverDeleteCap) status = kExitOverDeleteCap;
-    // Done, but not as soundly as a run should: told on standard error.
-    if (state.UncheckedCount > 0 || state.OpenedWhileRemovedCount > 0) status = kExitFatalStop;
-  } catch (const FatalStop& stop) {
+  if (const Stop stop = Run(platform, console, options, state)) {
     std::function<void()> dry_run_end;
-    if (options.dry_run) dry_run_end = [&] { ShowDryRunEnd(platform, state); };
-    status = ReportFatalStop(platform, state.console, state.log, stop, dry_run_end);
+    if (options.dry_run) dry_run_end = [&] { ShowDryRunEnd(console, state); };
+    status = ReportFatalStop(console, state.log, *stop, dry_run_end);
+  } else {
+    status = RunEndStatus(state);
   }
   platform.BatchScreen(false);
   // A real run did its work whatever became of the screen; a dry run's
   // screen is its work.
   if (const std::string failure = platform.ScreenFailure(); options.dry_run && !failure.empty()) {
-    platform.ErrorWrite("tidewell: standard output: the dry run's preview could not be written (" +
-                        failure + ")\n");
+    console.Tell("standard output: the dry run's preview could not be written (" + failure + ")");
     status = kExitFatalStop;
   }
   if (!real_run_refusal.empty()) {
-    platform.ErrorWrite(real_run_refusal);
+    console.TellInSystemWords(real_run_refusal);
     status = kExitFatalStop;
   }
   return status;

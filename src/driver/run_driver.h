@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/fatal_stop.h"
 
 namespace tidewell {
 
@@ -16,8 +17,11 @@ namespace tidewell {
 int RunDriver(Platform& platform);
 
 /// Makes each directory of -C in turn the run's directory, a relative one
-/// from the one before; raises the failure of the first that cannot be
-/// entered.
+/// from the one before; the stop of the first that cannot be entered.
+[[nodiscard]] Stop EnterRunDirectories(RunPlace& place, CommandLine& command_line,
+                                       const std::vector<std::string>& directories);
+/// The same, its stop thrown: --history's form, which goes once it takes
+/// the stop as a value.
 void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories);
 
 }  // namespace tidewell

@@ -19,7 +19,8 @@ constexpr FailureSite kDirectoryHold{0x2C20, 0x0030};
 constexpr FailureSite kHoldingPlace{0x2C20, 0x0010};
 }  // namespace site
 
-constexpr unsigned Of(Service service) { return 1u << static_cast<unsigned>(service); }
+// The bit of `service` in a row's set of services.
+constexpr unsigned ServiceBit(Service service) { return 1u << static_cast<unsigned>(service); }
 
 // What a row answers: one DOS error or two, or what the delete found. A row
 // that names neither is its services' answer to every error no other row
@@ -30,7 +31,7 @@ struct Match {
   DeleteRefusal found = DeleteRefusal::kNone;
 };
 
-struct Row {
+struct FailureRow {
   unsigned services;
   Match match;
   int failure;
@@ -46,9 +47,9 @@ constexpr Match kShared{.error = DosError::kSharingViolation};
 // The first row of the service that answers decides, else its row for every
 // error. A refused access is "Path/File access error" throughout; "File not
 // found" is kept for what DOS could not find.
-constexpr Row kRows[] = {
-    {Of(Service::kListing), {}, kPathFileAccessError, site::kListingRead, "cannot be read"},
-    {Of(Service::kListingLook),
+constexpr FailureRow kRows[] = {
+    {ServiceBit(Service::kListing), {}, kPathFileAccessError, site::kListingRead, "cannot be read"},
+    {ServiceBit(Service::kListingLook),
      {},
      kPathFileAccessError,
      site::kListingLook,
@@ -56,131 +57,139 @@ constexpr Row kRows[] = {
 
     // A create that finds the log made meanwhile opens it, so it can meet
     // what an open meets: another run's lock.
-    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kRunLock, kPermissionDenied, site::kLogOpen,
-     "in use by another run, which holds its lock"},
-    {Of(Service::kLogOpen) | Of(Service::kLogCreate), kShared, kPermissionDenied, site::kLogOpen,
-     "in use by another program"},
-    {Of(Service::kLogOpen),
+    {ServiceBit(Service::kLogOpen) | ServiceBit(Service::kLogCreate), kRunLock, kPermissionDenied,
+     site::kLogOpen, "in use by another run, which holds its lock"},
+    {ServiceBit(Service::kLogOpen) | ServiceBit(Service::kLogCreate), kShared, kPermissionDenied,
+     site::kLogOpen, "in use by another program"},
+    {ServiceBit(Service::kLogOpen),
      {.error = DosError::kPathNotFound},
      kPathNotFound,
      site::kLogOpen,
      "the run's directory is gone"},
-    {Of(Service::kLogOpen), {}, kPathFileAccessError, site::kLogOpen, "cannot be opened"},
+    {ServiceBit(Service::kLogOpen), {}, kPathFileAccessError, site::kLogOpen, "cannot be opened"},
 
-    {Of(Service::kLogCreate),
+    {ServiceBit(Service::kLogCreate),
      {.error = DosError::kDirectoryFull},
      kTooManyFiles,
      site::kLogCreate,
      "cannot be created, no room in the directory"},
-    {Of(Service::kLogCreate),
+    {ServiceBit(Service::kLogCreate),
      {.error = DosError::kFileNotFound},
      kFileNotFound,
      site::kLogCreate,
      "cannot be created"},
-    {Of(Service::kLogCreate),
+    {ServiceBit(Service::kLogCreate),
      {.error = DosError::kAccessDenied},
      kPathFileAccessError,
      site::kLogCreate,
      "cannot be created, access denied"},
-    {Of(Service::kLogCreate), {}, kPathFileAccessError, site::kLogCreate, "cannot be created"},
+    {ServiceBit(Service::kLogCreate),
+     {},
+     kPathFileAccessError,
+     site::kLogCreate,
+     "cannot be created"},
 
-    {Of(Service::kLogPosition),
+    {ServiceBit(Service::kLogPosition),
      {},
      kPathFileAccessError,
      site::kLogPosition,
      "cannot be read or cut at its end-of-file mark"},
 
-    {Of(Service::kLogWrite),
+    {ServiceBit(Service::kLogWrite),
      {.error = DosError::kDiskFull},
      kDiskFull,
      site::kLogWrite,
      "disk full, line not written"},
-    {Of(Service::kLogWrite), kRunLock, kPermissionDenied, site::kLogWrite,
+    {ServiceBit(Service::kLogWrite), kRunLock, kPermissionDenied, site::kLogWrite,
      "locked, line not written"},
-    {Of(Service::kLogWrite), kShared, kPermissionDenied, site::kLogWrite,
+    {ServiceBit(Service::kLogWrite), kShared, kPermissionDenied, site::kLogWrite,
      "locked, line not written"},
-    {Of(Service::kLogWrite),
+    {ServiceBit(Service::kLogWrite),
      {},
      kPathFileAccessError,
      site::kLogWrite,
      "cannot be written, line not written"},
 
-    {Of(Service::kLogClose),
+    {ServiceBit(Service::kLogClose),
      {.error = DosError::kDiskFull},
      kDiskFull,
      site::kLogClose,
      "disk full, the last lines may not be on the disk"},
-    {Of(Service::kLogClose),
+    {ServiceBit(Service::kLogClose),
      {},
      kPathFileAccessError,
      site::kLogClose,
      "cannot be written out and closed"},
 
-    {Of(Service::kDeleteFind),
+    {ServiceBit(Service::kDeleteFind),
      {.error = DosError::kFileNotFound, .also = DosError::kPathNotFound},
      kFileNotFound,
      site::kDeleteFind,
      "no longer there, not removed"},
-    {Of(Service::kDeleteFind),
+    {ServiceBit(Service::kDeleteFind),
      {.error = DosError::kAccessDenied},
      kPathFileAccessError,
      site::kDeleteFind,
      "cannot be looked at, not removed"},
     // What the search of DOS, with attribute mask 0, would not have found.
-    {Of(Service::kDeleteFind),
+    {ServiceBit(Service::kDeleteFind),
      {.found = DeleteRefusal::kDirectory},
      kFileNotFound,
      site::kDeleteFind,
      "is a directory, not removed"},
-    {Of(Service::kDeleteFind),
+    {ServiceBit(Service::kDeleteFind),
      {.found = DeleteRefusal::kHiddenOrSystem},
      kFileNotFound,
      site::kDeleteFind,
      "is a hidden or system file, not removed"},
-    {Of(Service::kDeleteFind),
+    {ServiceBit(Service::kDeleteFind),
      {.found = DeleteRefusal::kNotRegular},
      kFileNotFound,
      site::kDeleteFind,
      "is not a regular file (a FIFO, device or socket), not removed"},
-    {Of(Service::kDeleteFind),
+    {ServiceBit(Service::kDeleteFind),
      {},
      kFileNotFound,
      site::kDeleteFind,
      "cannot be looked at, not removed"},
 
     // What the delete of DOS would have refused.
-    {Of(Service::kDeleteRemove),
+    {ServiceBit(Service::kDeleteRemove),
      {.found = DeleteRefusal::kReadOnly},
      kPathFileAccessError,
      site::kDeleteRemove,
      "read-only, not removed"},
-    {Of(Service::kDeleteRemove),
+    {ServiceBit(Service::kDeleteRemove),
      {.error = DosError::kAccessDenied},
      kPathFileAccessError,
      site::kDeleteRemove,
      "cannot be removed, access denied"},
     // Another program holds the file open: the sharing violation of DOS
     // with SHARE, which the run reports as the log's lock.
-    {Of(Service::kDeleteRemove),
+    {ServiceBit(Service::kDeleteRemove),
      {.error = DosError::kSharingViolation, .found = DeleteRefusal::kInUse},
      kPermissionDenied,
      site::kDeleteRemove,
      "in use by another program, not removed"},
-    {Of(Service::kDeleteRemove),
+    {ServiceBit(Service::kDeleteRemove),
      {.error = DosError::kFileNotFound},
      kFileNotFound,
      site::kDeleteRemove,
      "no longer there, not removed"},
-    {Of(Service::kDeleteRemove), {}, kFileNotFound, site::kDeleteRemove, "cannot be removed"},
+    {ServiceBit(Service::kDeleteRemove),
+     {},
+     kFileNotFound,
+     site::kDeleteRemove,
+     "cannot be removed"},
 
     // Whoever can read the directory can lock it; the run waits a few
     // seconds, never longer.
-    {Of(Service::kDirectoryHold),
+    {ServiceBit(Service::kDirectoryHold),
      {.error = DosError::kLockViolation},
      kPermissionDenied,
      site::kDirectoryHold,
      "not removed, another run holds the directory locked"},
-    {Of(Service::kDirectoryHold),
+    {ServiceBit(Service::kDirectoryHold),
      {},
      kPermissionDenied,
      site::kDirectoryHold,
@@ -188,24 +197,28 @@ constexpr Row kRows[] = {
 
     // What stands under the holding place's name is the run's own
     // directory or nothing; anything else was planted there.
-    {Of(Service::kHoldingPlace),
+    {ServiceBit(Service::kHoldingPlace),
      {.error = DosError::kAccessDenied},
      kPathFileAccessError,
      site::kHoldingPlace,
      "is not the run's own directory (a link, a file, another account's, or open to other "
      "accounts); nothing removed"},
-    {Of(Service::kHoldingPlace),
+    {ServiceBit(Service::kHoldingPlace),
      {},
      kPathFileAccessError,
      site::kHoldingPlace,
      "cannot be read; nothing removed"},
 
-    {Of(Service::kEnterDirectory),
+    {ServiceBit(Service::kEnterDirectory),
      {.error = DosError::kAccessDenied},
      kPathFileAccessError,
      site::kEnterDirectory,
      "cannot enter"},
-    {Of(Service::kEnterDirectory), {}, kPathNotFound, site::kEnterDirectory, "cannot enter"},
+    {ServiceBit(Service::kEnterDirectory),
+     {},
+     kPathNotFound,
+     site::kEnterDirectory,
+     "cannot enter"},
 };
 
 bool AnswersEverything(const Match& match) {
@@ -217,9 +230,9 @@ bool AnswersEverything(const Match& match) {
 // The row of `service` that answers `error`, else the service's row for
 // every error.
 ServiceFailure ServiceFailureOf(Service service, DosError error) {
-  const Row* fallback = nullptr;
-  for (const Row& row : kRows) {
-    if ((row.services & Of(service)) == 0) continue;
+  const FailureRow* fallback = nullptr;
+  for (const FailureRow& row : kRows) {
+    if ((row.services & ServiceBit(service)) == 0) continue;
     const Match& match = row.match;
     if (error != DosError::kNone && (match.error == error || match.also == error)) {
       return {row.failure, row.where, row.cause};
@@ -231,7 +244,7 @@ ServiceFailure ServiceFailureOf(Service service, DosError error) {
 }
 
 ServiceFailure DeleteRefusalOf(DeleteRefusal found) {
-  for (const Row& row : kRows) {
+  for (const FailureRow& row : kRows) {
     if (row.match.found == found) return {row.failure, row.where, row.cause};
   }
   // Every refusal has its row.
@@ -277,17 +290,8 @@ void RaiseServiceFailure(Service service, const Status& status, std::string subj
   throw ServiceStop(service, status, std::move(subject), cause);
 }
 
-void RaiseRunStop(Service service, const Status& status, std::string subject,
-                  std::string_view cause) {
-  throw RunStop(service, status, std::move(subject), cause);
-}
-
 void RaiseListingFailure(const Status& status, const std::string& entry) {
   throw ListingStop(status, entry);
-}
-
-void RaiseDeleteRefusal(DeleteRefusal found, std::string subject, std::string detail) {
-  throw DeleteRefusalStop(found, std::move(subject), std::move(detail));
 }
 
 }  // namespace tidewell

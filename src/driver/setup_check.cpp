@@ -362,6 +362,32 @@ void CheckRotatedLogs(Platform& platform, Checklist& list, const std::vector<Rot
            std::to_string(files) + " (" + names + "), which --history reads");
 }
 
+// The days the tail gives, as the run reads them into `state`; false when
+// the tail stops every run.
+bool CheckDays(Platform& platform, Checklist& list, const Options& options, RunState& state) {
+  const TailNumber number = ReadNumber(NormalizeCommandTail(options.tail));
+  Stop stop = number.stop;
+  if (!stop) {
+    state.retention_from_command_tail = number.value > 0.0;
+    const WholeNumber whole = state.retention_from_command_tail
+                                  ? RoundToWhole(number.value)
+                                  : WholeNumber{kDefaultRetentionDays, std::nullopt};
+    stop = whole.stop;
+    state.RetentionDays = whole.value;
+  }
+  if (stop) {
+    list.Add(Mark::kFail, "days",
+             QuotedWord(platform.ShownWord(options.tail)) + " stops every run (" +
+                 std::string(FailureMessage(stop->failure)) + ")",
+             "give a number of days the run can read");
+    return false;
+  }
+  list.Add(Mark::kOk, "days",
+           std::to_string(state.RetentionDays) +
+               (state.retention_from_command_tail ? " (from the command line)" : " (the default)"));
+  return true;
+}
+
 }  // namespace
 
 std::string RealRunRefusal(Platform& platform) {
@@ -385,9 +411,8 @@ std::string RealRunRefusal(Platform& platform) {
   } else {
     return {};
   }
-  return SystemWords("tidewell: a real run here would fail: " + where + "; " + fix + "; see '" +
-                         std::string(windows ? "tidewell /CHECK" : "tidewell --check") + "'\n",
-                     platform.Conventions());
+  return "a real run here would fail: " + where + "; " + fix + "; see '" +
+         std::string(windows ? "tidewell /CHECK" : "tidewell --check") + "'";
 }
 
 int CheckSetup(Platform& platform, const Options& options) {
@@ -396,22 +421,7 @@ int CheckSetup(Platform& platform, const Options& options) {
   list.Say("tidewell: the run of \"" + CheckedCommand(platform) + "\" here, as " + account);
 
   RunState state;
-  bool days_read = true;
-  try {
-    const double days = ReadNumber(NormalizeCommandTail(options.tail));
-    state.RetentionFromCommandTail = days > 0.0;
-    state.RetentionDays =
-        state.RetentionFromCommandTail ? RoundToWhole(days) : kDefaultRetentionDays;
-    list.Add(Mark::kOk, "days",
-             std::to_string(state.RetentionDays) +
-                 (state.RetentionFromCommandTail ? " (from the command line)" : " (the default)"));
-  } catch (const FatalStop& stop) {
-    days_read = false;
-    list.Add(Mark::kFail, "days",
-             QuotedWord(platform.ShownWord(options.tail)) + " stops every run (" +
-                 std::string(FailureMessage(stop.failure)) + ")",
-             "give a number of days the run can read");
-  }
+  const bool days_read = CheckDays(platform, list, options, state);
 
   const bool directory_writable = CheckDirectory(platform, list, account);
 
@@ -434,14 +444,14 @@ int CheckSetup(Platform& platform, const Options& options) {
   CheckConfinement(platform, list);
 
   Ages ages;
-  const ListingOutcome listed =
-      ListMailFiles(platform, state.MailListing, state.FoundCount, kMailMask);
+  int32_t found_count = 0;
+  const ListingOutcome listed = ListMailFiles(platform, state.MailListing, found_count, kMailMask);
   if (!reading.ok() || !listed.failure.ok()) {
     const Status& failure = reading.ok() ? listed.failure : reading;
     list.Add(Mark::kFail, "mail files",
              "the directory cannot be listed (" + failure.words() + "): every run stops");
   } else {
-    ages.found = state.FoundCount;
+    ages.found = state.FoundCount();
     ForEachListedAge(platform, state, [&](int i, std::optional<int32_t> age) {
       if (!age) {
         ++ages.after_today;

@@ -15,8 +15,8 @@ namespace tidewell {
 
 /// What a preview finds of the rights a real run needs: "" when this
 /// account may write the directory and its log (or make the log), or else
-/// the line for standard error that says where a real run would fail and
-/// the fix. Asked before the preview is confined.
+/// the words for standard error (Console::TellInSystemWords) that say where
+/// a real run would fail and the fix. Asked before the preview is confined.
 std::string RealRunRefusal(Platform& platform);
 
 /// The checklist, for the run's directory already entered: every line on

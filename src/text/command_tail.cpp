@@ -16,15 +16,30 @@ bool IgnoredInsideNumber(char c) { return c == ' ' || c == '\t' || c == '\r' || 
 
 // A "%" promises a 16-bit integer and a "&" a 32-bit one; a number written
 // with a point or an exponent, or one too large, cannot keep that promise.
-void CheckTypeSuffix(std::string_view text, size_t at, bool integer_form, double value) {
-  if (at >= text.size()) return;
+Stop CheckTypeSuffix(std::string_view text, size_t at, bool integer_form, double value) {
+  if (at >= text.size()) return std::nullopt;
   const bool fits16 = integer_form && value >= -32768.0 && value <= 32767.0;
   const bool fits32 = integer_form && value >= -2147483648.0 && value <= 2147483647.0;
   if ((text[at] == '%' && !fits16) || (text[at] == '&' && !fits32)) {
-    RaiseFatalStop(
-        kTypeMismatch, site::kNumberSuffix, {},
-        std::string("the number does not fit the type that its \"") + text[at] + "\" asks for");
+    return FatalStop{
+        kTypeMismatch,
+        site::kNumberSuffix,
+        {},
+        std::string("the number does not fit the type that its \"") + text[at] + "\" asks for",
+        {}};
   }
+  return std::nullopt;
+}
+
+// The stop for a number too large for a double, or for its digits.
+FatalStop TooLarge() {
+  return FatalStop{kOverflow, site::kNumberTooLarge, {}, "number too large", {}};
+}
+
+// The number read, or the stop of its type suffix.
+TailNumber Suffixed(std::string_view text, size_t at, bool integer_form, double value) {
+  if (Stop stop = CheckTypeSuffix(text, at, integer_form, value)) return {0.0, std::move(stop)};
+  return {value, std::nullopt};
 }
 
 int DigitValue(char c, int base) {
@@ -49,21 +64,18 @@ int RadixBase(std::string_view text, size_t& at) {
 }
 
 // "&H1E", "&O17" or "&17": no blanks inside, no sign, no point.
-double ReadRadixNumber(std::string_view text, size_t at) {
+TailNumber ReadRadixNumber(std::string_view text, size_t at) {
   const int base = RadixBase(text, at);
   uint64_t value = 0;
   for (; at < text.size() && DigitValue(text[at], base) >= 0; ++at) {
     value = value * base + DigitValue(text[at], base);
-    if (value > 0xFFFFFFFFu) {
-      RaiseFatalStop(kOverflow, site::kNumberTooLarge, {}, "number too large");
-    }
+    if (value > 0xFFFFFFFFu) return {0.0, TooLarge()};
   }
   // Up to FFFFh the digits are a 16-bit pattern, beyond it a 32-bit one.
   const double result =
       value <= 0xFFFFu ? static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(value)))
                        : static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(value)));
-  CheckTypeSuffix(text, at, true, result);
-  return result;
+  return Suffixed(text, at, true, result);
 }
 
 // The digits of a decimal number as read so far: the first significant
@@ -129,23 +141,21 @@ size_t ReadExponent(std::string_view text, size_t at, int64_t& exponent) {
 
 // The value of the digits: zero when they underflow, a stop when they
 // overflow.
-double DecimalValue(const DecimalDigits& read) {
-  if (read.digits.empty()) return 0.0;
+TailNumber DecimalValue(const DecimalDigits& read) {
+  if (read.digits.empty()) return {};
   const std::string canonical = read.digits + "e" + std::to_string(read.exponent);
   double value = 0.0;
   const auto [end, error] =
       std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
   (void)end;
   if (error == std::errc::result_out_of_range) {
-    if (read.exponent > 0) {
-      RaiseFatalStop(kOverflow, site::kNumberTooLarge, {}, "number too large");
-    }
+    if (read.exponent > 0) return {0.0, TooLarge()};
     value = 0.0;
   }
-  return value;
+  return {value, std::nullopt};
 }
 
-double ReadDecimalNumber(std::string_view text, size_t at) {
+TailNumber ReadDecimalNumber(std::string_view text, size_t at) {
   const bool negative = ReadSign(text, at);
   DecimalDigits read;
   at = ReadMantissa(text, at, read);
@@ -155,10 +165,10 @@ double ReadDecimalNumber(std::string_view text, size_t at) {
     integer_form = false;
     at = ReadExponent(text, at + 1, read.exponent);
   }
-  double value = DecimalValue(read);
-  if (negative && !read.digits.empty()) value = -value;
-  CheckTypeSuffix(text, at, integer_form, value);
-  return value;
+  TailNumber number = DecimalValue(read);
+  if (number.stop) return number;
+  if (negative && !read.digits.empty()) number.value = -number.value;
+  return Suffixed(text, at, integer_form, number.value);
 }
 
 }  // namespace
@@ -172,7 +182,7 @@ std::string NormalizeCommandTail(std::string_view raw) {
   return tail;
 }
 
-double ReadNumber(std::string_view text) {
+TailNumber ReadNumber(std::string_view text) {
   size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
     ++at;
@@ -197,13 +207,13 @@ bool BeginsWithNumber(std::string_view text) {
   return read.seen_digit;
 }
 
-int32_t RoundToWhole(double value) {
+WholeNumber RoundToWhole(double value) {
   // The default rounding mode is to nearest, ties to even.
   const double rounded = std::nearbyint(value);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-    RaiseFatalStop(kOverflow, site::kRounding, {}, "retention out of range");
+    return {0, FatalStop{kOverflow, site::kRounding, {}, "retention out of range", {}}};
   }
-  return static_cast<int32_t>(rounded);
+  return {static_cast<int32_t>(rounded), std::nullopt};
 }
 
 }  // namespace tidewell

@@ -1,5 +1,7 @@
 #include "text/fatal_stop.h"
 
+#include "text/quoting.h"
+
 namespace tidewell {
 
 std::string_view FailureMessage(int failure) {
@@ -35,6 +37,33 @@ std::string FailureLocationText(FailureSite where) {
     text[8 - i] = kHex[(where.offset >> (4 * i)) & 0xF];
   }
   return text;
+}
+
+std::string SystemWords(std::string_view text, const CommandLineConventions& conventions) {
+  std::string words(text);
+  if (!conventions.slash_switches) return words;
+  static constexpr std::string_view kDirectory = "directory";
+  static constexpr std::string_view kFolder = "folder";
+  for (size_t at = words.find(kDirectory); at != std::string::npos;
+       at = words.find(kDirectory, at + kFolder.size())) {
+    words.replace(at, kDirectory.size(), kFolder);
+  }
+  return words;
+}
+
+std::string FailureCauseWords(const FatalStop& stop, const CommandLineConventions& conventions) {
+  std::string words =
+      stop.cause.empty() ? std::string("the run stopped") : SystemWords(stop.cause, conventions);
+  words +=
+      " (" + (stop.detail.empty() ? std::string(FailureMessage(stop.failure)) : stop.detail) + ")";
+  return words;
+}
+
+std::string FailureWords(const FatalStop& stop, const CommandLineConventions& conventions) {
+  // A file's name, a directory or a command line is whatever somebody
+  // made it; it must not drive the terminal of whoever reads the line.
+  std::string words = stop.subject.empty() ? std::string() : EscapeControls(stop.subject) + ": ";
+  return words + FailureCauseWords(stop, conventions);
 }
 
 }  // namespace tidewell

@@ -1,6 +1,7 @@
-// The fatal stop: the one way a failure ends a run. A service that fails
-// throws FatalStop with its failure number and the place that failed; the
-// run's entry point catches it once, reports it, closes the log and ends.
+// The fatal stop: the one way a failure ends a run. A step that fails
+// returns FatalStop with its failure number and the place that failed, and
+// each step above hands it on; the run's entry point reports it once,
+// closes the log and ends. Here too the words that tell a stop.
 #ifndef TIDEWELL_TEXT_FATAL_STOP_H_
 #define TIDEWELL_TEXT_FATAL_STOP_H_
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace tidewell {
 
@@ -25,7 +28,7 @@ enum Failure : int {
   kPathNotFound = 76,
 };
 
-/// Where a failure was raised: printed as "SSSS:OOOO" in the report. Each
+/// Where a failure stopped the run: printed as "SSSS:OOOO" in the report. Each
 /// failing operation has its own fixed value, the same in every build, so a
 /// user's report names the place. The text's own places are here; those of
 /// the run's file services stand in their table (driver/service_failure.cpp).
@@ -67,16 +70,27 @@ struct FatalStop {
 /// the run with, handed back up to where the run meets its entry point.
 using Stop = std::optional<FatalStop>;
 
-[[noreturn]] inline void RaiseFatalStop(int failure, FailureSite where, std::string subject = {},
-                                        std::string cause = {}) {
-  throw FatalStop{failure, where, std::move(subject), std::move(cause), {}};
-}
-
 /// The message of a failure number, or "Unprintable error".
 std::string_view FailureMessage(int failure);
 
 /// "SSSS:OOOO" in upper-case hexadecimal.
 std::string FailureLocationText(FailureSite where);
+
+/// What the line of a stop on standard error says after "tidewell: ":
+/// "SUBJECT: CAUSE (MESSAGE)", the system's own word for the error in
+/// place of the message when it has one, the control characters of the
+/// subject escaped; as the log tells why a run stopped. The cause is in the
+/// words of the system the line is for: `conventions` of Windows have
+/// folders.
+std::string FailureWords(const FatalStop& stop, const CommandLineConventions& conventions);
+/// What it says of the subject: "CAUSE (MESSAGE)", as the log tells why a
+/// file was left.
+std::string FailureCauseWords(const FatalStop& stop, const CommandLineConventions& conventions);
+
+/// `text` (the program's own words, never a name) as a Windows admin reads
+/// it, where the system's switches are written "/x": a directory is a
+/// folder there ("is a folder, not removed").
+std::string SystemWords(std::string_view text, const CommandLineConventions& conventions);
 
 }  // namespace tidewell
 

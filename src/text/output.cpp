@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "text/fatal_stop.h"
 #include "text/number_text.h"
 
 namespace tidewell {
@@ -30,7 +29,7 @@ Item::Item(int32_t number) {
   text = std::string_view(number_, length + 1);
 }
 
-void Output(Platform& platform, ConsoleState& console, std::initializer_list<Item> items,
+void Output(ConsoleDevice& device, ConsoleState& console, std::initializer_list<Item> items,
             LineEnd end) {
   // The statement goes to the screen in one write: a reader of a pipe, or a
   // terminal shared with standard error, never gets a line in pieces, and a
@@ -44,17 +43,7 @@ void Output(Platform& platform, ConsoleState& console, std::initializer_list<Ite
     bytes += kLineEnd;
     console.column = 1;
   }
-  if (!bytes.empty()) platform.ConsoleWrite(bytes);
-}
-
-void PlaceConsoleColumn(Platform& platform, ConsoleState& console, int column) {
-  if (column < 1 || column > console.width) {
-    RaiseFatalStop(kIllegalFunctionCall, site::kColumnPlacement, "screen",
-                   "column " + std::to_string(column) + " is outside the screen's " +
-                       std::to_string(console.width) + " columns");
-  }
-  platform.ConsoleMoveToColumn(console.column, column);
-  console.column = column;
+  if (!bytes.empty()) device.ConsoleWrite(bytes);
 }
 
 }  // namespace tidewell

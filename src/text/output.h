@@ -1,7 +1,7 @@
 // Output statements to the console: items written in order, ending the line
-// or leaving it open. The console keeps its cursor column here, so that line
-// wrapping and column placement live in one place. The run log takes the
-// same items (driver/run_log.h).
+// or leaving it open, the cursor's column kept, so that line wrapping lives
+// in one place. The Console (text/console.h) says its lines through it, and
+// the run log takes the same items (driver/run_log.h).
 #ifndef TIDEWELL_TEXT_OUTPUT_H_
 #define TIDEWELL_TEXT_OUTPUT_H_
 
@@ -42,12 +42,8 @@ struct Item {
 };
 
 /// Writes the items to the console, then a line end when `end` says so.
-void Output(Platform& platform, ConsoleState& console, std::initializer_list<Item> items,
+void Output(ConsoleDevice& device, ConsoleState& console, std::initializer_list<Item> items,
             LineEnd end);
-
-/// Moves the console cursor to `column` of the current line; a column
-/// outside 1 to the console width raises "Illegal function call".
-void PlaceConsoleColumn(Platform& platform, ConsoleState& console, int column);
 
 }  // namespace tidewell
 

@@ -2,6 +2,7 @@
 
 #include "driver/fatal_report.h"
 #include "fake_platform.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
 
@@ -13,11 +14,11 @@ TEST(FatalReport, ReportLineOnAFreshLineThenPromptOnlyAtAConsole) {
     FakePlatform platform;
     platform.stdout_redirected = redirected;
     platform.stdin_redirected = redirected;
-    ConsoleState console;
+    Console console(platform, platform.Conventions());
     RunLog log;
-    Output(platform, console, {"Working :"}, LineEnd::kOpen);
+    console.Say({"Working :"}, LineEnd::kOpen);
     const int status = ReportFatalStop(
-        platform, console, log,
+        console, log,
         FatalStop{kFileNotFound, {0x0F2A, 0x03AF}, "MAIL99.DAT", "is a directory, not removed", {}},
         [&platform] { platform.console += "<before the prompt>"; });
     EXPECT_EQ(status, kExitFatalStop);

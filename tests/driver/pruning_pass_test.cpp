@@ -8,6 +8,7 @@
 #include "expected_log.h"
 #include "fake_platform.h"
 #include "listing/mail_listing.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
 
 namespace tidewell {
@@ -31,23 +32,26 @@ class PruningTest : public ::testing::Test {
                              int(unsigned(dated.day())), kind);
   }
 
-  // Lists, opens the log and prunes; returns the failure raised, or 0.
+  // Lists, opens the log and prunes; returns the failure it stopped with,
+  // or 0.
   int Prune(int32_t retention) {
     state_.RetentionDays = retention;
-    ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
-    try {
-      state_.log.Open(platform_, directory_);
-      PruneMailFiles(platform_, state_, options_);
-      state_.log.CloseAtRunEnd();
-    } catch (const FatalStop& stop) {
-      return stop.failure;
-    }
-    return 0;
+    List();
+    Stop stop = LogStop([&] { state_.log.Open(platform_, directory_); });
+    if (!stop) stop = PruneMailFiles(platform_, console_, state_, options_);
+    if (!stop) stop = LogStop([&] { state_.log.CloseAtRunEnd(); });
+    return stop ? stop->failure : 0;
+  }
+
+  void List() {
+    int32_t found_count = 0;
+    ListMailFiles(platform_, state_.MailListing, found_count, "MAIL*.DAT");
   }
 
   std::string Log() const { return platform_.Content("TideWell.Log"); }
 
   FakePlatform platform_;
+  Console console_{platform_, platform_.Conventions()};
   RunState state_;
   Options options_;
   NameReading directory_;
@@ -86,14 +90,13 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
     record.bytes[FindRecord::kDateOffset + 1] = static_cast<uint8_t>(date_word >> 8);
     state_.MailListing.Append(FoundEntry::OfRecord(record));
   }
-  state_.FoundCount = 2;
   ASSERT_EQ(state_.MailListing[1], "MAIL7   .DAT       0  00-00-80  00:00");
   ASSERT_EQ(state_.MailListing[2], "MAIL8   .DAT       0  02-30-95  00:00");
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;
   state_.log.Open(platform_, directory_);
-  PruneMailFiles(platform_, state_, options_);
+  EXPECT_FALSE(PruneMailFiles(platform_, console_, state_, options_));
   EXPECT_EQ(Log(), expected::KilledLine("MAIL7.DAT", "00-00-80", 0) +
                        expected::KilledLine("MAIL8.DAT", "02-30-95", 0));
 }
@@ -124,12 +127,18 @@ TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
   platform.AddFile("MAIL3.DAT", 2026, 12, 21).entry.modified.month = 0;  // 00-21-2026
   RunState state;
   state.RetentionDays = 2;
-  ListMailFiles(platform, state.MailListing, state.FoundCount, "MAIL*.DAT");
+  int32_t found_count = 0;
+  ListMailFiles(platform, state.MailListing, found_count, "MAIL*.DAT");
   NameReading directory;
   state.log.Open(platform, directory);
-  PruneMailFiles(platform, state, Options{});
+  Console console(platform, platform.Conventions());
+  EXPECT_FALSE(PruneMailFiles(platform, console, state, Options{}));
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});
-  EXPECT_EQ(state.DayNumberOutput, 17158);  // 23 December 2026, left by the failed one
+  // 23 December 2026, which the date that does not convert leaves.
+  Today today;
+  const AgeOfDate aged = FileAgeOf(platform, today, "00-21-2026");
+  EXPECT_EQ(aged.day_number, 17158);
+  EXPECT_EQ(aged.age, 0);
 }
 
 TEST_F(PruningTest, AClockPastTheLastDayNumberAgesNothing) {
@@ -226,12 +235,12 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
     platform_.eight_bit_controls = c.eight_bit_controls;
     AddAged("MAIL\x82.DAT", 40);
     AddAged("MAIL\x9B.DAT", 40);
-    ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
+    List();
     platform_.directory.erase("MAIL\x9B.DAT");
     state_.RetentionDays = 30;
     options_.dry_run = true;
     state_.log.CollectLines();
-    PruneMailFiles(platform_, state_, options_);
+    EXPECT_FALSE(PruneMailFiles(platform_, console_, state_, options_));
     EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
     EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
   }
@@ -312,7 +321,7 @@ TEST_F(PruningTest, AnOpenerOfARemovedFileAfterItsUnlinkIsToldLate) {
     ASSERT_EQ(Prune(30), 0) << c.what;
     EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"})) << c.what;
     EXPECT_EQ(platform_.errors, c.errors) << c.what;
-    EXPECT_EQ(state_.OpenedWhileRemovedCount, *c.late == '\0' ? 0 : 1) << c.what;
+    EXPECT_EQ(state_.opened_while_removed_count, *c.late == '\0' ? 0 : 1) << c.what;
     // MAIL1 let go after one claim (its own), MAIL2 after two.
     EXPECT_EQ(platform_.let_go, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"})) << c.what;
     EXPECT_EQ(platform_.claims_at_let_go, (std::vector<int>{1, 2})) << c.what;

@@ -16,11 +16,9 @@ struct Reading {
 };
 
 Reading Read(std::string_view text) {
-  try {
-    return {ReadNumber(text), 0};
-  } catch (const FatalStop& stop) {
-    return {std::nullopt, stop.failure};
-  }
+  const TailNumber number = ReadNumber(text);
+  if (number.stop) return {std::nullopt, number.stop->failure};
+  return {number.value, 0};
 }
 
 TEST(ReadNumber, ValuesAndFailures) {
@@ -140,15 +138,16 @@ TEST(RoundToWhole, NearestWithTiesToEven) {
       {2147483647.4, 2147483647},
       {-2147483648.0, -2147483647 - 1},
   };
-  for (const auto& c : kCases) EXPECT_EQ(RoundToWhole(c.value), c.whole) << c.value;
+  for (const auto& c : kCases) {
+    const WholeNumber whole = RoundToWhole(c.value);
+    EXPECT_FALSE(whole.stop) << c.value;
+    EXPECT_EQ(whole.value, c.whole) << c.value;
+  }
 
   for (double too_large : {2147483647.5, 3000000000.0, -2147483649.0}) {
-    try {
-      RoundToWhole(too_large);
-      ADD_FAILURE() << too_large << " did not overflow";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.failure, kOverflow) << too_large;
-    }
+    const WholeNumber whole = RoundToWhole(too_large);
+    ASSERT_TRUE(whole.stop) << too_large << " did not overflow";
+    EXPECT_EQ(whole.stop->failure, kOverflow) << too_large;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
 
@@ -54,19 +55,16 @@ TEST(ConsoleOutput, AnItemEndingAtTheLastColumnEndsItsLine) {
 
 TEST(ConsoleOutput, ColumnPlacementInsideTheWidthOnly) {
   FakePlatform platform;
-  ConsoleState console;
-  Output(platform, console, {"ab"}, LineEnd::kOpen);
-  PlaceConsoleColumn(platform, console, 6);
-  Output(platform, console, {"c"}, LineEnd::kEnd);
+  Console console(platform, platform.Conventions());
+  console.Say({"ab"}, LineEnd::kOpen);
+  EXPECT_FALSE(console.PlaceColumn(6));
+  console.Say({"c"});
   EXPECT_EQ(platform.console, "ab   c\r\n");
 
   for (int column : {0, 81}) {
-    try {
-      PlaceConsoleColumn(platform, console, column);
-      ADD_FAILURE() << column;
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.failure, kIllegalFunctionCall) << column;
-    }
+    const Stop stop = console.PlaceColumn(column);
+    ASSERT_TRUE(stop) << column;
+    EXPECT_EQ(stop->failure, kIllegalFunctionCall) << column;
   }
 }
 

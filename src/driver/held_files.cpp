@@ -1,0 +1,59 @@
+#include "driver/held_files.h"
+
+#include <string>
+#include <vector>
+
+#include "driver/pruning_pass.h"
+#include "driver/service_failure.h"
+#include "text/quoting.h"
+
+namespace tidewell {
+namespace {
+
+// Tells what became of one held file; `held` is its name in the holding
+// place, as shown.
+void TellHeldFile(Console& console, RunState& state, const HeldFile& file,
+                  const std::string& held) {
+  const std::string name = EscapeControls(file.name);
+  switch (file.fate) {
+    case HeldFate::kRemoved:
+    case HeldFate::kStillOpen:
+      break;
+    case HeldFate::kPutBack:
+      // Its log line said it went; it is back, as written after.
+      console.Tell(name + ": written after a run removed it, and put back under its name");
+      break;
+    case HeldFate::kNameTaken:
+      console.Tell(
+          name + ": written after a run removed it, but a new file has its name; kept as " + held);
+      ++state.left_count;
+      break;
+    case HeldFate::kOpenedAsRemoved:
+      TellOpenedWhileRemoved(console, state, held);
+      break;
+    case HeldFate::kNotHeld:
+      console.Tell(held + ": no file a run moved aside; left alone");
+      ++state.left_count;
+      break;
+    case HeldFate::kFailed:
+      console.Tell(held + ": cannot be finished (" + file.words + ")");
+      ++state.left_count;
+      break;
+  }
+}
+
+}  // namespace
+
+Stop FinishHeldFiles(Removals& removals, Console& console, RunState& state) {
+  std::vector<HeldFile> finished;
+  if (const Status status = removals.FinishHeldFiles(finished); !status.ok()) {
+    return RunStop(Service::kHoldingPlace, status, std::string(kHoldingPlaceName));
+  }
+  const std::string place(kHoldingPlaceName);
+  for (const HeldFile& file : finished) {
+    TellHeldFile(console, state, file, place + "/" + EscapeControls(file.held));
+  }
+  return std::nullopt;
+}
+
+}  // namespace tidewell
