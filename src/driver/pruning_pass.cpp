@@ -56,20 +56,19 @@ class WatchedRemoval {
 // were removed without the in-use check because the run may not make it.
 class UncheckedRemovalsNote {
  public:
-  UncheckedRemovalsNote(Console& console, const RunState& state)
-      : console_(console), state_(state) {}
+  UncheckedRemovalsNote(Removals& removals, Console& console, const RunState& state)
+      : removals_(removals), console_(console), state_(state) {}
   ~UncheckedRemovalsNote() {
     const int32_t count = state_.unchecked_count;
     if (count == 0) return;
     console_.Tell(TrimmedNumberText(count) + (count == 1 ? " mail file was" : " mail files were") +
-                  " removed without the in-use check: the run neither owns them nor has "
-                  "CAP_LEASE, so it may not take the lease that tells whether another "
-                  "program has a file open; run it as the files' owner");
+                  " removed without the in-use check: " + removals_.UncheckedRemovalWords());
   }
   UncheckedRemovalsNote(const UncheckedRemovalsNote&) = delete;
   UncheckedRemovalsNote& operator=(const UncheckedRemovalsNote&) = delete;
 
  private:
+  Removals& removals_;
   Console& console_;
   const RunState& state_;
 };
@@ -90,7 +89,7 @@ class PruningPass {
         console_(console),
         state_(state),
         options_(options),
-        note_(console, state),
+        note_(platform, console, state),
         watched_(console, state) {}
 
   Stop Run() { return options_.max_delete ? PruneCapped() : PruneAll(); }
