@@ -13,15 +13,6 @@
 namespace tidewell {
 namespace {
 
-/// What an option takes after it.
-enum class ArgumentKind {
-  kNone,
-  kDirectory,       // a word, whatever it looks like: "-C -n" enters "-n"
-  kNumber,          // required: "--max-delete=5", "--max-delete 5"
-  kOptionalNumber,  // joined to the option, "--history=5"; the next word only after
-                    // "/H", and only when it is digits alone
-};
-
 // The value of a whole number of 1 or more, decimal digits alone; nothing
 // for anything else, a sign, a blank, an exponent or a number too large.
 std::optional<int64_t> CountOf(std::string_view text) {
@@ -49,37 +40,14 @@ bool TakeCap(Options& options, std::string_view value) {
   return true;
 }
 
+}  // namespace
+
 bool TakeHistory(Options& options, std::optional<std::string_view> runs) {
   options.history = true;
   if (!runs) return true;
   const std::optional<int64_t> count = CountOf(*runs);
   if (!count) return false;
   options.history_runs = *count;
-  return true;
-}
-
-/// One option in all its forms: its long name, its short letter and its
-/// Windows switch ('\0' for none), what it takes, and what it sets. `take`
-/// is handed the argument, none for an option that takes none or was given
-/// none, and says whether the argument is one the option can take. `value`
-/// names the argument in the help, whose lines say what the option does
-/// (`windows_help` where a Windows admin reads other words).
-struct OptionRow {
-  std::string_view name;
-  char letter;
-  char slash;
-  ArgumentKind argument;
-  bool (*take)(Options& options, std::optional<std::string_view> argument);
-  std::string_view value;
-  std::string_view help;
-  std::string_view windows_help = {};
-  // A Windows switch of a whole word ("/CHECK"), in capitals.
-  std::string_view slash_word = {};
-};
-
-template <bool Options::*kFlag>
-bool Set(Options& options, std::optional<std::string_view> /*argument*/) {
-  options.*kFlag = true;
   return true;
 }
 
@@ -92,38 +60,7 @@ bool TakeMaxDelete(Options& options, std::optional<std::string_view> cap) {
   return TakeCap(options, *cap);
 }
 
-// In the order that an ambiguous start lists them. "/?" is the help's
-// Windows switch, and "-?" its short form too, as DOS and Windows hands
-// type it first.
-constexpr OptionRow kOptionRows[] = {
-    {"help", 'h', '?', ArgumentKind::kNone, Set<&Options::help>, "", "show this help and exit"},
-    {"version", 'V', '\0', ArgumentKind::kNone, Set<&Options::version>, "",
-     "show the version and exit"},
-    {"dry-run", 'n', 'N', ArgumentKind::kNone, Set<&Options::dry_run>, "",
-     "show what a run would delete and log, changing nothing"},
-    {"keep-going", 'k', 'K', ArgumentKind::kNone, Set<&Options::keep_going>, "",
-     "tell a mail file that cannot be deleted on standard\nerror and go on with the others"},
-    {"directory", 'C', 'C', ArgumentKind::kDirectory, TakeDirectory, "DIR",
-     "run in DIR as if started there; the log is DIR's",
-     "run in folder DIR as if started there; the log is DIR's"},
-    {"verbose", 'v', 'V', ArgumentKind::kNone, Set<&Options::verbose>, "",
-     "show each mail file deleted, as its log line reads"},
-    {"max-delete", '\0', 'M', ArgumentKind::kNumber, TakeMaxDelete, "N",
-     "delete nothing, and exit 1, when more than N mail files\n"
-     "would go; N% is that share of the mail files found"},
-    {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory, "N",
-     "show the runs that TideWell.Log records (the last N)\nand exit"},
-    {"check",
-     '\0',
-     '\0',
-     ArgumentKind::kNone,
-     Set<&Options::check>,
-     "",
-     "check whether the run that this line makes would do its\n"
-     "work here, as this account, changing nothing, and exit",
-     {},
-     "CHECK"},
-};
+namespace {
 
 const OptionRow* RowOfLetter(char letter) {
   if (letter == '?') letter = 'h';

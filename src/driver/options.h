@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -73,6 +74,80 @@ struct Options {
   // it too for a word that names a directory of the run's (".", "..",
   // "mail"), which reads as no number and would prune the wrong one.
   std::string path_word;
+};
+
+/// What an option takes after it.
+enum class ArgumentKind {
+  kNone,
+  kDirectory,       // a word, whatever it looks like: "-C -n" enters "-n"
+  kNumber,          // required: "--max-delete=5", "--max-delete 5"
+  kOptionalNumber,  // joined to the option, "--history=5"; the next word only after
+                    // "/H", and only when it is digits alone
+};
+
+/// One option in all its forms: its long name, its short letter and its
+/// Windows switch ('\0' for none), what it takes, and what it sets. `take`
+/// is handed the argument, none for an option that takes none or was given
+/// none, and says whether the argument is one the option can take. `value`
+/// names the argument in the help, whose lines say what the option does
+/// (`windows_help` where a Windows admin reads other words).
+struct OptionRow {
+  std::string_view name;
+  char letter;
+  char slash;
+  ArgumentKind argument;
+  bool (*take)(Options& options, std::optional<std::string_view> argument);
+  std::string_view value;
+  std::string_view help;
+  std::string_view windows_help = {};
+  // A Windows switch of a whole word ("/CHECK"), in capitals.
+  std::string_view slash_word = {};
+};
+
+template <bool Options::*kFlag>
+bool Set(Options& options, std::optional<std::string_view> /*argument*/) {
+  options.*kFlag = true;
+  return true;
+}
+
+// What the options that take an argument do with it (options.cpp).
+bool TakeDirectory(Options& options, std::optional<std::string_view> directory);
+bool TakeMaxDelete(Options& options, std::optional<std::string_view> cap);
+bool TakeHistory(Options& options, std::optional<std::string_view> runs);
+
+// Every option is its field of Options and its row here: the reading of the
+// words, the help and the usage errors are made from the rows. In the order
+// that an ambiguous start lists them. "/?" is the help's
+// Windows switch, and "-?" its short form too, as DOS and Windows hands
+// type it first.
+inline constexpr OptionRow kOptionRows[] = {
+    {"help", 'h', '?', ArgumentKind::kNone, Set<&Options::help>, "", "show this help and exit"},
+    {"version", 'V', '\0', ArgumentKind::kNone, Set<&Options::version>, "",
+     "show the version and exit"},
+    {"dry-run", 'n', 'N', ArgumentKind::kNone, Set<&Options::dry_run>, "",
+     "show what a run would delete and log, changing nothing"},
+    {"keep-going", 'k', 'K', ArgumentKind::kNone, Set<&Options::keep_going>, "",
+     "tell a mail file that cannot be deleted on standard\nerror and go on with the others"},
+    {"directory", 'C', 'C', ArgumentKind::kDirectory, TakeDirectory, "DIR",
+     "run in DIR as if started there; the log is DIR's",
+     "run in folder DIR as if started there; the log is DIR's"},
+    {"verbose", 'v', 'V', ArgumentKind::kNone, Set<&Options::verbose>, "",
+     "show each mail file deleted, as its log line reads"},
+    {"max-delete", '\0', 'M', ArgumentKind::kNumber, TakeMaxDelete, "N",
+     "delete nothing, and exit 1, when more than N mail files\n"
+     "would go; N% is that share of the mail files found"},
+    {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory, "N",
+     "show the runs that TideWell.Log records (the last N)\nand exit"},
+    {"check",
+     '\0',
+     '\0',
+     ArgumentKind::kNone,
+     Set<&Options::check>,
+     "",
+     "check whether the run that this line makes would do its\n"
+     "work here, as this account, changing nothing, and exit",
+     {},
+     "CHECK"},
 };
 
 /// Picks the options out of the words, as GNU tools do: a word is an option
