@@ -9,6 +9,7 @@
 #include "driver/pruning_pass.h"
 #include "driver/run_history.h"
 #include "driver/run_log.h"
+#include "driver/run_place.h"
 #include "driver/run_state.h"
 #include "driver/service_failure.h"
 #include "driver/setup_check.h"
@@ -195,18 +196,6 @@ std::optional<int> PrepareRun(Platform& platform, const Options& options) {
 }
 
 }  // namespace
-
-// Each -C in turn, a relative one from where the one before led, as make
-// and git take theirs.
-void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
-  for (const std::string& directory : directories) {
-    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
-      // An empty DIR is shown as such, not dropped from the line.
-      RaiseServiceFailure(Service::kEnterDirectory, status,
-                          directory.empty() ? std::string("''") : platform.ShownWord(directory));
-    }
-  }
-}
 
 int RunDriver(Platform& platform) {
   const Options options = ParseOptions(platform.Arguments(), platform.Conventions());

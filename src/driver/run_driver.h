@@ -15,11 +15,6 @@ namespace tidewell {
 /// a command line it cannot run (usage).
 int RunDriver(Platform& platform);
 
-/// Makes each directory of -C in turn the run's directory, a relative one
-/// from the one before; raises the failure of the first that cannot be
-/// entered.
-void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories);
-
 }  // namespace tidewell
 
 #endif  // TIDEWELL_DRIVER_RUN_DRIVER_H_

@@ -14,8 +14,8 @@
 #include "driver/fatal_report.h"
 #include "driver/gzip_reader.h"
 #include "driver/rotated_logs.h"
-#include "driver/run_driver.h"
 #include "driver/run_log.h"
+#include "driver/run_place.h"
 #include "text/quoting.h"
 
 namespace tidewell {

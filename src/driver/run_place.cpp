@@ -1,0 +1,22 @@
+#include "driver/run_place.h"
+
+#include <string>
+#include <vector>
+
+#include "driver/service_failure.h"
+
+namespace tidewell {
+
+// Each -C in turn, a relative one from where the one before led, as make
+// and git take theirs.
+void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
+  for (const std::string& directory : directories) {
+    if (const Status status = platform.EnterDirectory(directory); !status.ok()) {
+      // An empty DIR is shown as such, not dropped from the line.
+      RaiseServiceFailure(Service::kEnterDirectory, status,
+                          directory.empty() ? std::string("''") : platform.ShownWord(directory));
+    }
+  }
+}
+
+}  // namespace tidewell
