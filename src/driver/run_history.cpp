@@ -21,90 +21,12 @@
 namespace tidewell {
 namespace {
 
-constexpr std::string_view kHeaderLabel = "* TideWell Runtime : ";
-constexpr std::string_view kRetentionLabel = "* Maximum Days Before Deletion :";
-constexpr std::string_view kDeletionLabel = "- Killed : ";
-constexpr std::string_view kDeletionEnd = "Days Old";
-constexpr std::string_view kSummaryLabel = "+ Total ";
-constexpr std::string_view kSummaryEnd = " deleted this run";
-constexpr std::string_view kEndLabel = "* TideWell Endtime : ";
-// The separator as a log converted to UTF-8 (iconv -f CP437) has it.
-constexpr std::string_view kSeparatorUtf8 =
-    "\xE2\x94\x80[\xE2\x96\xA0]\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
-    "\xE2\x94\x80\xE2\x94\x80";
-// A clock line's "MM-DD-YYYY @ HH:MM:SS" after its label.
-constexpr size_t kClockFormSize = 21;
-constexpr char kEndOfFileMark = '\x1A';
-
-// Eight bytes of a form, '9' where a digit stands, as masks over the word
-// that the bytes load into: eight bytes are looked at in a few operations.
-struct WordForm {
-  uint64_t digit_high = 0;   // 0xF0 at each digit
-  uint64_t digit_three = 0;  // 0x30 at each digit
-  uint64_t digit_six = 0;    // 0x06 at each digit
-  uint64_t other = 0;        // 0xFF at each byte that is not a digit
-  uint64_t other_bytes = 0;  // those bytes themselves
-};
-
-constexpr WordForm FormOf(std::string_view form) {
-  WordForm word;
-  for (size_t i = 0; i < sizeof(uint64_t); ++i) {
-    const size_t place = std::endian::native == std::endian::little ? i : 7 - i;
-    const auto at = [place](unsigned byte) { return uint64_t{byte} << (8 * place); };
-    if (form[i] == '9') {
-      word.digit_high |= at(0xF0);
-      word.digit_three |= at(0x30);
-      word.digit_six |= at(0x06);
-    } else {
-      word.other |= at(0xFF);
-      word.other_bytes |= at(static_cast<unsigned char>(form[i]));
-    }
-  }
-  return word;
-}
-
-// True when the eight bytes at `at` are of `form`. A digit has 3 in its high
-// half and at most 9 in its low half, so that adding 6 leaves the 3; a byte
-// of 3 in its high half carries nothing into the next when 6 is added.
-bool HasWordForm(const char* at, const WordForm& form) {
-  uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  return (word & form.other) == form.other_bytes && (word & form.digit_high) == form.digit_three &&
-         ((word + form.digit_six) & form.digit_high) == form.digit_three;
-}
-
-// "MM-DD-YYYY @ HH:MM:SS" in three words, the last two overlapping.
-constexpr WordForm kClockStart = FormOf("99-99-99");
-constexpr WordForm kClockMiddle = FormOf("99 @ 99:");
-constexpr WordForm kClockEnd = FormOf("99:99:99");
-
-// True when `line` is `label` and then "MM-DD-YYYY @ HH:MM:SS".
-bool IsClockLine(std::string_view line, std::string_view label) {
-  if (line.size() != label.size() + kClockFormSize || !line.starts_with(label)) return false;
-  const char* at = line.data() + label.size();
-  return HasWordForm(at, kClockStart) && HasWordForm(at + 8, kClockMiddle) &&
-         HasWordForm(at + 13, kClockEnd);
-}
-
 // A clock line's date and time, as the log's own "MM-DD-YYYY HH:MM:SS".
-void TakeClock(std::string_view line, std::string_view label,
-               std::array<char, RunSummary::kClockSize>& clock) {
-  const char* at = line.data() + label.size();
+void TakeClock(std::string_view line, std::array<char, RunSummary::kClockSize>& clock) {
+  const char* at = ClockOfLine(line).data();
   std::copy_n(at, 10, clock.begin());
   clock[10] = ' ';
   std::copy_n(at + 13, 8, clock.begin() + 11);
-}
-
-// Takes the digits at the start of `text` (1 to 10 of them) as a count.
-std::optional<int64_t> TakeCount(std::string_view& text) {
-  size_t digits = 0;
-  int64_t value = 0;
-  for (; digits < text.size() && digits <= 10 && IsAsciiDigit(text[digits]); ++digits) {
-    value = value * 10 + (text[digits] - '0');
-  }
-  if (digits == 0 || digits > 10) return std::nullopt;
-  text.remove_prefix(digits);
-  return value;
 }
 
 }  // namespace
@@ -192,33 +114,31 @@ void RunHistoryReader::Line(std::string_view line) {
   // deletion lines, told by two compares.
   switch (line.empty() ? '\0' : line.front()) {
     case '-':
-      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
-          line.starts_with(kDeletionLabel) && line.ends_with(kDeletionEnd)) {
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && IsDeletionLine(line)) {
         ++block_.deletion_lines;
         expect_ = Expect::kBody;
         return;
       }
-      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
-          line.starts_with(kLeftLabel) && line.find(kLeftReasonMark) != std::string_view::npos) {
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && IsLeftLine(line)) {
         ++block_.left_lines;
         expect_ = Expect::kBody;
         return;
       }
       break;
     case '*':
-      if (IsClockLine(line, kHeaderLabel)) {
+      if (IsHeaderLine(line)) {
         // A block without its end stopped where the next run's begins.
         if (expect_ != Expect::kHeader) CloseBlock(false);
         block_ = RunSummary{};
-        TakeClock(line, kHeaderLabel, block_.started);
+        TakeClock(line, block_.started);
         expect_ = Expect::kRetention;
         return;
       }
       if (expect_ == Expect::kRetention && TakeRetention(line)) return;
       if ((expect_ == Expect::kRetention || expect_ == Expect::kBody ||
            expect_ == Expect::kEndLine) &&
-          IsClockLine(line, kEndLabel)) {
-        TakeClock(line, kEndLabel, block_.ended);
+          IsEndLine(line)) {
+        TakeClock(line, block_.ended);
         block_.has_ended = true;
         expect_ = Expect::kSeparator;
         return;
@@ -226,7 +146,7 @@ void RunHistoryReader::Line(std::string_view line) {
       // The stopped run's last line: its block ends there.
       if ((expect_ == Expect::kRetention || expect_ == Expect::kBody ||
            expect_ == Expect::kEndLine) &&
-          line.starts_with(kStoppedLabel)) {
+          IsStoppedLine(line)) {
         block_.stopped = true;
         CloseBlock(false);
         return;
@@ -236,15 +156,15 @@ void RunHistoryReader::Line(std::string_view line) {
       if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && TakeSummary(line)) {
         return;
       }
-      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) &&
-          line.starts_with(kHeldLabel) && !block_.held) {
+      if ((expect_ == Expect::kRetention || expect_ == Expect::kBody) && IsHeldLine(line) &&
+          !block_.held) {
         block_.held = true;
         expect_ = Expect::kBody;
         return;
       }
       break;
     default:
-      if (expect_ == Expect::kSeparator && (line == kSeparatorLine || line == kSeparatorUtf8)) {
+      if (expect_ == Expect::kSeparator && IsSeparatorLine(line)) {
         CloseBlock(false);
         return;
       }
@@ -254,34 +174,19 @@ void RunHistoryReader::Line(std::string_view line) {
 }
 
 bool RunHistoryReader::TakeRetention(std::string_view line) {
-  if (!line.starts_with(kRetentionLabel)) return false;
-  // The print-number form: a blank or a minus, digits and a blank.
-  std::string_view rest = line.substr(kRetentionLabel.size());
-  const bool negative = rest.starts_with('-');
-  if (rest.empty() || (!negative && rest.front() != ' ')) return false;
-  rest.remove_prefix(1);
-  const std::optional<int64_t> days = TakeCount(rest);
-  const bool given = rest == " (from commandline)";
-  if (!days || (!given && rest != " (default)")) return false;
-  block_.retention = negative ? -*days : *days;
-  block_.retention_given = given;
+  const std::optional<RetentionOfLine> retention = ReadRetentionLine(line);
+  if (!retention) return false;
+  block_.retention = retention->days;
+  block_.retention_given = retention->given;
   expect_ = Expect::kBody;
   return true;
 }
 
 bool RunHistoryReader::TakeSummary(std::string_view line) {
-  if (!line.starts_with(kSummaryLabel) || !line.ends_with(kSummaryEnd)) return false;
-  std::string_view rest = line.substr(kSummaryLabel.size());
-  rest.remove_suffix(kSummaryEnd.size());
-  const std::optional<int64_t> deleted = TakeCount(rest);
-  std::optional<int64_t> found;
-  if (deleted && rest.starts_with('/')) {
-    rest.remove_prefix(1);
-    found = TakeCount(rest);
-  }
-  if (!found || !rest.empty()) return false;
-  block_.deleted = deleted;
-  block_.found = found;
+  const std::optional<SummaryOfLine> summary = ReadSummaryLine(line);
+  if (!summary) return false;
+  block_.deleted = summary->deleted;
+  block_.found = summary->found;
   expect_ = Expect::kEndLine;
   return true;
 }
@@ -500,7 +405,7 @@ class TailStartFinder {
     if (size_ > kHeaderSize) return false;
     std::string_view line(tail_.data() + kHeaderSize - size_, size_);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    return IsClockLine(line, kHeaderLabel);
+    return IsHeaderLine(line);
   }
 
   int64_t wanted_;

@@ -19,7 +19,6 @@
 namespace tidewell {
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
 constexpr int64_t kMarkSearchBytes = 128;
 
 }  // namespace
@@ -149,9 +148,7 @@ bool RunLog::CutAtEndOfFileMark() {
   return false;
 }
 
-void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
-  for (const Item& item : items) pending_ += item.text;
-  if (end == LineEnd::kOpen) return;
+void RunLog::EndLine() {
   pending_ += kLineEnd;
   if (collect_) {
     collected_ += pending_;
@@ -240,57 +237,39 @@ void RunLog::CloseAtRunEnd() {
   }
 }
 
-void RunLog::ClockLine(std::string_view label, const ClockReading& now) {
-  Write({label, ClockDateText(now), " @ ", ClockTimeText(now)}, LineEnd::kEnd);
-}
-
 void RunLog::WriteHeader(const ClockReading& now) {
-  ClockLine("* TideWell Runtime : ", now);
+  AddHeaderLine(pending_, now);
+  EndLine();
   block_started_ = true;
 }
 
 void RunLog::WriteRetention(int32_t days, bool from_command_tail) {
-  Write({"* Maximum Days Before Deletion :", days}, LineEnd::kOpen);
-  Write({from_command_tail ? "(from commandline)" : "(default)"}, LineEnd::kEnd);
+  AddRetentionLine(pending_, days, from_command_tail);
+  EndLine();
 }
 
 void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
                            const ScreenCopy* screen) {
-  // Name and blanks fill 13 columns, so the date stands in column 25.
-  constexpr std::string_view kNameColumns = "             ";
-  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
-  // The items go into the line being written as they are: no text is made.
-  Write({"- Killed : ", name, blanks, date_text, " ", age, "Days Old"}, LineEnd::kEnd);
+  AddDeletionLine(pending_, name, date_text, age);
+  EndLine();
   if (screen == nullptr) return;
-  // The screen shows a name as standard error does.
+  // The screen shows a name as standard error does, each part an item of
+  // the statement, as the console wraps them.
   Output(screen->platform, screen->console,
-         {"- Killed : ", EscapeControls(name, screen->platform.EightBitControls()), blanks,
-          date_text, " ", age, "Days Old"},
+         {kDeletionLabel, EscapeControls(name, screen->platform.EightBitControls()),
+          NameBlanks(name), date_text, " ", age, kDeletionEnd},
          LineEnd::kEnd);
-}
-
-std::string RunLog::LineWords(std::string_view words, size_t room) {
-  std::string text = EscapeControls(words);
-  if (text.size() > room) text.resize(room);
-  return text;
 }
 
 void RunLog::WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
                        std::string_view why) {
-  // The name and its blanks fill 13 columns, as on a deletion line.
-  constexpr std::string_view kNameColumns = "             ";
-  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
-  const std::string age_text = PrintNumberForm(age);
-  const size_t used = kLeftLabel.size() + name.size() + blanks.size() + date_text.size() + 1 +
-                      age_text.size() + kLeftReasonMark.size() + kLineEnd.size();
-  Write({kLeftLabel, name, blanks, date_text, " ", age_text, kLeftReasonMark,
-         LineWords(why, kLongestLogLine - std::min(used, kLongestLogLine))},
-        LineEnd::kEnd);
+  AddLeftLine(pending_, name, date_text, age, why);
+  EndLine();
 }
 
 void RunLog::WriteHeld(std::string_view why) {
-  Write({kHeldLabel, LineWords(why, kLongestLogLine - kHeldLabel.size() - kLineEnd.size())},
-        LineEnd::kEnd);
+  AddHeldLine(pending_, why);
+  EndLine();
 }
 
 void RunLog::WriteStop(std::string_view why) {
@@ -298,21 +277,26 @@ void RunLog::WriteStop(std::string_view why) {
   // write, what the log takes is not known.
   if (!block_started_ || write_failed_ || (!collect_ && file_ == nullptr)) return;
   try {
-    Write({kStoppedLabel, LineWords(why, kLongestLogLine - kStoppedLabel.size() - kLineEnd.size())},
-          LineEnd::kEnd);
+    AddStoppedLine(pending_, why);
+    EndLine();
   } catch (const FatalStop&) {
     // The stop being reported is the run's; standard error has told it.
   }
 }
 
 void RunLog::WriteSummary(int32_t deleted, int32_t found) {
-  Write(
-      {"+ Total ", TrimmedNumberText(deleted), "/", TrimmedNumberText(found), " deleted this run"},
-      LineEnd::kEnd);
+  AddSummaryLine(pending_, deleted, found);
+  EndLine();
 }
 
-void RunLog::WriteEnd(const ClockReading& now) { ClockLine("* TideWell Endtime : ", now); }
+void RunLog::WriteEnd(const ClockReading& now) {
+  AddEndLine(pending_, now);
+  EndLine();
+}
 
-void RunLog::WriteSeparator() { Write({kSeparatorLine}, LineEnd::kEnd); }
+void RunLog::WriteSeparator() {
+  AddSeparatorLine(pending_);
+  EndLine();
+}
 
 }  // namespace tidewell

@@ -5,35 +5,16 @@
 #define TIDEWELL_DRIVER_RUN_LOG_H_
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "driver/log_format.h"
 #include "platform/platform.h"
 #include "search/dos_search.h"
 #include "text/output.h"
 
 namespace tidewell {
-
-inline constexpr std::string_view kRunLogName = "TideWell.Log";
-inline constexpr std::string_view kSeparatorLine = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
-
-// The lines this program adds to the DOS program's block, in its style,
-// each told by its label, which the reader of --history knows too. A file
-// old enough that the run left, and why: "- Left : MAIL7.DAT    11-20-2026
-// 32 Days Old, kept: read-only".
-inline constexpr std::string_view kLeftLabel = "- Left : ";
-inline constexpr std::string_view kLeftReasonMark = "Days Old, ";
-// Before the summary, a run that its cap held back: "+ Held : 1687 of
-// 2000 mail files would be deleted, ...; nothing deleted".
-inline constexpr std::string_view kHeldLabel = "+ Held : ";
-// The last line of the block of a run that stopped, in place of its
-// summary: what standard error said of the stop.
-inline constexpr std::string_view kStoppedLabel = "* TideWell Stopped : ";
-// No line of a run is longer, its line end included; the words of the
-// lines above are cut to fit.
-inline constexpr size_t kLongestLogLine = 256;
 
 /// Where a deletion line is shown as well (-v): a console and its cursor.
 struct ScreenCopy {
@@ -106,18 +87,12 @@ class RunLog {
   void CloseAtRunEnd();
 
  private:
-  // Adds the items to the open line and, with LineEnd::kEnd, puts the line
-  // in the file whole, in one write, or keeps it in a dry run. Raises the
-  // write's failure.
-  void Write(std::initializer_list<Item> items, LineEnd end);
-  void ClockLine(std::string_view label, const ClockReading& now);
+  // Ends the line made in pending_ and puts it in the file whole, in one
+  // write, or keeps it in a dry run. Raises the write's failure.
+  void EndLine();
   bool CutAtEndOfFileMark();
   // `left`: the bytes of a failed append that stayed in the file.
   Status AppendWhole(std::string_view bytes, Status& cut, size_t& left);
-
-  // The words of a line this program adds, its control characters
-  // escaped, cut so that the line fits kLongestLogLine.
-  static std::string LineWords(std::string_view words, size_t room);
 
   bool collect_ = false;
   bool block_started_ = false;  // the header line is written
@@ -125,7 +100,9 @@ class RunLog {
   std::string collected_;
   std::unique_ptr<LogFile> file_;  // while open
   std::string name_;
-  std::string pending_;  // the open line, not yet in the file
+  // The line being made, not yet in the file, after the line end that a
+  // torn last line of the log needs.
+  std::string pending_;
 };
 
 }  // namespace tidewell
