@@ -13,6 +13,7 @@
 #include "dos/dos_names.h"
 #include "driver/fatal_report.h"
 #include "driver/gzip_reader.h"
+#include "driver/log_opening.h"
 #include "driver/rotated_logs.h"
 #include "driver/run_log.h"
 #include "driver/run_place.h"
@@ -527,48 +528,6 @@ Status LookAt(HistoryFile& file, int64_t wanted, std::span<char> piece, TailLook
   return Status::Ok();
 }
 
-// Why a log that is there was refused, from what stands under its name.
-std::string RefusalWords(Platform& platform, const std::string& name) {
-  DirectoryEntry entry;
-  if (!platform.LookUp(name, entry).ok()) return "access denied";
-  switch (entry.kind) {
-    case EntryKind::kSymlink:
-      return "a symbolic link, not followed";
-    case EntryKind::kDirectory:
-      return "a directory, not a log";
-    case EntryKind::kOther:
-      return "not a regular file (a FIFO, device or socket)";
-    case EntryKind::kRegular:
-      break;
-  }
-  return entry.links > 1 ? "has other names (hard links)" : "access denied";
-}
-
-// The log's name as it stands in the directory: "TideWell.Log", or the
-// first name of another case in directory order, as a run appends to; and
-// the rotated logs beside it, from the same reading of the directory. A
-// log refused under its own name is refused before the reading.
-Status OpenLogForReading(Platform& platform, std::string& name, std::unique_ptr<ReadOnlyFile>& file,
-                         std::vector<RotatedLog>& rotated) {
-  name = std::string(kRunLogName);
-  Status status = platform.OpenForReading(name, file);
-  if (!status.ok() && !IsNotThere(status.code())) return status;
-  std::string other;
-  RotatedLogs rotated_logs;
-  Status reading = platform.ReadDirectory([&other, &rotated_logs](std::string_view entry) {
-    if (other.empty() && EqualsIgnoringCase(entry, kRunLogName)) other = std::string(entry);
-    rotated_logs.Take(entry);
-  });
-  if (!reading.ok()) {
-    name = ".";
-    return reading;
-  }
-  rotated = rotated_logs.NewestFirst();
-  if (status.ok() || other.empty() || other == kRunLogName) return status;
-  name = other;
-  return platform.OpenForReading(name, file);
-}
-
 }  // namespace
 
 int ShowRunHistory(Platform& platform, const Options& options) {
@@ -602,7 +561,7 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   const auto refused = [&](const Status& status) {
     return cannot_read(status,
                        status.code() == DosError::kAccessDenied && status.words().empty()
-                           ? SystemWords(RefusalWords(platform, name), platform.Conventions())
+                           ? SystemWords(ReadRefusalWords(platform, name), platform.Conventions())
                            : std::string());
   };
 
@@ -612,7 +571,7 @@ int ShowRunHistory(Platform& platform, const Options& options) {
   std::vector<RotatedLog> rotated;
   {
     HistoryFile log;
-    const Status status = OpenLogForReading(platform, name, log.file, rotated);
+    const Status status = OpenLogForReading(platform, platform, name, log.file, rotated);
     if (!status.ok() && !IsNotThere(status.code())) return refused(status);
     if (status.ok()) {
       log.name = name;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/dos_names.h"
+#include "driver/log_opening.h"
 #include "driver/service_failure.h"
 #include "listing/mail_listing.h"
 #include "search/dos_search.h"
@@ -23,95 +24,10 @@ constexpr int64_t kMarkSearchBytes = 128;
 
 }  // namespace
 
-std::string_view LogEntryRefusal(const DirectoryEntry& entry) {
-  switch (entry.kind) {
-    case EntryKind::kSymlink:
-      return "is a symbolic link, not followed";
-    case EntryKind::kDirectory:
-      return "is a directory, not a log";
-    case EntryKind::kOther:
-      return "is not a regular file (a FIFO, device or socket), not opened";
-    case EntryKind::kRegular:
-      break;
-  }
-  if (entry.links > 1) return "has other names (hard links)";
-  if (!entry.owner_writable) return "read-only, cannot append";
-  return {};
-}
-
-namespace {
-
-// What to do about a log of another account's.
-constexpr std::string_view kOwnerFix = "chown the log to the mail's owner or run as its owner";
-
-// Why an existing log was refused, in plain words, from what stands under
-// its name and who owns it; the table's words when nothing there explains
-// it. `status` is the refusal: the system's words when the system refused.
-std::string RefusalCause(Platform& platform, const std::string& name, const Status& status) {
-  // The open goes by the mode alone, and so does its reason.
-  DirectoryEntry entry;
-  if (!platform.LookUp(name, entry).ok()) return {};
-  if (const std::string_view refused = LogEntryRefusal(entry); !refused.empty()) {
-    return std::string(refused);
-  }
-  // A run as root first leaves a log that the mail's owner may not write;
-  // a log of any other account is refused by the platform itself.
-  FileOwner owner;
-  if (platform.OwnerOf(name, owner).ok() && !owner.account.empty()) {
-    if (owner.standing == OwnerStanding::kOther) {
-      return "owned by " + owner.account + ", neither this run's account nor the directory's " +
-             "owner; " + std::string(kOwnerFix);
-    }
-    if (owner.standing == OwnerStanding::kDirectoryOwner && !status.words().empty()) {
-      return "owned by " + owner.account + ", the directory's owner, not this run's account; " +
-             std::string(kOwnerFix);
-    }
-  }
-  return "access denied";
-}
-
-[[noreturn]] void RaiseOpenFailure(Platform& platform, Service service, const std::string& name,
-                                   const Status& status) {
-  // A refused access gets the reason that stands in the directory.
-  if (status.code() == DosError::kAccessDenied) {
-    RaiseServiceFailure(service, status, name, RefusalCause(platform, name, status));
-  }
-  RaiseServiceFailure(service, status, name);
-}
-
-// The name of an existing log of another case, such as TIDEWELL.LOG, or the
-// log's own name when there is none. Of two in other capitals, the first in
-// directory order: the one that a Samba client and the Windows build open
-// under the log's name, so that every run appends to the same record. The
-// reading is the run's one reading of its directory, for the listing too.
-std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
-  std::string found;
-  ReadMatchingNames(platform, kMailMask, reading, [&found](std::string_view name) {
-    if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) found = std::string(name);
-  });
-  // Without the whole reading the log's name is not known, and a log made
-  // under its own name beside one in other capitals would split the record.
-  if (!reading.status.ok()) RaiseListingFailure(reading.status, {});
-  return found.empty() ? std::string(kRunLogName) : found;
-}
-
-}  // namespace
-
 void RunLog::Open(Platform& platform, NameReading& directory) {
-  std::string name(kRunLogName);
+  std::string name;
   std::unique_ptr<LogFile> file;
-  Status status = platform.OpenFile(name, false, file);
-  if (status.code() == DosError::kFileNotFound) {
-    name = LogNameOnDisk(platform, directory);
-    if (name != kRunLogName) status = platform.OpenFile(name, false, file);
-    if (status.code() == DosError::kFileNotFound) {
-      // Opens a log that appeared meanwhile instead of emptying it.
-      name = kRunLogName;
-      status = platform.OpenFile(name, true, file);
-      if (!status.ok()) RaiseOpenFailure(platform, Service::kLogCreate, name, status);
-    }
-  }
-  if (!status.ok()) RaiseOpenFailure(platform, Service::kLogOpen, name, status);
+  if (Stop stop = OpenLogForAppending(platform, directory, name, file)) throw *stop;
   file_ = std::move(file);
   name_ = name;
   // The line end goes out with the header, in the same write, so that the

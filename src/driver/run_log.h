@@ -22,11 +22,6 @@ struct ScreenCopy {
   ConsoleState& console;
 };
 
-/// Why a run refuses what stands under the log's name, in the words of its
-/// refusal ("is a symbolic link, not followed", "read-only, cannot
-/// append"); empty for a regular file with one name its owner may write.
-std::string_view LogEntryRefusal(const DirectoryEntry& entry);
-
 /// The log as one object: the open file, the place of the run's block in it,
 /// its lines, each appended whole, a dry run's collection, the sync and the
 /// close. The file is the platform's LogFile, owned here from the open to
