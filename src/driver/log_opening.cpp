@@ -19,15 +19,16 @@ constexpr std::string_view kOwnerFix = "chown the log to the mail's owner or run
 // Why an existing log was refused, in plain words, from what stands under
 // its name and who owns it; the table's words when nothing there explains
 // it. `status` is the refusal: the system's words when the system refused.
-std::string AppendRefusalCause(Platform& platform, const std::string& name, const Status& status) {
+std::string AppendRefusalCause(DirectoryReader& directory, Files& files, const std::string& name,
+                               const Status& status) {
   // The open goes by the mode alone, and so does its reason.
   DirectoryEntry entry;
-  if (!platform.LookUp(name, entry).ok()) return {};
+  if (!directory.LookUp(name, entry).ok()) return {};
   if (std::string refused = LogEntryRefusal(entry); !refused.empty()) return refused;
   // A run as root first leaves a log that the mail's owner may not write;
   // a log of any other account is refused by the platform itself.
   FileOwner owner;
-  if (platform.OwnerOf(name, owner).ok() && !owner.account.empty()) {
+  if (files.OwnerOf(name, owner).ok() && !owner.account.empty()) {
     if (owner.standing == OwnerStanding::kOther) {
       return "owned by " + owner.account + ", neither this run's account nor the directory's " +
              "owner; " + std::string(kOwnerFix);
@@ -40,11 +41,11 @@ std::string AppendRefusalCause(Platform& platform, const std::string& name, cons
   return "access denied";
 }
 
-FatalStop OpenStop(Platform& platform, Service service, const std::string& name,
-                   const Status& status) {
+FatalStop OpenStop(DirectoryReader& directory, Files& files, Service service,
+                   const std::string& name, const Status& status) {
   // A refused access gets the reason that stands in the directory.
   if (status.code() == DosError::kAccessDenied) {
-    return ServiceStop(service, status, name, AppendRefusalCause(platform, name, status));
+    return ServiceStop(service, status, name, AppendRefusalCause(directory, files, name, status));
   }
   return ServiceStop(service, status, name);
 }
@@ -105,10 +106,10 @@ Stop OpenLogForAppending(Platform& platform, NameReading& directory, std::string
       // Opens a log that appeared meanwhile instead of emptying it.
       name = std::string(kRunLogName);
       status = platform.OpenFile(name, true, file);
-      if (!status.ok()) return OpenStop(platform, Service::kLogCreate, name, status);
+      if (!status.ok()) return OpenStop(platform, platform, Service::kLogCreate, name, status);
     }
   }
-  if (!status.ok()) return OpenStop(platform, Service::kLogOpen, name, status);
+  if (!status.ok()) return OpenStop(platform, platform, Service::kLogOpen, name, status);
   return std::nullopt;
 }
 

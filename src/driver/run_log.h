@@ -30,7 +30,6 @@ class RunLog {
  public:
   /// A dry run's log keeps its lines, to show them, and opens no file.
   void CollectLines() { collect_ = true; }
-  bool collecting() const { return collect_; }
   /// The lines kept so far, each with its line end.
   std::string_view collected() const { return collected_; }
   bool is_open() const { return file_ != nullptr; }
