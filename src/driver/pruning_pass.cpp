@@ -348,9 +348,12 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
       platform.ErrorWrite(FailureErrorLine(stop, platform.Conventions()));
       ++state.LeftCount;
     }
-    state.log.WriteLeft(deletion_name, date_text, FileAge,
-                        stop.kept.empty() ? FailureCauseWords(stop, CommandLineConventions{})
-                                          : "kept: " + stop.kept);
+    if (Stop log_stop = state.log.WriteLeft(deletion_name, date_text, FileAge,
+                                            stop.kept.empty()
+                                                ? FailureCauseWords(stop, CommandLineConventions{})
+                                                : "kept: " + stop.kept)) {
+      throw *log_stop;
+    }
     return;
   }
   if (outcome.young) return;
@@ -381,8 +384,11 @@ void PruneOldFile(Platform& platform, RunState& state, const Options& options,
     // -v shows the line as the log has it, so that a journal holds the
     // names; a dry run's line above already shows each.
     const ScreenCopy screen{platform, state.console};
-    state.log.WriteDeletion(deletion_name, date_text, FileAge,
-                            options.verbose && !options.dry_run ? &screen : nullptr);
+    if (Stop stop =
+            state.log.WriteDeletion(deletion_name, date_text, FileAge,
+                                    options.verbose && !options.dry_run ? &screen : nullptr)) {
+      throw *stop;
+    }
   } catch (const FatalStop&) {
     // The file is gone and the log cannot say so: standard error is the
     // one place left that can, beside the log's own failure.
@@ -592,7 +598,7 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
     const std::string held = OverDeleteCapWords(*options.max_delete, options.max_delete_as,
                                                 would_go, state.FoundCount, allowed);
     platform.ErrorWrite("tidewell: " + held + "\n");
-    state.log.WriteHeld(held);
+    if (Stop stop = state.log.WriteHeld(held)) throw *stop;
     state.OverDeleteCap = true;
     return;
   }
@@ -610,8 +616,11 @@ void PruneMailFiles(Platform& platform, RunState& state, const Options& options)
       platform.ErrorWrite("tidewell: " + EscapeControls(name) + ": " + std::string(kPastTheCap) +
                           "\n");
       ++state.LeftCount;
-      state.log.WriteLeft(name, state.MailListing.DateText(static_cast<size_t>(file.index)).view(),
-                          file.age, kPastTheCap);
+      if (Stop stop = state.log.WriteLeft(
+              name, state.MailListing.DateText(static_cast<size_t>(file.index)).view(), file.age,
+              kPastTheCap)) {
+        throw *stop;
+      }
       continue;
     }
     PruneEntry(platform, state, options, watched, file.index, file.age,

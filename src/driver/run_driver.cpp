@@ -88,11 +88,14 @@ void Run(Platform& platform, const Options& options, RunState& state) {
   // takes its names from the same reading.
   NameReading directory;
   // A dry run never opens the log, and so takes no lock on it.
-  if (!options.dry_run) state.log.Open(platform, directory);
+  if (!options.dry_run) {
+    if (Stop stop = state.log.Open(platform, directory)) throw *stop;
+  }
   // One reading of the clock for each line, so date and time are of the
   // same instant.
-  state.log.WriteHeader(platform.Now());
-  state.log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail);
+  if (Stop stop = state.log.WriteHeader(platform.Now())) throw *stop;
+  if (Stop stop = state.log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail))
+    throw *stop;
   // What the last run moved aside goes, or comes back, before the listing:
   // a file put back is listed as it is now.
   if (!options.dry_run) FinishHeldFiles(platform, state);
@@ -114,10 +117,10 @@ void Run(Platform& platform, const Options& options, RunState& state) {
   PruneMailFiles(platform, state, options);
 
   Say(platform, state, {"Finis"});
-  state.log.WriteSummary(state.DeletedCount, state.FoundCount);
-  state.log.WriteEnd(platform.Now());
-  state.log.WriteSeparator();
-  state.log.CloseAtRunEnd();
+  if (Stop stop = state.log.WriteSummary(state.DeletedCount, state.FoundCount)) throw *stop;
+  if (Stop stop = state.log.WriteEnd(platform.Now())) throw *stop;
+  if (Stop stop = state.log.WriteSeparator()) throw *stop;
+  if (Stop stop = state.log.CloseAtRunEnd()) throw *stop;
   if (options.dry_run) ShowDryRunEnd(platform, state);
 }
 

@@ -5,16 +5,13 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "dos/dos_names.h"
+#include "driver/log_format.h"
 #include "driver/log_opening.h"
 #include "driver/service_failure.h"
-#include "listing/mail_listing.h"
 #include "search/dos_search.h"
-#include "text/clock_text.h"
 #include "text/fatal_stop.h"
-#include "text/number_text.h"
+#include "text/output.h"
 #include "text/quoting.h"
 
 namespace tidewell {
@@ -24,52 +21,57 @@ constexpr int64_t kMarkSearchBytes = 128;
 
 }  // namespace
 
-void RunLog::Open(Platform& platform, NameReading& directory) {
+Stop RunLog::Open(Platform& platform, NameReading& directory) {
   std::string name;
   std::unique_ptr<LogFile> file;
-  if (Stop stop = OpenLogForAppending(platform, directory, name, file)) throw *stop;
+  if (Stop stop = OpenLogForAppending(platform, directory, name, file)) return stop;
   file_ = std::move(file);
   name_ = name;
+  bool torn = false;
+  if (Stop stop = CutAtEndOfFileMark(torn)) return stop;
   // The line end goes out with the header, in the same write, so that the
   // block's first line starts a line of its own.
-  if (CutAtEndOfFileMark()) pending_ = kLineEnd;
+  if (torn) pending_ = kLineEnd;
+  return std::nullopt;
 }
 
 // Cuts the log at its end-of-file mark, if any, and tells whether the text
 // that the block will follow stops in the middle of a line.
-bool RunLog::CutAtEndOfFileMark() {
+Stop RunLog::CutAtEndOfFileMark(bool& torn) {
+  torn = false;
   const auto refuse = [this](const Status& status) {
-    RaiseServiceFailure(Service::kLogPosition, status, name_);
+    return ServiceStop(Service::kLogPosition, status, name_);
   };
   int64_t size = 0;
-  if (const Status status = file_->Size(size); !status.ok()) refuse(status);
-  if (size == 0) return false;
+  if (const Status status = file_->Size(size); !status.ok()) return refuse(status);
+  if (size == 0) return std::nullopt;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
   std::array<char, kMarkSearchBytes> tail{};
   size_t got = 0;
   const auto wanted = static_cast<size_t>(size - start);
   if (const Status status = file_->ReadAt(start, std::span<char>(tail.data(), wanted), got);
       !status.ok()) {
-    refuse(status);
+    return refuse(status);
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
   if (mark == tail.begin() + got) {
     // Torn by a power loss or an older crash. A line end of either kind
     // counts: a log edited on Unix ends its lines with LF alone.
-    return got > 0 && tail[got - 1] != '\n';
+    torn = got > 0 && tail[got - 1] != '\n';
+    return std::nullopt;
   }
   if (const Status status = file_->Truncate(start + (mark - tail.begin())); !status.ok()) {
-    refuse(status);
+    return refuse(status);
   }
-  return false;
+  return std::nullopt;
 }
 
-void RunLog::EndLine() {
+Stop RunLog::EndLine() {
   pending_ += kLineEnd;
   if (collect_) {
     collected_ += pending_;
     pending_.clear();
-    return;
+    return std::nullopt;
   }
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind.
@@ -78,28 +80,28 @@ void RunLog::EndLine() {
   size_t left = 0;
   const Status appended = AppendWhole(pending_, cut, left);
   pending_.clear();
-  if (appended.ok()) return;
+  if (appended.ok()) return std::nullopt;
   write_failed_ = true;
   // Moved away, or another file put under the name, since the open: the
   // line went to a file that is no longer the log, and was taken back off
   // it unless somebody wrote there after it.
   if (NoLongerTheLog(appended)) {
-    RaiseServiceFailure(Service::kLogWrite, appended, name_,
-                        left == 0 ? "is no longer the log under this name (moved or replaced), "
-                                    "line taken back"
-                                  : "is no longer the log under this name (moved or replaced), "
-                                    "line left there as more was written after it");
+    return ServiceStop(Service::kLogWrite, appended, name_,
+                       left == 0 ? "is no longer the log under this name (moved or replaced), "
+                                   "line taken back"
+                                 : "is no longer the log under this name (moved or replaced), "
+                                   "line left there as more was written after it");
   }
   if (left == length) {
-    RaiseServiceFailure(Service::kLogWrite, appended, name_,
-                        "cannot be looked at again, line left in it as more was written after it");
+    return ServiceStop(Service::kLogWrite, appended, name_,
+                       "cannot be looked at again, line left in it as more was written after it");
   }
   if (!cut.ok()) {
     // The words say why the part could not be cut back off.
-    RaiseServiceFailure(Service::kLogWrite, Status::Error(appended.code(), cut.words()), name_,
-                        "part of a line could not be cut back");
+    return ServiceStop(Service::kLogWrite, Status::Error(appended.code(), cut.words()), name_,
+                       "part of a line could not be cut back");
   }
-  RaiseServiceFailure(Service::kLogWrite, appended, name_);
+  return ServiceStop(Service::kLogWrite, appended, name_);
 }
 
 // Appends the bytes whole or not at all: half a line would run into the
@@ -146,73 +148,74 @@ Status RunLog::Close() {
   return synced.ok() ? closed : synced;
 }
 
-void RunLog::CloseAtRunEnd() {
+Stop RunLog::CloseAtRunEnd() {
   const std::string name = name_;
   if (const Status status = Close(); !status.ok()) {
-    RaiseServiceFailure(Service::kLogClose, status, name);
+    return ServiceStop(Service::kLogClose, status, name);
   }
+  return std::nullopt;
 }
 
-void RunLog::WriteHeader(const ClockReading& now) {
+Stop RunLog::WriteHeader(const ClockReading& now) {
   AddHeaderLine(pending_, now);
-  EndLine();
+  if (Stop stop = EndLine()) return stop;
   block_started_ = true;
+  return std::nullopt;
 }
 
-void RunLog::WriteRetention(int32_t days, bool from_command_tail) {
+Stop RunLog::WriteRetention(int32_t days, bool from_command_tail) {
   AddRetentionLine(pending_, days, from_command_tail);
-  EndLine();
+  return EndLine();
 }
 
-void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+Stop RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
                            const ScreenCopy* screen) {
   AddDeletionLine(pending_, name, date_text, age);
-  EndLine();
-  if (screen == nullptr) return;
+  if (Stop stop = EndLine()) return stop;
+  if (screen == nullptr) return std::nullopt;
   // The screen shows a name as standard error does, each part an item of
   // the statement, as the console wraps them.
   Output(screen->platform, screen->console,
          {kDeletionLabel, EscapeControls(name, screen->platform.EightBitControls()),
           NameBlanks(name), date_text, " ", age, kDeletionEnd},
          LineEnd::kEnd);
+  return std::nullopt;
 }
 
-void RunLog::WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
+Stop RunLog::WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
                        std::string_view why) {
   AddLeftLine(pending_, name, date_text, age, why);
-  EndLine();
+  return EndLine();
 }
 
-void RunLog::WriteHeld(std::string_view why) {
+Stop RunLog::WriteHeld(std::string_view why) {
   AddHeldLine(pending_, why);
-  EndLine();
+  return EndLine();
 }
 
 void RunLog::WriteStop(std::string_view why) {
   // Before the block's header there is no block to end; after a failed
   // write, what the log takes is not known.
   if (!block_started_ || write_failed_ || (!collect_ && file_ == nullptr)) return;
-  try {
-    AddStoppedLine(pending_, why);
-    EndLine();
-  } catch (const FatalStop&) {
-    // The stop being reported is the run's; standard error has told it.
-  }
+  AddStoppedLine(pending_, why);
+  // A stop of this line is not told: the stop being reported is the run's,
+  // and standard error has told it.
+  static_cast<void>(EndLine());
 }
 
-void RunLog::WriteSummary(int32_t deleted, int32_t found) {
+Stop RunLog::WriteSummary(int32_t deleted, int32_t found) {
   AddSummaryLine(pending_, deleted, found);
-  EndLine();
+  return EndLine();
 }
 
-void RunLog::WriteEnd(const ClockReading& now) {
+Stop RunLog::WriteEnd(const ClockReading& now) {
   AddEndLine(pending_, now);
-  EndLine();
+  return EndLine();
 }
 
-void RunLog::WriteSeparator() {
+Stop RunLog::WriteSeparator() {
   AddSeparatorLine(pending_);
-  EndLine();
+  return EndLine();
 }
 
 }  // namespace tidewell

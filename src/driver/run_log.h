@@ -12,6 +12,7 @@
 #include "driver/log_format.h"
 #include "platform/platform.h"
 #include "search/dos_search.h"
+#include "text/fatal_stop.h"
 #include "text/output.h"
 
 namespace tidewell {
@@ -25,7 +26,8 @@ struct ScreenCopy {
 /// The log as one object: the open file, the place of the run's block in it,
 /// its lines, each appended whole, a dry run's collection, the sync and the
 /// close. The file is the platform's LogFile, owned here from the open to
-/// the close. A line that the log cannot take raises its failure.
+/// the close. A step that the log cannot take returns its stop, which the
+/// caller hands up to the run.
 class RunLog {
  public:
   /// A dry run's log keeps its lines, to show them, and opens no file.
@@ -44,47 +46,48 @@ class RunLog {
   /// looked for in `directory`, the run's reading of its directory for the
   /// listing, read here when the name has to be looked for. The log is held
   /// for this run alone from here to its close.
-  void Open(Platform& platform, NameReading& directory);
+  [[nodiscard]] Stop Open(Platform& platform, NameReading& directory);
 
   /// "* TideWell Runtime : DATE @ TIME", date and time of the one reading.
-  void WriteHeader(const ClockReading& now);
+  [[nodiscard]] Stop WriteHeader(const ClockReading& now);
   /// "* Maximum Days Before Deletion : DAYS (default)", or "(from
   /// commandline)" when the command tail gave them.
-  void WriteRetention(int32_t days, bool from_command_tail);
+  [[nodiscard]] Stop WriteRetention(int32_t days, bool from_command_tail);
   /// "- Killed : NAME DATE AGE Days Old", the date in column 25. With
   /// `screen`, the line is also shown there once the log has taken it (-v),
   /// the name as standard error shows one.
-  void WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
-                     const ScreenCopy* screen = nullptr);
+  [[nodiscard]] Stop WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+                                   const ScreenCopy* screen = nullptr);
   /// "- Left : NAME DATE AGE Days Old, WHY", the date in column 23: a file
   /// old enough that the run left, and why.
-  void WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
-                 std::string_view why);
+  [[nodiscard]] Stop WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
+                               std::string_view why);
   /// "+ Held : WHY": the run's cap held it back, and it deleted nothing.
-  void WriteHeld(std::string_view why);
+  [[nodiscard]] Stop WriteHeld(std::string_view why);
   /// "* TideWell Stopped : WHY", the last line of a stopped run's block.
-  /// Never raises: a log that took the block's first lines and can take
+  /// Never stops: a log that took the block's first lines and can take
   /// more gets it, and one whose write failed is left as it is.
   void WriteStop(std::string_view why);
   /// "+ Total DELETED/FOUND deleted this run".
-  void WriteSummary(int32_t deleted, int32_t found);
+  [[nodiscard]] Stop WriteSummary(int32_t deleted, int32_t found);
   /// "* TideWell Endtime : DATE @ TIME".
-  void WriteEnd(const ClockReading& now);
+  [[nodiscard]] Stop WriteEnd(const ClockReading& now);
   /// The line that ends a run's block.
-  void WriteSeparator();
+  [[nodiscard]] Stop WriteSeparator();
 
-  /// Writes out an open line, puts the log on the disk and closes it. Safe
+  /// Writes out a line being made, puts the log on the disk and closes it. Safe
   /// to call when the log is not open; returns what the system said of the
   /// last write, the sync or the close.
   Status Close();
-  /// Closes the log at the normal end of the run, raising the failure.
-  void CloseAtRunEnd();
+  /// Closes the log at the normal end of the run; the stop when the close
+  /// fails.
+  [[nodiscard]] Stop CloseAtRunEnd();
 
  private:
   // Ends the line made in pending_ and puts it in the file whole, in one
-  // write, or keeps it in a dry run. Raises the write's failure.
-  void EndLine();
-  bool CutAtEndOfFileMark();
+  // write, or keeps it in a dry run; the stop when the write fails.
+  [[nodiscard]] Stop EndLine();
+  [[nodiscard]] Stop CutAtEndOfFileMark(bool& torn);
   // `left`: the bytes of a failed append that stayed in the file.
   Status AppendWhole(std::string_view bytes, Status& cut, size_t& left);
 

@@ -36,9 +36,9 @@ class PruningTest : public ::testing::Test {
     state_.RetentionDays = retention;
     ListMailFiles(platform_, state_.MailListing, state_.FoundCount, "MAIL*.DAT");
     try {
-      state_.log.Open(platform_, directory_);
+      if (Stop stop = state_.log.Open(platform_, directory_)) throw *stop;
       PruneMailFiles(platform_, state_, options_);
-      state_.log.CloseAtRunEnd();
+      if (Stop stop = state_.log.CloseAtRunEnd()) throw *stop;
     } catch (const FatalStop& stop) {
       return stop.failure;
     }
@@ -92,7 +92,7 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;
-  state_.log.Open(platform_, directory_);
+  if (Stop stop = state_.log.Open(platform_, directory_)) throw *stop;
   PruneMailFiles(platform_, state_, options_);
   EXPECT_EQ(Log(), expected::KilledLine("MAIL7.DAT", "00-00-80", 0) +
                        expected::KilledLine("MAIL8.DAT", "02-30-95", 0));
@@ -126,7 +126,7 @@ TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
   state.RetentionDays = 2;
   ListMailFiles(platform, state.MailListing, state.FoundCount, "MAIL*.DAT");
   NameReading directory;
-  state.log.Open(platform, directory);
+  if (Stop stop = state.log.Open(platform, directory)) throw *stop;
   PruneMailFiles(platform, state, Options{});
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});
   EXPECT_EQ(state.DayNumberOutput, 17158);  // 23 December 2026, left by the failed one
