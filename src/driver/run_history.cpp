@@ -113,7 +113,7 @@ int HistoryCommand::Refused(const Status& status) {
 
 Status HistoryCommand::OpenLog() {
   HistoryFile log;
-  const Status status = OpenLogForReading(platform_, platform_, name_, log.file, rotated_);
+  Status status = OpenLogForReading(platform_, platform_, name_, log.file, rotated_);
   if (status.ok()) {
     log.name = name_;
     log.may_grow = true;
@@ -134,7 +134,7 @@ Status HistoryCommand::OpenNextRotated(bool& opened) {
       name_ = compressed ? log.compressed : log.plain;
       if (name_.empty()) continue;
       HistoryFile file;
-      const Status status = platform_.OpenForReading(name_, file.file);
+      Status status = platform_.OpenForReading(name_, file.file);
       if (IsNotThere(status.code())) continue;
       if (!status.ok()) return status;
       file.name = name_;
