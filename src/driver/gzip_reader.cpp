@@ -37,6 +37,24 @@ struct GzipReader::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // Reads the file's next piece into `input` once the last is used up.
+  Status Refill() {
+    if (stream.avail_in > 0 || input_ended) return Status::Ok();
+    size_t read = 0;
+    if (Status status =
+            file.Read(std::span<char>(reinterpret_cast<char*>(input.data()), input.size()), read);
+        !status.ok()) {
+      return status;
+    }
+    if (read == 0) {
+      input_ended = true;
+    } else {
+      stream.next_in = input.data();
+      stream.avail_in = static_cast<uInt>(read);
+    }
+    return Status::Ok();
+  }
+
   ReadOnlyFile& file;
   z_stream stream{};
   bool initialised = false;
@@ -66,20 +84,7 @@ Status GzipReader::Read(std::span<char> into, size_t& got) {
   z.avail_out = static_cast<uInt>(std::min<size_t>(into.size(), UINT_MAX));
   const uInt wanted = z.avail_out;
   while (z.avail_out > 0) {
-    if (z.avail_in == 0 && !s.input_ended) {
-      size_t read = 0;
-      if (Status status = s.file.Read(
-              std::span<char>(reinterpret_cast<char*>(s.input.data()), s.input.size()), read);
-          !status.ok()) {
-        return status;
-      }
-      if (read == 0) {
-        s.input_ended = true;
-      } else {
-        z.next_in = s.input.data();
-        z.avail_in = static_cast<uInt>(read);
-      }
-    }
+    if (Status status = s.Refill(); !status.ok()) return status;
     if (z.avail_in == 0 && s.input_ended) {
       // An empty file is no gzip file either, as gzip -d says.
       if (s.in_member || !s.any_member) return EndedEarly();

@@ -179,21 +179,17 @@ Stop PruningPass::LeaveOrStop(const FatalStop& stop, const std::string& name,
     console_.TellStop(stop);
     ++state_.left_count;
   }
-  return LogStop([&] {
-    state_.log.WriteLeft(name, judged.date_text(), judged.age(),
-                         stop.kept.empty() ? FailureCauseWords(stop, CommandLineConventions{})
-                                           : "kept: " + stop.kept);
-  });
+  return state_.log.WriteLeft(
+      name, judged.date_text(), judged.age(),
+      stop.kept.empty() ? FailureCauseWords(stop, CommandLineConventions{}) : "kept: " + stop.kept);
 }
 
 // -v shows the line as the log has it, so that a journal holds the names;
 // a dry run's line already shows each.
 Stop PruningPass::LogDeletion(const std::string& name, const AgeJudgement& judged) {
   const ScreenCopy screen{platform_, console_.state()};
-  Stop stop = LogStop([&] {
-    state_.log.WriteDeletion(name, judged.date_text(), judged.age(),
-                             options_.verbose && !options_.dry_run ? &screen : nullptr);
-  });
+  Stop stop = state_.log.WriteDeletion(name, judged.date_text(), judged.age(),
+                                       options_.verbose && !options_.dry_run ? &screen : nullptr);
   if (!stop) return stop;
   // The file is gone and the log cannot say so: standard error is the one
   // place left that can, beside the log's own failure.
@@ -240,7 +236,7 @@ Stop PruningPass::HoldBack(int64_t would_go, int64_t allowed) {
   const std::string held = OverDeleteCapWords(*options_.max_delete, options_.max_delete_as,
                                               would_go, state_.FoundCount(), allowed);
   console_.Tell(held);
-  if (Stop stop = LogStop([&] { state_.log.WriteHeld(held); })) return stop;
+  if (Stop stop = state_.log.WriteHeld(held)) return stop;
   state_.over_delete_cap = true;
   return std::nullopt;
 }
@@ -249,10 +245,9 @@ Stop PruningPass::LeavePastTheCap(const OldFile& file) {
   const std::string name = EntryDeletionName(file.index);
   console_.Tell(EscapeControls(name) + ": " + std::string(kPastTheCap));
   ++state_.left_count;
-  return LogStop([&] {
-    state_.log.WriteLeft(name, state_.MailListing.DateText(static_cast<size_t>(file.index)).view(),
-                         file.age, kPastTheCap);
-  });
+  return state_.log.WriteLeft(name,
+                              state_.MailListing.DateText(static_cast<size_t>(file.index)).view(),
+                              file.age, kPastTheCap);
 }
 
 // A real run holds its directory before it counts: a preview's look, or

@@ -5,7 +5,7 @@
 
 #include "dos/ascii.h"
 #include "dos/dos_names.h"
-#include "driver/run_log.h"
+#include "driver/log_format.h"
 
 namespace tidewell {
 namespace {

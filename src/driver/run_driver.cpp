@@ -11,6 +11,7 @@
 #include "driver/pruning_pass.h"
 #include "driver/run_history.h"
 #include "driver/run_log.h"
+#include "driver/run_place.h"
 #include "driver/run_state.h"
 #include "driver/service_failure.h"
 #include "driver/setup_check.h"
@@ -109,14 +110,13 @@ Stop StartRun(Platform& platform, Console& console, const Options& options, RunS
 
   // A dry run never opens the log, and so takes no lock on it.
   if (!options.dry_run) {
-    if (Stop stop = LogStop([&] { state.log.Open(platform, directory); })) return stop;
+    if (Stop stop = state.log.Open(platform, directory)) return stop;
   }
   // One reading of the clock for each line, so date and time are of the
   // same instant.
-  if (Stop stop = LogStop([&] {
-        state.log.WriteHeader(platform.Now());
-        state.log.WriteRetention(state.RetentionDays, state.retention_from_command_tail);
-      })) {
+  if (Stop stop = state.log.WriteHeader(platform.Now())) return stop;
+  if (Stop stop =
+          state.log.WriteRetention(state.RetentionDays, state.retention_from_command_tail)) {
     return stop;
   }
   // What the last run moved aside goes, or comes back, before the listing:
@@ -141,14 +141,10 @@ Stop Run(Platform& platform, Console& console, const Options& options, RunState&
   if (Stop stop = PruneMailFiles(platform, console, state, options)) return stop;
 
   console.Say({"Finis"});
-  if (Stop stop = LogStop([&] {
-        state.log.WriteSummary(state.DeletedCount, state.FoundCount());
-        state.log.WriteEnd(platform.Now());
-        state.log.WriteSeparator();
-        state.log.CloseAtRunEnd();
-      })) {
-    return stop;
-  }
+  if (Stop stop = state.log.WriteSummary(state.DeletedCount, state.FoundCount())) return stop;
+  if (Stop stop = state.log.WriteEnd(platform.Now())) return stop;
+  if (Stop stop = state.log.WriteSeparator()) return stop;
+  if (Stop stop = state.log.CloseAtRunEnd()) return stop;
   if (options.dry_run) ShowDryRunEnd(console, state);
   return std::nullopt;
 }
@@ -237,31 +233,13 @@ int RunEndStatus(const RunState& state) {
 
 }  // namespace
 
-// Each -C in turn, a relative one from where the one before led, as make
-// and git take theirs.
-Stop EnterRunDirectories(RunPlace& place, CommandLine& command_line,
-                         const std::vector<std::string>& directories) {
-  for (const std::string& directory : directories) {
-    if (const Status status = place.EnterDirectory(directory); !status.ok()) {
-      // An empty DIR is shown as such, not dropped from the line.
-      return ServiceStop(Service::kEnterDirectory, status,
-                         directory.empty() ? std::string("''") : command_line.ShownWord(directory));
-    }
-  }
-  return std::nullopt;
-}
-
-void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories) {
-  if (Stop stop = EnterRunDirectories(platform, platform, directories)) throw std::move(*stop);
-}
-
 int RunDriver(Platform& platform) {
   const Options options = ParseOptions(platform.Arguments(), platform.Conventions());
   Console console(platform, platform.Conventions());
   if (const std::optional<int> status = AnswerCommandLine(platform, console, options)) {
     return *status;
   }
-  if (options.history && !options.check) return ShowRunHistory(platform, options);
+  if (options.history && !options.check) return ShowRunHistory(platform, console, options);
   if (const std::optional<int> status = PrepareRun(platform, console, options)) return *status;
   // Asked in the run's directory, changing nothing and confined to nothing.
   if (options.check) return CheckSetup(platform, options);

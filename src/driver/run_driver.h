@@ -16,14 +16,6 @@ namespace tidewell {
 /// a command line it cannot run (usage).
 int RunDriver(Platform& platform);
 
-/// Makes each directory of -C in turn the run's directory, a relative one
-/// from the one before; the stop of the first that cannot be entered.
-[[nodiscard]] Stop EnterRunDirectories(RunPlace& place, CommandLine& command_line,
-                                       const std::vector<std::string>& directories);
-/// The same, its stop thrown: --history's form, which goes once it takes
-/// the stop as a value.
-void EnterRunDirectories(Platform& platform, const std::vector<std::string>& directories);
-
 }  // namespace tidewell
 
 #endif  // TIDEWELL_DRIVER_RUN_DRIVER_H_

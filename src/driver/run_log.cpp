@@ -5,158 +5,73 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "dos/dos_names.h"
+#include "driver/log_format.h"
+#include "driver/log_opening.h"
 #include "driver/service_failure.h"
-#include "listing/mail_listing.h"
 #include "search/dos_search.h"
-#include "text/clock_text.h"
 #include "text/fatal_stop.h"
-#include "text/number_text.h"
+#include "text/output.h"
 #include "text/quoting.h"
 
 namespace tidewell {
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
 constexpr int64_t kMarkSearchBytes = 128;
 
 }  // namespace
 
-std::string_view LogEntryRefusal(const DirectoryEntry& entry) {
-  switch (entry.kind) {
-    case EntryKind::kSymlink:
-      return "is a symbolic link, not followed";
-    case EntryKind::kDirectory:
-      return "is a directory, not a log";
-    case EntryKind::kOther:
-      return "is not a regular file (a FIFO, device or socket), not opened";
-    case EntryKind::kRegular:
-      break;
-  }
-  if (entry.links > 1) return "has other names (hard links)";
-  if (!entry.owner_writable) return "read-only, cannot append";
-  return {};
-}
-
-namespace {
-
-// What to do about a log of another account's.
-constexpr std::string_view kOwnerFix = "chown the log to the mail's owner or run as its owner";
-
-// Why an existing log was refused, in plain words, from what stands under
-// its name and who owns it; the table's words when nothing there explains
-// it. `status` is the refusal: the system's words when the system refused.
-std::string RefusalCause(Platform& platform, const std::string& name, const Status& status) {
-  // The open goes by the mode alone, and so does its reason.
-  DirectoryEntry entry;
-  if (!platform.LookUp(name, entry).ok()) return {};
-  if (const std::string_view refused = LogEntryRefusal(entry); !refused.empty()) {
-    return std::string(refused);
-  }
-  // A run as root first leaves a log that the mail's owner may not write;
-  // a log of any other account is refused by the platform itself.
-  FileOwner owner;
-  if (platform.OwnerOf(name, owner).ok() && !owner.account.empty()) {
-    if (owner.standing == OwnerStanding::kOther) {
-      return "owned by " + owner.account + ", neither this run's account nor the directory's " +
-             "owner; " + std::string(kOwnerFix);
-    }
-    if (owner.standing == OwnerStanding::kDirectoryOwner && !status.words().empty()) {
-      return "owned by " + owner.account + ", the directory's owner, not this run's account; " +
-             std::string(kOwnerFix);
-    }
-  }
-  return "access denied";
-}
-
-[[noreturn]] void RaiseOpenFailure(Platform& platform, Service service, const std::string& name,
-                                   const Status& status) {
-  // A refused access gets the reason that stands in the directory.
-  if (status.code() == DosError::kAccessDenied) {
-    RaiseServiceFailure(service, status, name, RefusalCause(platform, name, status));
-  }
-  RaiseServiceFailure(service, status, name);
-}
-
-// The name of an existing log of another case, such as TIDEWELL.LOG, or the
-// log's own name when there is none. Of two in other capitals, the first in
-// directory order: the one that a Samba client and the Windows build open
-// under the log's name, so that every run appends to the same record. The
-// reading is the run's one reading of its directory, for the listing too.
-std::string LogNameOnDisk(Platform& platform, NameReading& reading) {
-  std::string found;
-  ReadMatchingNames(platform, kMailMask, reading, [&found](std::string_view name) {
-    if (found.empty() && EqualsIgnoringCase(name, kRunLogName)) found = std::string(name);
-  });
-  // Without the whole reading the log's name is not known, and a log made
-  // under its own name beside one in other capitals would split the record.
-  if (!reading.status.ok()) RaiseListingFailure(reading.status, {});
-  return found.empty() ? std::string(kRunLogName) : found;
-}
-
-}  // namespace
-
-void RunLog::Open(Platform& platform, NameReading& directory) {
-  std::string name(kRunLogName);
+Stop RunLog::Open(Platform& platform, NameReading& directory) {
+  std::string name;
   std::unique_ptr<LogFile> file;
-  Status status = platform.OpenFile(name, false, file);
-  if (status.code() == DosError::kFileNotFound) {
-    name = LogNameOnDisk(platform, directory);
-    if (name != kRunLogName) status = platform.OpenFile(name, false, file);
-    if (status.code() == DosError::kFileNotFound) {
-      // Opens a log that appeared meanwhile instead of emptying it.
-      name = kRunLogName;
-      status = platform.OpenFile(name, true, file);
-      if (!status.ok()) RaiseOpenFailure(platform, Service::kLogCreate, name, status);
-    }
-  }
-  if (!status.ok()) RaiseOpenFailure(platform, Service::kLogOpen, name, status);
+  if (Stop stop = OpenLogForAppending(platform, directory, name, file)) return stop;
   file_ = std::move(file);
   name_ = name;
+  bool torn = false;
+  if (Stop stop = CutAtEndOfFileMark(torn)) return stop;
   // The line end goes out with the header, in the same write, so that the
   // block's first line starts a line of its own.
-  if (CutAtEndOfFileMark()) pending_ = kLineEnd;
+  if (torn) pending_ = kLineEnd;
+  return std::nullopt;
 }
 
 // Cuts the log at its end-of-file mark, if any, and tells whether the text
 // that the block will follow stops in the middle of a line.
-bool RunLog::CutAtEndOfFileMark() {
+Stop RunLog::CutAtEndOfFileMark(bool& torn) {
+  torn = false;
   const auto refuse = [this](const Status& status) {
-    RaiseServiceFailure(Service::kLogPosition, status, name_);
+    return ServiceStop(Service::kLogPosition, status, name_);
   };
   int64_t size = 0;
-  if (const Status status = file_->Size(size); !status.ok()) refuse(status);
-  if (size == 0) return false;
+  if (const Status status = file_->Size(size); !status.ok()) return refuse(status);
+  if (size == 0) return std::nullopt;
   const int64_t start = std::max<int64_t>(0, size - kMarkSearchBytes);
   std::array<char, kMarkSearchBytes> tail{};
   size_t got = 0;
   const auto wanted = static_cast<size_t>(size - start);
   if (const Status status = file_->ReadAt(start, std::span<char>(tail.data(), wanted), got);
       !status.ok()) {
-    refuse(status);
+    return refuse(status);
   }
   const auto mark = std::find(tail.begin(), tail.begin() + got, kEndOfFileMark);
   if (mark == tail.begin() + got) {
     // Torn by a power loss or an older crash. A line end of either kind
     // counts: a log edited on Unix ends its lines with LF alone.
-    return got > 0 && tail[got - 1] != '\n';
+    torn = got > 0 && tail[got - 1] != '\n';
+    return std::nullopt;
   }
   if (const Status status = file_->Truncate(start + (mark - tail.begin())); !status.ok()) {
-    refuse(status);
+    return refuse(status);
   }
-  return false;
+  return std::nullopt;
 }
 
-void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
-  for (const Item& item : items) pending_ += item.text;
-  if (end == LineEnd::kOpen) return;
+Stop RunLog::EndLine() {
   pending_ += kLineEnd;
   if (collect_) {
     collected_ += pending_;
     pending_.clear();
-    return;
+    return std::nullopt;
   }
   // One write per complete line: a run that is stopped short keeps every
   // line it finished, and never leaves half of one behind.
@@ -165,28 +80,28 @@ void RunLog::Write(std::initializer_list<Item> items, LineEnd end) {
   size_t left = 0;
   const Status appended = AppendWhole(pending_, cut, left);
   pending_.clear();
-  if (appended.ok()) return;
+  if (appended.ok()) return std::nullopt;
   write_failed_ = true;
   // Moved away, or another file put under the name, since the open: the
   // line went to a file that is no longer the log, and was taken back off
   // it unless somebody wrote there after it.
   if (NoLongerTheLog(appended)) {
-    RaiseServiceFailure(Service::kLogWrite, appended, name_,
-                        left == 0 ? "is no longer the log under this name (moved or replaced), "
-                                    "line taken back"
-                                  : "is no longer the log under this name (moved or replaced), "
-                                    "line left there as more was written after it");
+    return ServiceStop(Service::kLogWrite, appended, name_,
+                       left == 0 ? "is no longer the log under this name (moved or replaced), "
+                                   "line taken back"
+                                 : "is no longer the log under this name (moved or replaced), "
+                                   "line left there as more was written after it");
   }
   if (left == length) {
-    RaiseServiceFailure(Service::kLogWrite, appended, name_,
-                        "cannot be looked at again, line left in it as more was written after it");
+    return ServiceStop(Service::kLogWrite, appended, name_,
+                       "cannot be looked at again, line left in it as more was written after it");
   }
   if (!cut.ok()) {
     // The words say why the part could not be cut back off.
-    RaiseServiceFailure(Service::kLogWrite, Status::Error(appended.code(), cut.words()), name_,
-                        "part of a line could not be cut back");
+    return ServiceStop(Service::kLogWrite, Status::Error(appended.code(), cut.words()), name_,
+                       "part of a line could not be cut back");
   }
-  RaiseServiceFailure(Service::kLogWrite, appended, name_);
+  return ServiceStop(Service::kLogWrite, appended, name_);
 }
 
 // Appends the bytes whole or not at all: half a line would run into the
@@ -233,86 +148,74 @@ Status RunLog::Close() {
   return synced.ok() ? closed : synced;
 }
 
-void RunLog::CloseAtRunEnd() {
+Stop RunLog::CloseAtRunEnd() {
   const std::string name = name_;
   if (const Status status = Close(); !status.ok()) {
-    RaiseServiceFailure(Service::kLogClose, status, name);
+    return ServiceStop(Service::kLogClose, status, name);
   }
+  return std::nullopt;
 }
 
-void RunLog::ClockLine(std::string_view label, const ClockReading& now) {
-  Write({label, ClockDateText(now), " @ ", ClockTimeText(now)}, LineEnd::kEnd);
-}
-
-void RunLog::WriteHeader(const ClockReading& now) {
-  ClockLine("* TideWell Runtime : ", now);
+Stop RunLog::WriteHeader(const ClockReading& now) {
+  AddHeaderLine(pending_, now);
+  if (Stop stop = EndLine()) return stop;
   block_started_ = true;
+  return std::nullopt;
 }
 
-void RunLog::WriteRetention(int32_t days, bool from_command_tail) {
-  Write({"* Maximum Days Before Deletion :", days}, LineEnd::kOpen);
-  Write({from_command_tail ? "(from commandline)" : "(default)"}, LineEnd::kEnd);
+Stop RunLog::WriteRetention(int32_t days, bool from_command_tail) {
+  AddRetentionLine(pending_, days, from_command_tail);
+  return EndLine();
 }
 
-void RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+Stop RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
                            const ScreenCopy* screen) {
-  // Name and blanks fill 13 columns, so the date stands in column 25.
-  constexpr std::string_view kNameColumns = "             ";
-  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
-  // The items go into the line being written as they are: no text is made.
-  Write({"- Killed : ", name, blanks, date_text, " ", age, "Days Old"}, LineEnd::kEnd);
-  if (screen == nullptr) return;
-  // The screen shows a name as standard error does.
+  AddDeletionLine(pending_, name, date_text, age);
+  if (Stop stop = EndLine()) return stop;
+  if (screen == nullptr) return std::nullopt;
+  // The screen shows a name as standard error does, each part an item of
+  // the statement, as the console wraps them.
   Output(screen->platform, screen->console,
-         {"- Killed : ", EscapeControls(name, screen->platform.EightBitControls()), blanks,
-          date_text, " ", age, "Days Old"},
+         {kDeletionLabel, EscapeControls(name, screen->platform.EightBitControls()),
+          NameBlanks(name), date_text, " ", age, kDeletionEnd},
          LineEnd::kEnd);
+  return std::nullopt;
 }
 
-std::string RunLog::LineWords(std::string_view words, size_t room) {
-  std::string text = EscapeControls(words);
-  if (text.size() > room) text.resize(room);
-  return text;
-}
-
-void RunLog::WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
+Stop RunLog::WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
                        std::string_view why) {
-  // The name and its blanks fill 13 columns, as on a deletion line.
-  constexpr std::string_view kNameColumns = "             ";
-  const std::string_view blanks = kNameColumns.substr(std::min(name.size(), kNameColumns.size()));
-  const std::string age_text = PrintNumberForm(age);
-  const size_t used = kLeftLabel.size() + name.size() + blanks.size() + date_text.size() + 1 +
-                      age_text.size() + kLeftReasonMark.size() + kLineEnd.size();
-  Write({kLeftLabel, name, blanks, date_text, " ", age_text, kLeftReasonMark,
-         LineWords(why, kLongestLogLine - std::min(used, kLongestLogLine))},
-        LineEnd::kEnd);
+  AddLeftLine(pending_, name, date_text, age, why);
+  return EndLine();
 }
 
-void RunLog::WriteHeld(std::string_view why) {
-  Write({kHeldLabel, LineWords(why, kLongestLogLine - kHeldLabel.size() - kLineEnd.size())},
-        LineEnd::kEnd);
+Stop RunLog::WriteHeld(std::string_view why) {
+  AddHeldLine(pending_, why);
+  return EndLine();
 }
 
 void RunLog::WriteStop(std::string_view why) {
   // Before the block's header there is no block to end; after a failed
   // write, what the log takes is not known.
   if (!block_started_ || write_failed_ || (!collect_ && file_ == nullptr)) return;
-  try {
-    Write({kStoppedLabel, LineWords(why, kLongestLogLine - kStoppedLabel.size() - kLineEnd.size())},
-          LineEnd::kEnd);
-  } catch (const FatalStop&) {
-    // The stop being reported is the run's; standard error has told it.
-  }
+  AddStoppedLine(pending_, why);
+  // A stop of this line is not told: the stop being reported is the run's,
+  // and standard error has told it.
+  static_cast<void>(EndLine());
 }
 
-void RunLog::WriteSummary(int32_t deleted, int32_t found) {
-  Write(
-      {"+ Total ", TrimmedNumberText(deleted), "/", TrimmedNumberText(found), " deleted this run"},
-      LineEnd::kEnd);
+Stop RunLog::WriteSummary(int32_t deleted, int32_t found) {
+  AddSummaryLine(pending_, deleted, found);
+  return EndLine();
 }
 
-void RunLog::WriteEnd(const ClockReading& now) { ClockLine("* TideWell Endtime : ", now); }
+Stop RunLog::WriteEnd(const ClockReading& now) {
+  AddEndLine(pending_, now);
+  return EndLine();
+}
 
-void RunLog::WriteSeparator() { Write({kSeparatorLine}, LineEnd::kEnd); }
+Stop RunLog::WriteSeparator() {
+  AddSeparatorLine(pending_);
+  return EndLine();
+}
 
 }  // namespace tidewell

@@ -5,35 +5,17 @@
 #define TIDEWELL_DRIVER_RUN_LOG_H_
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "driver/log_format.h"
 #include "platform/platform.h"
 #include "search/dos_search.h"
+#include "text/fatal_stop.h"
 #include "text/output.h"
 
 namespace tidewell {
-
-inline constexpr std::string_view kRunLogName = "TideWell.Log";
-inline constexpr std::string_view kSeparatorLine = "\xC4[\xFE]\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
-
-// The lines this program adds to the DOS program's block, in its style,
-// each told by its label, which the reader of --history knows too. A file
-// old enough that the run left, and why: "- Left : MAIL7.DAT    11-20-2026
-// 32 Days Old, kept: read-only".
-inline constexpr std::string_view kLeftLabel = "- Left : ";
-inline constexpr std::string_view kLeftReasonMark = "Days Old, ";
-// Before the summary, a run that its cap held back: "+ Held : 1687 of
-// 2000 mail files would be deleted, ...; nothing deleted".
-inline constexpr std::string_view kHeldLabel = "+ Held : ";
-// The last line of the block of a run that stopped, in place of its
-// summary: what standard error said of the stop.
-inline constexpr std::string_view kStoppedLabel = "* TideWell Stopped : ";
-// No line of a run is longer, its line end included; the words of the
-// lines above are cut to fit.
-inline constexpr size_t kLongestLogLine = 256;
 
 /// Where a deletion line is shown as well (-v): a console and its cursor.
 struct ScreenCopy {
@@ -41,20 +23,15 @@ struct ScreenCopy {
   ConsoleState& console;
 };
 
-/// Why a run refuses what stands under the log's name, in the words of its
-/// refusal ("is a symbolic link, not followed", "read-only, cannot
-/// append"); empty for a regular file with one name its owner may write.
-std::string_view LogEntryRefusal(const DirectoryEntry& entry);
-
 /// The log as one object: the open file, the place of the run's block in it,
 /// its lines, each appended whole, a dry run's collection, the sync and the
 /// close. The file is the platform's LogFile, owned here from the open to
-/// the close. A line that the log cannot take raises its failure.
+/// the close. A step that the log cannot take returns its stop, which the
+/// caller hands up to the run.
 class RunLog {
  public:
   /// A dry run's log keeps its lines, to show them, and opens no file.
   void CollectLines() { collect_ = true; }
-  bool collecting() const { return collect_; }
   /// The lines kept so far, each with its line end.
   std::string_view collected() const { return collected_; }
   bool is_open() const { return file_ != nullptr; }
@@ -69,55 +46,50 @@ class RunLog {
   /// looked for in `directory`, the run's reading of its directory for the
   /// listing, read here when the name has to be looked for. The log is held
   /// for this run alone from here to its close.
-  void Open(Platform& platform, NameReading& directory);
+  [[nodiscard]] Stop Open(Platform& platform, NameReading& directory);
 
   /// "* TideWell Runtime : DATE @ TIME", date and time of the one reading.
-  void WriteHeader(const ClockReading& now);
+  [[nodiscard]] Stop WriteHeader(const ClockReading& now);
   /// "* Maximum Days Before Deletion : DAYS (default)", or "(from
   /// commandline)" when the command tail gave them.
-  void WriteRetention(int32_t days, bool from_command_tail);
+  [[nodiscard]] Stop WriteRetention(int32_t days, bool from_command_tail);
   /// "- Killed : NAME DATE AGE Days Old", the date in column 25. With
   /// `screen`, the line is also shown there once the log has taken it (-v),
   /// the name as standard error shows one.
-  void WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
-                     const ScreenCopy* screen = nullptr);
+  [[nodiscard]] Stop WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
+                                   const ScreenCopy* screen = nullptr);
   /// "- Left : NAME DATE AGE Days Old, WHY", the date in column 23: a file
   /// old enough that the run left, and why.
-  void WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
-                 std::string_view why);
+  [[nodiscard]] Stop WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
+                               std::string_view why);
   /// "+ Held : WHY": the run's cap held it back, and it deleted nothing.
-  void WriteHeld(std::string_view why);
+  [[nodiscard]] Stop WriteHeld(std::string_view why);
   /// "* TideWell Stopped : WHY", the last line of a stopped run's block.
-  /// Never raises: a log that took the block's first lines and can take
+  /// Never stops: a log that took the block's first lines and can take
   /// more gets it, and one whose write failed is left as it is.
   void WriteStop(std::string_view why);
   /// "+ Total DELETED/FOUND deleted this run".
-  void WriteSummary(int32_t deleted, int32_t found);
+  [[nodiscard]] Stop WriteSummary(int32_t deleted, int32_t found);
   /// "* TideWell Endtime : DATE @ TIME".
-  void WriteEnd(const ClockReading& now);
+  [[nodiscard]] Stop WriteEnd(const ClockReading& now);
   /// The line that ends a run's block.
-  void WriteSeparator();
+  [[nodiscard]] Stop WriteSeparator();
 
-  /// Writes out an open line, puts the log on the disk and closes it. Safe
+  /// Writes out a line being made, puts the log on the disk and closes it. Safe
   /// to call when the log is not open; returns what the system said of the
   /// last write, the sync or the close.
   Status Close();
-  /// Closes the log at the normal end of the run, raising the failure.
-  void CloseAtRunEnd();
+  /// Closes the log at the normal end of the run; the stop when the close
+  /// fails.
+  [[nodiscard]] Stop CloseAtRunEnd();
 
  private:
-  // Adds the items to the open line and, with LineEnd::kEnd, puts the line
-  // in the file whole, in one write, or keeps it in a dry run. Raises the
-  // write's failure.
-  void Write(std::initializer_list<Item> items, LineEnd end);
-  void ClockLine(std::string_view label, const ClockReading& now);
-  bool CutAtEndOfFileMark();
+  // Ends the line made in pending_ and puts it in the file whole, in one
+  // write, or keeps it in a dry run; the stop when the write fails.
+  [[nodiscard]] Stop EndLine();
+  [[nodiscard]] Stop CutAtEndOfFileMark(bool& torn);
   // `left`: the bytes of a failed append that stayed in the file.
   Status AppendWhole(std::string_view bytes, Status& cut, size_t& left);
-
-  // The words of a line this program adds, its control characters
-  // escaped, cut so that the line fits kLongestLogLine.
-  static std::string LineWords(std::string_view words, size_t room);
 
   bool collect_ = false;
   bool block_started_ = false;  // the header line is written
@@ -125,7 +97,9 @@ class RunLog {
   std::string collected_;
   std::unique_ptr<LogFile> file_;  // while open
   std::string name_;
-  std::string pending_;  // the open line, not yet in the file
+  // The line being made, not yet in the file, after the line end that a
+  // torn last line of the log needs.
+  std::string pending_;
 };
 
 }  // namespace tidewell

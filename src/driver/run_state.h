@@ -43,18 +43,6 @@ struct RunState {
   int32_t FoundCount() const { return static_cast<int32_t>(MailListing.size()); }
 };
 
-/// A write of the log, whose methods still raise their failure, as the
-/// value that the run's steps hand on: the one place that catches it.
-template <typename Write>
-[[nodiscard]] Stop LogStop(Write&& write) {
-  try {
-    write();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  return std::nullopt;
-}
-
 }  // namespace tidewell
 
 #endif  // TIDEWELL_DRIVER_RUN_STATE_H_

@@ -285,13 +285,4 @@ FatalStop DeleteRefusalStop(DeleteRefusal found, std::string subject, std::strin
                    std::move(detail), false,      std::move(kept)};
 }
 
-void RaiseServiceFailure(Service service, const Status& status, std::string subject,
-                         std::string_view cause) {
-  throw ServiceStop(service, status, std::move(subject), cause);
-}
-
-void RaiseListingFailure(const Status& status, const std::string& entry) {
-  throw ListingStop(status, entry);
-}
-
 }  // namespace tidewell

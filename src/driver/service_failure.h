@@ -70,12 +70,6 @@ FatalStop ListingStop(const Status& status, const std::string& entry);
 /// for ServiceStop.
 FatalStop DeleteRefusalStop(DeleteRefusal found, std::string subject, std::string detail = {});
 
-/// ServiceStop and ListingStop, thrown: the run log's methods raise their
-/// failures through these, and they go once the log returns its stops.
-[[noreturn]] void RaiseServiceFailure(Service service, const Status& status, std::string subject,
-                                      std::string_view cause = {});
-[[noreturn]] void RaiseListingFailure(const Status& status, const std::string& entry);
-
 }  // namespace tidewell
 
 #endif  // TIDEWELL_DRIVER_SERVICE_FAILURE_H_

@@ -11,6 +11,7 @@
 
 #include "dos/dos_names.h"
 #include "driver/fatal_report.h"
+#include "driver/log_opening.h"
 #include "driver/pruning_pass.h"
 #include "driver/rotated_logs.h"
 #include "driver/run_history.h"
@@ -146,8 +147,7 @@ void CheckLog(Platform& platform, Checklist& list, const std::string& account,
   }
   DirectoryEntry entry;
   const Status looked = platform.LookUp(log_name, entry);
-  const std::string refusal =
-      looked.ok() ? std::string(LogEntryRefusal(entry)) : "cannot be looked at";
+  const std::string refusal = looked.ok() ? LogEntryRefusal(entry) : "cannot be looked at";
   if (!refusal.empty()) {
     const bool read_only =
         !entry.owner_writable && entry.kind == EntryKind::kRegular && entry.links == 1;
@@ -427,16 +427,13 @@ int CheckSetup(Platform& platform, const Options& options) {
 
   // One reading of the directory for the log's name, in any case, and the
   // rotated logs beside it, as a run and --history find them.
-  bool exact_seen = false;
-  std::string other_case;
+  LogNameSearch log_search;
   RotatedLogs rotated_logs;
   const Status reading = platform.ReadDirectory([&](std::string_view name) {
-    if (name == kRunLogName) exact_seen = true;
-    if (other_case.empty() && EqualsIgnoringCase(name, kRunLogName)) other_case = name;
+    log_search.Take(name);
     rotated_logs.Take(name);
   });
-  const std::string log_name =
-      exact_seen || other_case.empty() ? std::string(kRunLogName) : other_case;
+  const std::string log_name = log_search.LogName();
   const std::vector<RotatedLog> rotated = rotated_logs.NewestFirst();
 
   CheckLog(platform, list, account, log_name, directory_writable);

@@ -37,9 +37,9 @@ class PruningTest : public ::testing::Test {
   int Prune(int32_t retention) {
     state_.RetentionDays = retention;
     List();
-    Stop stop = LogStop([&] { state_.log.Open(platform_, directory_); });
+    Stop stop = state_.log.Open(platform_, directory_);
     if (!stop) stop = PruneMailFiles(platform_, console_, state_, options_);
-    if (!stop) stop = LogStop([&] { state_.log.CloseAtRunEnd(); });
+    if (!stop) stop = state_.log.CloseAtRunEnd();
     return stop ? stop->failure : 0;
   }
 
@@ -95,7 +95,7 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;
-  state_.log.Open(platform_, directory_);
+  ASSERT_FALSE(state_.log.Open(platform_, directory_));
   EXPECT_FALSE(PruneMailFiles(platform_, console_, state_, options_));
   EXPECT_EQ(Log(), expected::KilledLine("MAIL7.DAT", "00-00-80", 0) +
                        expected::KilledLine("MAIL8.DAT", "02-30-95", 0));
@@ -130,7 +130,7 @@ TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
   int32_t found_count = 0;
   ListMailFiles(platform, state.MailListing, found_count, "MAIL*.DAT");
   NameReading directory;
-  state.log.Open(platform, directory);
+  ASSERT_FALSE(state.log.Open(platform, directory));
   Console console(platform, platform.Conventions());
   EXPECT_FALSE(PruneMailFiles(platform, console, state, Options{}));
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});

@@ -1,5 +1,5 @@
 // The run's log over the fake platform: where its block starts (after an
-// end-of-file mark, a torn line), which file is the log, the refusals of its
+// end-of-file mark, a torn line), which file is the log, the stops of its
 // open, the form of each of its lines, and its close. A close that fails is one
 // of the stops in failure_sites_test.cpp; the retention line from the command
 // tail, in run_driver_test.cpp's table.
@@ -19,9 +19,9 @@ namespace {
 void OpenWriteOneLineAndClose(FakePlatform& platform) {
   RunLog log;
   NameReading directory;
-  log.Open(platform, directory);
-  log.WriteSeparator();
-  log.CloseAtRunEnd();
+  ASSERT_FALSE(log.Open(platform, directory));
+  ASSERT_FALSE(log.WriteSeparator());
+  ASSERT_FALSE(log.CloseAtRunEnd());
 }
 
 std::string AfterOpeningAndOneLine(FakePlatform& platform) {
@@ -138,12 +138,9 @@ TEST(OpenRunLog, RefusalsEndTheRunWithTheirFailure) {
     platform.create_error = c.create_error;
     RunLog log;
     NameReading directory;
-    try {
-      log.Open(platform, directory);
-      ADD_FAILURE() << c.what;
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.failure, c.failure) << c.what;
-    }
+    const Stop stop = log.Open(platform, directory);
+    ASSERT_TRUE(stop.has_value()) << c.what;
+    EXPECT_EQ(stop->failure, c.failure) << c.what;
     EXPECT_FALSE(log.is_open()) << c.what;
   }
 }
@@ -163,14 +160,11 @@ TEST(OpenRunLog, AFirstLineTheDiskTakesOnlyInPartLeavesTheLogEmpty) {
     if (c.exists) platform.directory["TideWell.Log"].content = "";
     RunLog log;
     NameReading directory;
-    log.Open(platform, directory);
+    ASSERT_FALSE(log.Open(platform, directory));
     platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
-    try {
-      log.WriteSeparator();
-      ADD_FAILURE() << c.what;
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.failure, kDiskFull) << c.what;
-    }
+    const Stop stop = log.WriteSeparator();
+    ASSERT_TRUE(stop.has_value()) << c.what;
+    EXPECT_EQ(stop->failure, kDiskFull) << c.what;
     EXPECT_EQ(platform.Content("TideWell.Log"), "") << c.what;
   }
 }
@@ -180,17 +174,17 @@ TEST(RunLogLines, EveryLineInItsForm) {
   platform.clock = ClockReading{{1995, 9, 9, 14, 3, 27}, 0};
   RunLog log;
   NameReading directory;
-  log.Open(platform, directory);
-  log.WriteHeader(platform.Now());
-  log.WriteRetention(30, false);
-  log.WriteDeletion("MAIL12.DAT", "03-07-95", 186);
-  log.WriteDeletion("MAIL1234.DAT", "03-07-95", 0);
-  log.WriteDeletion("MAIL.DAT", "11-22-2026", 30);
-  log.WriteSummary(1, 4);
+  ASSERT_FALSE(log.Open(platform, directory));
+  ASSERT_FALSE(log.WriteHeader(platform.Now()));
+  ASSERT_FALSE(log.WriteRetention(30, false));
+  ASSERT_FALSE(log.WriteDeletion("MAIL12.DAT", "03-07-95", 186));
+  ASSERT_FALSE(log.WriteDeletion("MAIL1234.DAT", "03-07-95", 0));
+  ASSERT_FALSE(log.WriteDeletion("MAIL.DAT", "11-22-2026", 30));
+  ASSERT_FALSE(log.WriteSummary(1, 4));
   platform.clock.second = 28;
-  log.WriteEnd(platform.Now());
-  log.WriteSeparator();
-  log.CloseAtRunEnd();
+  ASSERT_FALSE(log.WriteEnd(platform.Now()));
+  ASSERT_FALSE(log.WriteSeparator());
+  ASSERT_FALSE(log.CloseAtRunEnd());
   EXPECT_EQ(platform.Content("TideWell.Log"),
             expected::LogBlock("09-09-1995 @ 14:03:27", "30 (default)",
                                expected::KilledLine("MAIL12.DAT", "03-07-95", 186) +
@@ -205,12 +199,12 @@ TEST(CloseRunLog, TheLogIsPutOnTheDiskOnceARun) {
   FakePlatform platform;
   RunLog log;
   NameReading directory;
-  log.Open(platform, directory);
-  log.WriteHeader(platform.Now());
-  log.WriteRetention(30, false);
-  log.WriteSeparator();
+  ASSERT_FALSE(log.Open(platform, directory));
+  ASSERT_FALSE(log.WriteHeader(platform.Now()));
+  ASSERT_FALSE(log.WriteRetention(30, false));
+  ASSERT_FALSE(log.WriteSeparator());
   EXPECT_EQ(platform.syncs, 0);
-  log.CloseAtRunEnd();
+  ASSERT_FALSE(log.CloseAtRunEnd());
   EXPECT_EQ(platform.syncs, 1);
 }
 

@@ -1,6 +1,6 @@
-// RunLog::Write over the fake platform: a line goes out whole in one write,
-// a refused write stops the run with its failure, and a line the disk takes
-// only in part is cut back off.
+// The run log's writes over the fake platform: a line goes out whole in one
+// write, a refused write returns the stop with its failure, and a line the
+// disk takes only in part is cut back off.
 #include <gtest/gtest.h>
 
 #include "driver/run_log.h"
@@ -14,11 +14,11 @@ TEST(LogOutput, AnOpenLineAndItsEndMakeOneLineAndOneWrite) {
   FakePlatform platform;
   RunLog log;
   NameReading directory;
-  log.Open(platform, directory);
+  ASSERT_FALSE(log.Open(platform, directory));
   // The retention line is written in two parts: a second write would fail
   // and stop, so the line goes in one.
   platform.Fail(FakePlatform::Call::kAppend, 2, DosError::kDiskFull);
-  log.WriteRetention(14, true);
+  ASSERT_FALSE(log.WriteRetention(14, true));
   EXPECT_EQ(platform.Content("TideWell.Log"),
             "* Maximum Days Before Deletion : 14 (from commandline)\r\n");
   EXPECT_EQ(platform.console, "");
@@ -39,14 +39,11 @@ TEST(LogOutput, RefusedWritesRaiseTheirFailures) {
     FakePlatform platform;
     RunLog log;
     NameReading directory;
-    log.Open(platform, directory);
+    ASSERT_FALSE(log.Open(platform, directory));
     platform.Fail(FakePlatform::Call::kAppend, 1, c.error);
-    try {
-      log.WriteSeparator();
-      ADD_FAILURE() << static_cast<int>(c.error);
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.failure, c.failure) << static_cast<int>(c.error);
-    }
+    const Stop stop = log.WriteSeparator();
+    ASSERT_TRUE(stop.has_value()) << static_cast<int>(c.error);
+    EXPECT_EQ(stop->failure, c.failure) << static_cast<int>(c.error);
   }
 }
 
@@ -55,9 +52,9 @@ TEST(LogOutput, ALineTheDiskTakesOnlyInPartIsCutBackOff) {
   platform.directory["TideWell.Log"].content = "earlier\r\n";
   RunLog log;
   NameReading directory;
-  log.Open(platform, directory);
+  ASSERT_FALSE(log.Open(platform, directory));
   platform.Fail(FakePlatform::Call::kAppend, 1, DosError::kDiskFull).takes = 5;
-  EXPECT_THROW(log.WriteDeletion("MAIL1.DAT", "01-01-26", 100), FatalStop);
+  EXPECT_TRUE(log.WriteDeletion("MAIL1.DAT", "01-01-26", 100).has_value());
   EXPECT_EQ(platform.Content("TideWell.Log"), "earlier\r\n");
 }
 
