@@ -7,9 +7,10 @@ REM
 REM runs tidewell.exe /C FOLDER [SWITCHES] DAYS, up to seven words after
 REM ERRORS, with its screen text to nul, so that a run that stops never
 REM waits for a key, and its standard error into ERRORS.tmp beside the
-REM errors file. A night on which tidewell wrote
-REM to standard error, or ended with a status other than 0, adds to the
-REM errors file ERRORS a line that says when and where,
+REM errors file, which two tasks with errors files of their own never
+REM share. A night on which tidewell wrote to standard error, or ended with
+REM a status other than 0, adds to the errors file a line that says when
+REM and where,
 REM
 REM   === date time FOLDER (exit N) ===
 REM
