@@ -257,9 +257,32 @@ def peak_memory(tool, cwd):
     return int(result.stderr.strip().splitlines()[-1])
 
 
+def first_line(text):
+    """The first line of a tool's complaints, and how many more there were:
+    a copy that runs out of room says so once for each file it could not
+    make."""
+    lines = text.strip().splitlines()
+    if not lines:
+        return ""
+    more = len(lines) - 1
+    return lines[0] + ("" if more == 0 else " (and %d more lines)" % more)
+
+
 def fresh_copy(template, work, synced, settle):
+    """A copy of template at work. One that cannot be made (a tmpfs out of
+    room or of inodes) fails the case, as a tool's failure does: the
+    benchmark stops, naming it, and shows what it measured before."""
     shutil.rmtree(work, ignore_errors=True)
-    subprocess.run(["cp", "-a", template, work], check=True)
+    try:
+        result = subprocess.run(["cp", "-a", template, work], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True, errors="replace")
+    except OSError as error:
+        sys.exit("copying %s to %s failed: %s" % (template, work, error))
+    if result.returncode != 0:
+        # What was copied goes, so that what follows has the room back.
+        shutil.rmtree(work, ignore_errors=True)
+        sys.exit("copying %s to %s failed: %s" % (
+            template, work, first_line(result.stderr) or "cp exited with %d" % result.returncode))
     if synced:
         # Write out the copy (and the removal of the one before) now, so that
         # no tool pays for another's writes, as on a quiet night.
@@ -326,7 +349,12 @@ class Bench:
         key = (fs, n, log_name)
         if key not in self.templates:
             path = os.path.join(self.dirs[fs], "template-%d-%s" % (n, log_name or "nolog"))
-            make_template(path, n, log_name)
+            try:
+                make_template(path, n, log_name)
+            except OSError as error:
+                # As a copy that cannot be made: a failed case.
+                shutil.rmtree(path, ignore_errors=True)
+                sys.exit("making the template %s failed: %s" % (path, error))
             if fs == "ext4":
                 os.sync()
             self.templates[key] = path

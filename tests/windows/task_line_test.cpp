@@ -2,7 +2,9 @@
 // admin types it: what schtasks receives as the task's command, and that
 // command run as the Task Scheduler runs it (a program started without a
 // console, in another folder), with the manual's paths moved into a scratch
-// folder, "Program Files" blank and all.
+// folder, "Program Files" blank and all. The task runs tidewell-night.cmd,
+// the batch file beside tidewell.exe, which dates each night's report in
+// the errors file and keeps that file small.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "e2e/expected_runs.h"
@@ -20,6 +24,13 @@
 
 namespace tidewell::testing {
 namespace {
+
+// The kit's line, as README.txt and tidewell.txt have it, and the command
+// the task then runs; tests/package/check_zip.sh finds the line in both.
+constexpr const char* kNightTyped =
+    R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "\"C:\Program Files\Tidewell\tidewell-night.cmd\" D:\BRIX\MAIL D:\BRIX\tidewell-errors.txt /K /M 25% 14")";
+constexpr const char* kNightTask =
+    R"("C:\Program Files\Tidewell\tidewell-night.cmd" D:\BRIX\MAIL D:\BRIX\tidewell-errors.txt /K /M 25% 14)";
 
 std::string Backslashed(std::string path) {
   for (char& c : path) {
@@ -89,6 +100,13 @@ TEST(WindowsTaskLine, TheQuotingSurvivesThePromptAndSchtasks) {
     const char* typed;         // as the manual has it, at a cmd.exe prompt
     const char* task_command;  // what the task then runs
   } kCases[] = {
+      {"tidewell-night.cmd, as the manual has it", kNightTyped, kNightTask},
+      // A blank in a name: \" around it, as around the batch file's.
+      {"tidewell-night.cmd with a blank in the folder",
+       R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "\"C:\Program Files\Tidewell\tidewell-night.cmd\" \"D:\Brix Mail\" D:\BRIX\tidewell-errors.txt /K /M 25% 14")",
+       R"("C:\Program Files\Tidewell\tidewell-night.cmd" "D:\Brix Mail" D:\BRIX\tidewell-errors.txt /K /M 25% 14)"},
+      // The forms that run tidewell.exe itself, through cmd /c for the
+      // redirections.
       {"with -C",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" -C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" -C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
@@ -96,7 +114,7 @@ TEST(WindowsTaskLine, TheQuotingSurvivesThePromptAndSchtasks) {
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" /K /C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
       // The lone "%" stays as it is, at the prompt and in the task.
-      {"with /K /M 25% /C, as the manual has it",
+      {"with /K /M 25% /C",
        R"(schtasks /create /tn Tidewell /sc daily /st 03:00 /ru SYSTEM /tr "cmd /c \"\"C:\Program Files\Tidewell\tidewell.exe\" /K /M 25% /C D:\BRIX\MAIL 14 ^>nul 2^>^>D:\BRIX\tidewell-errors.txt\"")",
        R"(cmd /c ""C:\Program Files\Tidewell\tidewell.exe" /K /M 25% /C D:\BRIX\MAIL 14 >nul 2>>D:\BRIX\tidewell-errors.txt")"},
       {"with cd /d",
@@ -159,6 +177,154 @@ TEST(WindowsTaskLine, TheTaskRunsInTheMailFolderAndKeepsItsErrors) {
     EXPECT_EQ(stopping.out, "");
     EXPECT_EQ(dir.Read("errors.txt"), errors) << seen();
   }
+}
+
+// The errors file's text with the date and time of each header, which the
+// system's clock and words give, written <when>: what stands between
+// "=== " and " FOLDER" on a line that begins so, when it holds a digit. A
+// header without them is left as it is, and the comparison fails on it.
+std::string WithoutWhen(const std::string& text, const std::string& folder) {
+  std::string out;
+  for (size_t line = 0; line < text.size();) {
+    const size_t next = std::min(text.find('\n', line), text.size() - 1) + 1;
+    std::string each = text.substr(line, next - line);
+    const size_t where = each.rfind(" " + folder);
+    if (each.rfind("=== ", 0) == 0 && where != std::string::npos && where > 4) {
+      const std::string when = each.substr(4, where - 4);
+      if (std::any_of(when.begin(), when.end(),
+                      [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        each.replace(4, when.size(), "<when>");
+      }
+    }
+    out += each;
+    line = next;
+  }
+  return out;
+}
+
+TEST(WindowsTaskLine, TheNightFileDatesEachReportAndKeepsTheErrorsFileSmall) {
+  ScratchDir dir;
+  const std::string programs = Backslashed(dir.At("Program Files"));
+  ASSERT_NE(CreateDirectoryA(programs.c_str(), nullptr), 0);
+  ASSERT_NE(CreateDirectoryA((programs + "\\Tidewell").c_str(), nullptr), 0);
+  const std::string beside = ProgramBesideTests();
+  const std::string night = beside.substr(0, beside.find_last_of('\\') + 1) + "tidewell-night.cmd";
+  ASSERT_NE(CopyFileA(beside.c_str(), (programs + "\\Tidewell\\tidewell.exe").c_str(), TRUE), 0);
+  ASSERT_NE(CopyFileA(night.c_str(), (programs + "\\Tidewell\\tidewell-night.cmd").c_str(), TRUE),
+            0);
+  // Blanks in the folder's name and the errors file's, and a & that only
+  // delayed expansion leaves as it is in the header.
+  const std::string mail = Backslashed(dir.At("Brix & Mail"));
+  ASSERT_NE(CreateDirectoryA(mail.c_str(), nullptr), 0);
+  dir.WriteDatedDaysAgo("Brix & Mail/MAIL1.DAT", 100);
+  dir.WriteDatedDaysAgo("Brix & Mail/MAIL2.DAT", 3);
+
+  // The manual's task, with its paths in the scratch folder.
+  std::string task_with_folder = kNightTask;
+  ReplaceAll(task_with_folder, R"(C:\Program Files)", programs);
+  ReplaceAll(task_with_folder, R"(D:\BRIX\MAIL)", "\"" + mail + "\"");
+  ReplaceAll(task_with_folder, R"(D:\BRIX\tidewell-errors.txt)",
+             "\"" + Backslashed(dir.At("tidewell errors.txt")) + "\"");
+  // cmd.exe reads a batch file's parameter once, and 25% reaches tidewell as
+  // it is; Wine's cmd reads the value of %3 again for percent signs, where a
+  // lone one is dropped and %% is one. Under Wine the task writes it so.
+  ReplaceAll(task_with_folder, "25%", "25%%");
+  char system[MAX_PATH];
+  const std::string elsewhere(system, GetSystemDirectoryA(system, MAX_PATH));
+
+  // What the folders hold after a night, for a failure's message: the
+  // errors file's end only, when it is large.
+  const auto seen = [&dir] {
+    std::string errors = ReadWholeFile(dir.At("tidewell errors.txt"));
+    if (errors.size() > 2000) {
+      errors = "(" + std::to_string(errors.size()) + " bytes, ending)\n" +
+               errors.substr(errors.size() - 500);
+    }
+    return "folder:" + NamesIn(dir.path()) + "\nmail:" + NamesIn(dir.At("Brix & Mail")) +
+           "\nlog:\n" + ReadWholeFile(dir.At("Brix & Mail/TideWell.Log")) + "\nerrors:\n" + errors;
+  };
+  const auto header = [](const std::string& folder, int status) {
+    return "=== <when> " + folder + " (exit " + std::to_string(status) + ") ===\r\n";
+  };
+  const auto night_of = [&](const std::string& task, int status, const std::string& what) {
+    const ProcessResult run = RunAsTask(task, elsewhere, dir);
+    EXPECT_EQ(run.status, status) << what << "\n" << seen();
+    EXPECT_EQ(run.out, "") << what;
+    // Its standard error's file goes once it has been read.
+    EXPECT_FALSE(dir.Exists("tidewell errors.txt.tmp")) << what << "\n" << seen();
+  };
+
+  // A quiet night adds nothing: no errors file at all.
+  night_of(task_with_folder, 0, "a quiet night");
+  EXPECT_FALSE(dir.Exists("Brix & Mail/MAIL1.DAT")) << seen();
+  EXPECT_FALSE(dir.Exists("tidewell errors.txt")) << seen();
+
+  // A night that leaves a file: its line after a header that says when and
+  // where, and the status tidewell's, night after night.
+  ASSERT_NE(CreateDirectoryA((mail + "\\MAIL9.DAT").c_str(), nullptr), 0);
+  dir.SetTime("Brix & Mail/MAIL9.DAT", NoonDaysAgo(100));
+  const std::string left = "tidewell: MAIL9.DAT: is a folder, not removed (File not found)\r\n";
+  std::string errors;
+  for (const char* what : {"a night that leaves a file", "the next such night"}) {
+    night_of(task_with_folder, 1, what);
+    errors += header(mail, 1) + left;
+    EXPECT_EQ(WithoutWhen(dir.Read("tidewell errors.txt"), mail), errors) << what;
+  }
+
+  // The folder written with a trailing backslash, as a drive's root is
+  // (D:\): tidewell gets it as a folder, not as an escaped quote.
+  std::string task_with_backslash = task_with_folder;
+  ReplaceAll(task_with_backslash, mail + "\"", mail + "\\\"");
+  night_of(task_with_backslash, 1, "a trailing backslash");
+  errors += header(mail + "\\", 1) + left;
+  EXPECT_EQ(WithoutWhen(dir.Read("tidewell errors.txt"), mail), errors);
+
+  // A night held by the cap: its status, 25, passed on.
+  ASSERT_NE(RemoveDirectoryA((mail + "\\MAIL9.DAT").c_str()), 0);
+  for (const char* name : {"MAIL3.DAT", "MAIL4.DAT", "MAIL5.DAT"}) {
+    dir.WriteDatedDaysAgo("Brix & Mail/" + std::string(name), 100);
+  }
+  const std::string held =
+      "tidewell: 3 of 4 mail files would be deleted, more than /M 25% allows (1); nothing "
+      "deleted\r\n";
+  night_of(task_with_folder, 25, "a night held by the cap");
+  errors += header(mail, 25) + held;
+  EXPECT_EQ(WithoutWhen(dir.Read("tidewell errors.txt"), mail), errors);
+
+  // At 1 MB the errors file is renamed .old, in place of the one before,
+  // and the night's report starts a new one; a byte short of it, it grows.
+  static const struct {
+    size_t size;
+    bool renamed;
+  } kSizes[] = {{1048576, true}, {1048575, false}};
+  for (const auto& c : kSizes) {
+    const std::string what = "an errors file of " + std::to_string(c.size) + " bytes";
+    const std::string full(c.size, 'x');
+    dir.Write("tidewell errors.txt", full);
+    dir.Write("tidewell errors.old.txt", "the one before\r\n");
+    night_of(task_with_folder, 25, what);
+    const std::string report = header(mail, 25) + held;
+    // The large files compared without printing them.
+    const std::string now = dir.Read("tidewell errors.txt");
+    const std::string old = dir.Read("tidewell errors.old.txt");
+    if (c.renamed) {
+      EXPECT_TRUE(old == full) << what << ": .old has " << old.size() << " bytes";
+      EXPECT_EQ(WithoutWhen(now, mail), report) << what;
+    } else {
+      EXPECT_EQ(old, "the one before\r\n") << what;
+      ASSERT_GE(now.size(), full.size()) << what;
+      EXPECT_TRUE(now.compare(0, full.size(), full) == 0)
+          << what << ": the file before is not kept";
+      EXPECT_EQ(WithoutWhen(now.substr(full.size()), mail), report) << what;
+    }
+  }
+
+  // Without its three words it says how it is used, and runs nothing.
+  std::string bare = task_with_folder;
+  bare.erase(bare.find(" \"" + mail));
+  const ProcessResult usage = RunAsTask(bare, elsewhere, dir);
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.out, "usage: tidewell-night.cmd FOLDER ERRORS [SWITCHES] DAYS\r\n");
 }
 
 }  // namespace
