@@ -3,11 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "driver/pruning_pass.h"
 #include "driver/service_failure.h"
 #include "text/quoting.h"
 
 namespace tidewell {
+
+void TellOpenedWhileRemoved(Console& console, RunState& state, std::string_view name) {
+  // Too late to keep it: the program that opened it holds a file without
+  // a name, and what it writes there is lost.
+  ++state.opened_while_removed_count;
+  console.Tell(EscapeControls(name) +
+               ": removed as another program opened it; what that program writes to it is lost");
+}
+
 namespace {
 
 // Tells what became of one held file; `held` is its name in the holding

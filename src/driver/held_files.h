@@ -3,12 +3,18 @@
 #ifndef TIDEWELL_DRIVER_HELD_FILES_H_
 #define TIDEWELL_DRIVER_HELD_FILES_H_
 
+#include <string_view>
+
 #include "driver/run_state.h"
 #include "platform/platform.h"
 #include "text/console.h"
 #include "text/fatal_stop.h"
 
 namespace tidewell {
+
+/// Says on standard error that a removed file (`name`, as shown) was opened
+/// by another program as it went, and counts it.
+void TellOpenedWhileRemoved(Console& console, RunState& state, std::string_view name);
 
 /// Finishes what earlier runs moved aside (Removals::FinishHeldFiles),
 /// before the listing: says on standard error which files were put back

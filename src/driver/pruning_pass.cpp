@@ -5,19 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "driver/held_files.h"
 #include "driver/run_log.h"
 #include "text/number_text.h"
 #include "text/quoting.h"
 
 namespace tidewell {
-
-void TellOpenedWhileRemoved(Console& console, RunState& state, std::string_view name) {
-  // Too late to keep it: the program that opened it holds a file without
-  // a name, and what it writes there is lost.
-  ++state.opened_while_removed_count;
-  console.Tell(EscapeControls(name) +
-               ": removed as another program opened it; what that program writes to it is lost");
-}
 
 namespace {
 

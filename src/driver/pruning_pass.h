@@ -19,10 +19,6 @@
 
 namespace tidewell {
 
-/// Says on standard error that a removed file (`name`, as shown) was opened
-/// by another program as it went, and counts it.
-void TellOpenedWhileRemoved(Console& console, RunState& state, std::string_view name);
-
 /// Walks entries 1 to FoundCount once, in order, as the command line's
 /// options ask, with the platform's clock, removals and signals. A dry run
 /// deletes nothing and says what it would. With keep_going, a file that
