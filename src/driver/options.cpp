@@ -384,11 +384,6 @@ constexpr HelpText kHelpAfter[] = {
      "Every night: the Task Scheduler (schtasks); see tidewell.txt.\n"},
 };
 
-// The options in the order the help lists them.
-constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run",
-                                           "verbose",   "max-delete", "check",
-                                           "history",   "help",       "version"};
-
 // How the option is written: "-C, --directory=DIR", or on Windows
 // "/C DIR, -C DIR, --directory=DIR".
 std::string OptionForms(const OptionRow& row, bool windows) {

@@ -150,6 +150,11 @@ inline constexpr OptionRow kOptionRows[] = {
      "CHECK"},
 };
 
+// The options in the order the help lists them.
+inline constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dry-run",
+                                                  "verbose",   "max-delete", "check",
+                                                  "history",   "help",       "version"};
+
 /// Picks the options out of the words, as GNU tools do: a word is an option
 /// when it begins with "--", or with "-" and a letter or "?" ("-nk" holds
 /// two; in "-CDIR" and "-nC DIR" the rest of the word, or else the next

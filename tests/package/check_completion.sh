@@ -1,9 +1,19 @@
 #!/bin/sh
 # The bash completion, driven as bash drives it: the file sourced, the words
 # of a command line in COMP_WORDS and COMP_CWORD, and what _tidewell leaves
-# in COMPREPLY compared with what it should offer. Skipped (77) without bash.
+# in COMPREPLY compared with what it should offer. Every option that
+# tidewell --help lists (the program, $2) is offered, so that a new option
+# is never left out of the completion. Skipped (77) without bash.
 set -eu
 completion=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+help=$("$2" --help)
+# The options of the help's lines that begin with one, sorted as the cases
+# below sort what is offered: the long ones, and the short ones after them.
+long=$(printf '%s\n' "$help" | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z][a-z-]*\).*/\2/p' |
+  LC_ALL=C sort | tr '\n' ' ' | sed 's/ *$//')
+short=$(printf '%s\n' "$help" | sed -n 's/^  \(-[A-Za-z]\),.*/\1/p' | LC_ALL=C sort |
+  tr '\n' ' ' | sed 's/ *$//')
+[ -n "$long" ] && [ -n "$short" ] || { echo "no options read from $2 --help"; exit 1; }
 if ! command -v bash >/dev/null 2>&1; then
   echo "bash is not installed; the completion is not checked"
   exit 77
@@ -40,8 +50,8 @@ bash --norc --noprofile -c '
   check tidewell --k "=>" --keep-going
   check tidewell --ch "=>" --check
   check tidewell --ver "=>" --verbose --version
-  check tidewell -- "=>" --check --directory --dry-run --help --history --keep-going --max-delete --verbose --version
-  check tidewell - "=>" --check --directory --dry-run --help --history --keep-going --max-delete --verbose --version -C -V -h -k -n -v
+  check tidewell -- "=>" $2
+  check tidewell - "=>" $2 $3
   check tidewell -C "" "=>" mail mailold other
   check tidewell -C ma "=>" mail mailold
   check tidewell -n -C mai "=>" mail mailold
@@ -58,5 +68,5 @@ bash --norc --noprofile -c '
   check tidewell -- -C "" "=>"
   check tidewell -7 "=>"
   exit $failed
-' check "$completion"
+' check "$completion" "$long" "$short"
 echo "bash completion: every case offered what it should"
