@@ -73,5 +73,12 @@ TEST(MailDelete, AFileNoLongerOldIsLeftWithoutAStop) {
   EXPECT_TRUE(platform.removed.empty());
 }
 
+TEST(DeletionName, BaseBeforeItsFirstBlankAndTheListedExtension) {
+  EXPECT_EQ(DeletionName("MAIL12  .DAT"), "MAIL12.DAT");
+  EXPECT_EQ(DeletionName("MAIL    .DAT"), "MAIL.DAT");
+  EXPECT_EQ(DeletionName("MAIL1234.DAT"), "MAIL1234.DAT");
+  EXPECT_EQ(DeletionName("mail8   .dat"), "mail8.dat");
+}
+
 }  // namespace
 }  // namespace tidewell
