@@ -165,7 +165,7 @@ inline constexpr std::string_view kHelpOrder[] = {"directory", "keep-going", "dr
 /// word is unknown). A lone "--" ends the options. Any other word that
 /// begins with "-" is a number ("-7", "-.5", "-&H1E") and command tail, or
 /// else unknown, so that no mistyped option becomes a run with the default
-/// days; every other word is command tail, so "45 days" reads as before.
+/// days; every other word is command tail, so "45 days" reads as 45.
 Options ParseOptions(const std::vector<std::string>& words,
                      const CommandLineConventions& conventions = {});
 

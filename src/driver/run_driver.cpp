@@ -152,7 +152,7 @@ Stop Run(Platform& platform, Console& console, const Options& options, RunState&
 // The first word of the tail that names a directory of the run's: "mail"
 // where mail is one was meant for -C, and would read as no number and prune
 // the directory of the run with the default retention. A word that names
-// nothing, or a file, reads as a number as before.
+// nothing, or a file, is read as a number, as DOS reads its command tail.
 std::string DirectoryWord(Platform& platform, const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     if (word == "." || word == "..") return word;

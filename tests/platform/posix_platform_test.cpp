@@ -451,7 +451,7 @@ TEST(LocalTimes, TheSameAsTheLibraryAcrossEveryChangeOfOffset) {
     for (int64_t t = 1767225600; t < 1767225600 + 2 * 31556952; t += 997) moments.push_back(t);
     for (const int64_t t : moments) {
       const LocalDateTime want = LocalTimeOf(t);
-      const LocalDateTime got = times.Of(t);
+      const LocalDateTime got = times.At(t);
       ASSERT_TRUE(got.year == want.year && got.month == want.month && got.day == want.day &&
                   got.hour == want.hour && got.minute == want.minute && got.second == want.second)
           << zone << " at " << t;
@@ -504,7 +504,7 @@ TEST(LocalTimes, TheSameAsTheLibraryAtEverySecondOfAChange) {
     }
     ASSERT_GT(moments.size(), 1500u) << zone;
     for (const int64_t t : moments) {
-      ASSERT_TRUE(SameLocalTime(times.Of(t), LocalTimeOf(t))) << zone << " at " << t;
+      ASSERT_TRUE(SameLocalTime(times.At(t), LocalTimeOf(t))) << zone << " at " << t;
     }
   }
   unsetenv("TZ");

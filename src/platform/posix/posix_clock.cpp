@@ -84,7 +84,7 @@ void LocalTimes::Learn(Day& kept, int64_t day) {
   kept.steady = true;
 }
 
-LocalDateTime LocalTimes::Of(int64_t seconds) {
+LocalDateTime LocalTimes::At(int64_t seconds) {
   // Far from today the C library decides, ends of its range included.
   constexpr int64_t kFirst = 0;                // 1970
   constexpr int64_t kLast = 253402214400 - 1;  // 31 December 9999, less a day

@@ -25,7 +25,7 @@ LocalDateTime LocalTimeOf(int64_t seconds);
 /// in a few hundred days but in only a few hours of each.
 class LocalTimes {
  public:
-  LocalDateTime Of(int64_t seconds);
+  LocalDateTime At(int64_t seconds);
 
  private:
   struct Day {

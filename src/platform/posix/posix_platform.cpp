@@ -46,7 +46,7 @@ void FillEntryFromStat(std::string_view name, const struct stat& st, LocalTimes&
   entry.owner_writable = (st.st_mode & S_IWUSR) != 0;
   entry.read_only = entry.hidden = entry.system = entry.archive = entry.marked_directory = false;
   entry.links = static_cast<uint32_t>(st.st_nlink);
-  entry.modified = local_times.Of(st.st_mtim.tv_sec);
+  entry.modified = local_times.At(st.st_mtim.tv_sec);
   entry.size = st.st_size;
 }
 
