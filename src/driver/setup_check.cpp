@@ -173,11 +173,7 @@ void CheckLog(Platform& platform, Checklist& list, const std::string& account,
   if (!access.times_agree) {
     // The run looks at every file through the same call, and so still
     // works; its lines show the times the library made up.
-    list.Add(Mark::kNote, "log",
-             shown +
-                 "'s times read two ways differ, as under faketime without "
-                 "NO_FAKE_STAT=1: the log's lines show the dates faketime gives the files",
-             "set NO_FAKE_STAT=1 beside faketime, for the files' own dates");
+    list.Add(Mark::kNote, "log", shown + "'s " + access.times_words, access.times_fix);
     return;
   }
   if (!access.own && !access.owner.empty()) {
