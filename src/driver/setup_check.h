@@ -2,7 +2,10 @@
 // its work in its directory, as the account that asks, told as a checklist
 // of one line a question, each failing one with its fix. It changes
 // nothing, takes no lock and is not confined, so that it can be asked
-// beside a nightly run and of any setup.
+// beside a nightly run and of any setup. Here the command and its list of
+// questions; the checklist's lines are setup_checklist.h's, the questions
+// of the directory's and the log's rights setup_check_access.h's, those of
+// the clock and the cap setup_check_clock.h's.
 #ifndef TIDEWELL_DRIVER_SETUP_CHECK_H_
 #define TIDEWELL_DRIVER_SETUP_CHECK_H_
 

@@ -158,6 +158,10 @@ struct WriteAccess {
   /// second look at its log then refuses the log.
   bool times_agree = true;
   std::string words;
+  /// Where the times disagree, what that means in this system's words (they
+  /// follow the entry's name and "'s ") and its fix; "" where they agree.
+  std::string times_words;
+  std::string times_fix;
 };
 
 /// What Platform::HoldingPlaceHere found of the holding place.

@@ -43,7 +43,7 @@ TEST(SetupCheck, EachAnswerOfThePlatformMakesItsLine) {
        0},
       {"the log root's, not writable",
        [](FakePlatform& platform) {
-         platform.write_access["TideWell.Log"] = {true, false, "root", false, true, ""};
+         platform.write_access["TideWell.Log"] = {true, false, "root", false, true, "", "", ""};
        },
        {"--check", "14"},
        {"FAIL  log: TideWell.Log is root's, and brix may not write it: every run as brix stops "
@@ -53,7 +53,7 @@ TEST(SetupCheck, EachAnswerOfThePlatformMakesItsLine) {
        1},
       {"the directory another account's",
        [](FakePlatform& platform) {
-         platform.write_access[""] = {true, true, "mail", false, true, ""};
+         platform.write_access[""] = {true, true, "mail", false, true, "", "", ""};
        },
        {"--check", "14"},
        {"note  directory: brix may write it, but it is mail's: what a run as brix makes here "
@@ -71,6 +71,15 @@ TEST(SetupCheck, EachAnswerOfThePlatformMakesItsLine) {
        {"ok    log: TIDEWELL.LOG (brix's), and brix may write it",
         "ok    clock: now 12-22-2026 09:30:00; the newest mail file, MAIL2.DAT, is 2 days old; "
         "the last logged run 12-21-2026 03:00:01"},
+       0},
+      {"the log's times read two ways, in the platform's words",
+       [](FakePlatform& platform) {
+         platform.write_access["TideWell.Log"] = {
+             true, true, "brix", true, false, "", "times differ here", "do this"};
+       },
+       {"--check", "14"},
+       {"note  log: TideWell.Log's times differ here", "      fix: do this",
+        "ready: the run would do its work here"},
        0},
       {"a read-only log",
        [](FakePlatform& platform) {

@@ -136,45 +136,27 @@ Status HoldingPlace::Finish(int directory, std::vector<HeldFile>& finished) {
   return Status::Ok();
 }
 
-HeldFile HoldingPlace::FinishOne(int directory, const std::string& held) {
-  HeldFile file;
-  file.held = held;
-  const std::optional<HeldNameParts> parts = ParseHeldName(held);
-  struct stat named {};
-  if (!parts ||
-      Retried([&] { return fstatat(fd_.get(), held.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0 ||
-      !S_ISREG(named.st_mode)) {
-    file.name = held;
-    file.fate = HeldFate::kNotHeld;
-    return file;
-  }
-  file.name = parts->name;
-  const auto failed = [&file](int error) {
-    file.fate = HeldFate::kFailed;
-    file.words = Failed(error, FileOperation::kRemove).words();
-    return file;
-  };
-  // Written since it was held: back under its name, never over a file
-  // made since under the same name.
-  if (!SameTime(named.st_mtim, parts->stamp.modified) || named.st_size != parts->stamp.size) {
-    if (const int error = PutBack(directory, held, file.name); error != 0) {
-      if (error != EEXIST) return failed(error);
-      file.fate = HeldFate::kNameTaken;
-      return file;
-    }
-    file.fate = HeldFate::kPutBack;
-    return file;
-  }
-  // Unwritten: removed unless another program has it open, which a write
-  // lease tells and, held over the unlink, makes an opener wait for.
+namespace {
+
+// A held file that could not be finished, with the system's words.
+HeldFile FailedToFinish(HeldFile& file, int error) {
+  file.fate = HeldFate::kFailed;
+  file.words = Failed(error, FileOperation::kRemove).words();
+  return file;
+}
+
+// Unwritten since it was held (`named` its look in the holding place
+// `place`): removed unless another program has it open, which a write
+// lease tells and, held over the unlink, makes an opener wait for.
+HeldFile RemoveUnwritten(int place, HeldFile& file, const struct stat& named) {
+  const std::string& held = file.held;
   const UniqueFd fd(Retried([&] {
-    return openat(fd_.get(), held.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    return openat(place, held.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   }));
   bool leased = false;
   if (fd) {
     struct stat st {};
-    if (Retried([&] { return fstat(fd.get(), &st); }) != 0) return failed(errno);
+    if (Retried([&] { return fstat(fd.get(), &st); }) != 0) return FailedToFinish(file, errno);
     if (st.st_ino != named.st_ino || st.st_dev != named.st_dev) {
       file.fate = HeldFate::kStillOpen;
       return file;
@@ -189,12 +171,43 @@ HeldFile HoldingPlace::FinishOne(int directory, const std::string& held) {
     file.fate = HeldFate::kStillOpen;
     return file;
   }
-  if (Retried([&] { return unlinkat(fd_.get(), held.c_str(), 0); }) != 0) return failed(errno);
+  if (Retried([&] { return unlinkat(place, held.c_str(), 0); }) != 0) {
+    return FailedToFinish(file, errno);
+  }
   if (leased) {
     const int lease = Retried([&] { return fcntl(fd.get(), F_GETLEASE); });
     if (lease != -1 && lease != F_WRLCK) file.fate = HeldFate::kOpenedAsRemoved;
   }
   return file;
+}
+
+}  // namespace
+
+HeldFile HoldingPlace::FinishOne(int directory, const std::string& held) {
+  HeldFile file;
+  file.held = held;
+  const std::optional<HeldNameParts> parts = ParseHeldName(held);
+  struct stat named {};
+  if (!parts ||
+      Retried([&] { return fstatat(fd_.get(), held.c_str(), &named, AT_SYMLINK_NOFOLLOW); }) != 0 ||
+      !S_ISREG(named.st_mode)) {
+    file.name = held;
+    file.fate = HeldFate::kNotHeld;
+    return file;
+  }
+  file.name = parts->name;
+  // Written since it was held: back under its name, never over a file
+  // made since under the same name.
+  if (!SameTime(named.st_mtim, parts->stamp.modified) || named.st_size != parts->stamp.size) {
+    if (const int error = PutBack(directory, held, file.name); error != 0) {
+      if (error != EEXIST) return FailedToFinish(file, error);
+      file.fate = HeldFate::kNameTaken;
+      return file;
+    }
+    file.fate = HeldFate::kPutBack;
+    return file;
+  }
+  return RemoveUnwritten(fd_.get(), file, named);
 }
 
 }  // namespace tidewell

@@ -307,6 +307,12 @@ WriteAccess PosixPlatform::WriteAccessOf(std::string_view name) {
     access.times_agree =
         looked.st_ctim.tv_sec == st.st_ctim.tv_sec && looked.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
   }
+  if (!access.times_agree) {
+    access.times_words =
+        "times read two ways differ, as under faketime without NO_FAKE_STAT=1: the log's lines "
+        "show the dates faketime gives the files";
+    access.times_fix = "set NO_FAKE_STAT=1 beside faketime, for the files' own dates";
+  }
   return access;
 }
 
