@@ -43,11 +43,15 @@ inline std::string KilledLineStart(std::string_view name, std::string_view shown
 
 /// The deletion line: the name and blanks, then the date as the listing
 /// shows it and the age in days, in BASIC's form of a number: its sign or a
-/// blank before it.
-inline std::string KilledLine(std::string_view name, std::string_view date, int days) {
-  return KilledLineStart(name) + std::string(date) + (days < 0 ? " " : "  ") +
+/// blank before it. With `shown`, the name as the screen escapes it.
+inline std::string KilledLine(std::string_view name, std::string_view date, int days,
+                              std::string_view shown = {}) {
+  return KilledLineStart(name, shown) + std::string(date) + (days < 0 ? " " : "  ") +
          std::to_string(days) + " Days Old\r\n";
 }
+
+// What the line of a file the run left starts with, before the name.
+inline const std::string kLeftLabel = "- Left : ";
 
 /// The line of a file old enough that the run left: as the deletion line
 /// up to its age, under its own label (so the date stands in column 23),
@@ -56,7 +60,7 @@ inline std::string KilledLine(std::string_view name, std::string_view date, int 
 inline std::string LeftLine(std::string_view name, std::string_view date, int days,
                             std::string_view why) {
   const size_t blanks = name.size() < 13 ? 13 - name.size() : 0;
-  return "- Left : " + std::string(name) + std::string(blanks, ' ') + std::string(date) +
+  return kLeftLabel + std::string(name) + std::string(blanks, ' ') + std::string(date) +
          (days < 0 ? " " : "  ") + std::to_string(days) + " Days Old, " + std::string(why) + "\r\n";
 }
 
