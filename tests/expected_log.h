@@ -1,7 +1,11 @@
 // The log's lines as the tests expect them, byte for byte, each with its
-// CR LF: every test builds the log lines it expects from these, so that a
-// change of a line's form is made here once. Written out rather than taken
-// from the program, so that a wrong line fails.
+// CR LF: every test builds the log lines it expects from these, and the
+// checks and tools in other languages (the package checks, the fault sweep,
+// the benchmark and its floor) take theirs from tidewell_log_lines
+// (log_lines_main.cpp), which prints these. A change of a line's form is
+// made in src/driver/log_format.* and its test, here and in the manual,
+// and nowhere else. Written out rather than taken from the program, so that
+// a wrong line fails.
 #ifndef TIDEWELL_TESTS_EXPECTED_LOG_H_
 #define TIDEWELL_TESTS_EXPECTED_LOG_H_
 
