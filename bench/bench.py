@@ -96,6 +96,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tools"))
+from log_lines import LogLines, beside, padded  # noqa: E402
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build", "release")
 WORK = os.path.join(BUILD, "bench")
@@ -149,10 +153,43 @@ def is_old(i):
     return i % 2 == 0
 
 
+# The log's lines, from tidewell_log_lines (tools/log_lines.py), which
+# prints those of tests/expected_log.h: the benchmark spells no line's form
+# of its own. Set by use_log_lines once tidewell is built.
+LINES = None
+# The printf forms of the lines whose words vary, for the logs of many
+# lines made here: each built from a line with sentinels where the words go.
+FORMS = {}
+
+
+def use_log_lines(program):
+    global LINES
+    LINES = LogLines(program)
+    clock = {b"@C@": b"%s"}
+    FORMS.update({
+        "killed": LINES.printf_form("killed", ("@N@", "@D@", 12345), {
+            rb"@N@ *": padded, b"@D@": b"%s", b"12345": b"%d"}),
+        "header": LINES.printf_form("header", ("@C@",), clock),
+        "end": LINES.printf_form("end", ("@C@",), clock),
+        "total": LINES.printf_form("total", (12345, 67890), {b"12345": b"%d",
+                                                            b"67890": b"%d"}),
+        "left": LINES.printf_form("left", ("MAIL7.DAT", "@D@", 40, "kept: read-only"),
+                                  {b"@D@": b"%s"}),
+    })
+
+
+def log_line(kind, *words):
+    """The line of KIND with WORDS, with its CR LF, in the form
+    tidewell_log_lines gives it."""
+    if kind in FORMS:
+        words = tuple(w.encode() if isinstance(w, str) else w for w in words)
+        return FORMS[kind] % words + b"\r\n"
+    return LINES.line(kind, *words) + b"\r\n"
+
+
 def killed_line(name, date, days):
-    """The log's deletion line as tidewell writes it, without its line end:
-    the name and blanks fill 13 columns, then the date and the age."""
-    return "- Killed : %-13s%s  %d Days Old" % (name, date, days)
+    """The log's deletion line as tidewell writes it, with its line end."""
+    return log_line("killed", name, date, days)
 
 
 def earlier_log():
@@ -160,13 +197,13 @@ def earlier_log():
     that end whole, so that the run appends without repairing anything."""
     lines = []
     for night in range(20):
-        lines.append("* TideWell Runtime : 11-%02d-2026 @ 03:00:01" % (night + 1))
-        lines.append("* Maximum Days Before Deletion : 30 (from commandline)")
+        lines.append(log_line("header", "11-%02d-2026 @ 03:00:01" % (night + 1)))
+        lines.append(log_line("retention", "%d (from commandline)" % RETENTION))
         for k in range(10):
             lines.append(killed_line("MAIL%04d.DAT" % (night * 10 + k), "10-01-2026", 31))
-        lines.append("+ Total 10/40 deleted this run")
-        lines.append("* TideWell Endtime : 11-%02d-2026 @ 03:00:01" % (night + 1))
-    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+        lines.append(log_line("total", 10, 40))
+        lines.append(log_line("end", "11-%02d-2026 @ 03:00:01" % (night + 1)))
+    return b"".join(lines)
 
 
 def make_template(path, n, log_name, shuffled=False):
@@ -789,26 +826,25 @@ def history_log(path, size):
     """A log of whole blocks of this program's form, about `size` bytes, each
     block a night with a few deletions, one in fifty a run that stopped (its
     last line saying why), one in ten with a file left."""
-    separator = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4\r\n"
+    separator = log_line("separator")
+    retention = log_line("retention", "30 (default)")
+    stopped = log_line("stopped", "MAIL9.DAT: read-only, not removed (Path/File access error)")
     written = 0
     night = 0
     with open(path, "wb") as log:
         while written < size:
             date = "%02d-%02d-%04d" % (night % 12 + 1, night % 28 + 1, 1995 + night // 336)
-            block = ("* TideWell Runtime : %s @ 03:00:01\r\n"
-                     "* Maximum Days Before Deletion : 30 (default)\r\n" % date).encode()
+            block = log_line("header", date + " @ 03:00:01") + retention
             for i in range(night % 7):
                 name = "MAIL%d.DAT" % ((night * 7 + i) % 100000)
-                block += (killed_line(name[:12], date, 30 + i) + "\r\n").encode()
+                block += killed_line(name[:12], date, 30 + i)
             if night % 10 == 3:
-                block += ("- Left : MAIL7.DAT    %s  40 Days Old, kept: read-only\r\n"
-                          % date).encode()
+                block += log_line("left", date)
             if night % 50 == 49:
-                block += b"* TideWell Stopped : MAIL9.DAT: read-only, not removed (Path/File access error)\r\n"
+                block += stopped
             else:
-                block += ("+ Total %d/%d deleted this run\r\n"
-                          "* TideWell Endtime : %s @ 03:00:02\r\n" % (
-                              night % 7, 40 + night % 9, date)).encode() + separator
+                block += (log_line("total", night % 7, 40 + night % 9) +
+                          log_line("end", date + " @ 03:00:02") + separator)
             log.write(block)
             written += len(block)
             night += 1
@@ -893,6 +929,28 @@ def print_report(report):
           " other's, on identical fresh copies); q1-q3 are their quartiles.")
 
 
+def c_string(data):
+    """DATA as a C string literal: octal escapes for all but plain ASCII."""
+    return '"' + "".join(chr(b) if 32 <= b < 127 and chr(b) not in '"\\?' else "\\%03o" % b
+                         for b in data) + '"'
+
+
+def floor_lines():
+    """The lines the floor writes, as tidewell writes them, given to it when
+    it is compiled: its deletion line a printf form of the name."""
+    clock = "01-01-2026 @ 03:00:00"
+    lines = {
+        "FLOOR_KILLED_FORM": LINES.printf_form("killed", ("@N@", "01-01-2026", RETENTION),
+                                               {rb"@N@ *": padded}) + b"\r\n",
+        "FLOOR_HEADER": log_line("header", clock),
+        "FLOOR_RETENTION": log_line("retention", "%d (from commandline)" % RETENTION),
+        "FLOOR_TOTAL": log_line("total", 1, 2),
+        "FLOOR_END": log_line("end", clock),
+        "FLOOR_SEPARATOR": log_line("separator"),
+    }
+    return ["-D%s=%s" % (name, c_string(line)) for name, line in lines.items()]
+
+
 def build_floor():
     """The floor program, linked as tidewell is: the C library, libm and
     zlib shared (the C++ runtime that tidewell carries inside needs libm for
@@ -902,11 +960,12 @@ def build_floor():
     beside it the same floor linked statically, where the C library allows,
     whose difference is what the shared libraries cost."""
     os.makedirs(BUILD, exist_ok=True)
-    result = subprocess.run(["cc", "-O2", "-Wall", "-o", FLOOR, FLOOR_SOURCE,
+    lines = floor_lines()
+    result = subprocess.run(["cc", "-O2", "-Wall"] + lines + ["-o", FLOOR, FLOOR_SOURCE,
                              "-Wl,--no-as-needed", "-lm", "-lz"], capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit("cannot build %s: %s" % (FLOOR_SOURCE, result.stderr.strip()))
-    result = subprocess.run(["cc", "-O2", "-Wall", "-static", "-o", FLOOR_STATIC, FLOOR_SOURCE,
+    result = subprocess.run(["cc", "-O2", "-Wall", "-static"] + lines + ["-o", FLOOR_STATIC, FLOOR_SOURCE,
                              "-lm", "-lz"], capture_output=True, text=True)
     if result.returncode != 0 and os.path.exists(FLOOR_STATIC):
         os.remove(FLOOR_STATIC)
@@ -918,7 +977,9 @@ def build(args):
         return os.path.abspath(args.binary)
     subprocess.run(["cmake", "--preset", "release"], cwd=TOP, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "release"], cwd=TOP, check=True,
+    # tidewell_log_lines too, which the release build has no tests to build.
+    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "tidewell",
+                    "tidewell_log_lines"], cwd=TOP, check=True,
                    stdout=subprocess.DEVNULL)
     return os.path.join(BUILD, "tidewell")
 
@@ -1027,6 +1088,9 @@ def main():
     parser.add_argument("--tmpfs-dir", help="an existing tmpfs to use instead of mounting one")
     parser.add_argument("--ext4-dir", help="where the ext4 case runs (build/release/bench)")
     parser.add_argument("--binary", help="time this tidewell instead of building one")
+    parser.add_argument("--log-lines",
+                        help="the tidewell_log_lines that prints the log's lines as the "
+                        "tests expect them (default: beside the tidewell timed)")
     parser.add_argument("--floor", choices=("lease", "look"), default="lease",
                         help="the floor's delete: open, lease and unlink (lease, the default), "
                         "or look and unlink, as before the in-use lease (look)")
@@ -1060,6 +1124,11 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
 
     tidewell = build(args)
+    log_lines = os.path.abspath(args.log_lines or beside(tidewell))
+    if not os.access(log_lines, os.X_OK):
+        sys.exit("no %s (built with the tests and by the release build here; or give "
+                 "--log-lines)" % log_lines)
+    use_log_lines(log_lines)
     floor = build_floor()
     reaper = shutil.which("tmpreaper") or (
         "/usr/sbin/tmpreaper" if os.path.exists("/usr/sbin/tmpreaper") else None)

@@ -116,11 +116,21 @@ static int MatchesMailMask(const char *name) {
          strcasecmp(name + length - 4, ".DAT") == 0;
 }
 
+/* The log's lines, as tidewell writes them: bench.py gives them when it
+ * compiles the floor, from tidewell_log_lines (the lines of
+ * tests/expected_log.h), so that the floor writes what tidewell writes and
+ * spells no line's form of its own. The deletion line is a printf form of
+ * the name. */
+#if !defined(FLOOR_KILLED_FORM) || !defined(FLOOR_HEADER) || !defined(FLOOR_RETENTION) || \
+    !defined(FLOOR_TOTAL) || !defined(FLOOR_END) || !defined(FLOOR_SEPARATOR)
+#error "the log's lines are given by bench.py (-DFLOOR_KILLED_FORM=... and the others)"
+#endif
+enum { kLongestLine = 256 };
+
 static void WriteLine(int directory, int log, const char *name) {
   /* promise: the line before the next removal, one write */
-  char line[80];
-  const int length = snprintf(line, sizeof line, "- Killed : %-13s01-01-2026  30 Days Old\r\n",
-                              name);
+  char line[kLongestLine];
+  const int length = snprintf(line, sizeof line, FLOOR_KILLED_FORM, name);
   if (length > 0) (void)write(log, line, (size_t)length);
   /* promise (the log never written outside its directory): the name looked
    * at again after the line, still the file written, with one name; the
@@ -384,8 +394,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   /* per run: the block's first two lines */
-  static const char kHeader[] = "* TideWell Runtime : 01-01-2026 @ 03:00:00\r\n";
-  static const char kRetention[] = "* Maximum Days Before Deletion : 30 (from commandline)\r\n";
+  static const char kHeader[] = FLOOR_HEADER;
+  static const char kRetention[] = FLOOR_RETENTION;
   (void)write(log, kHeader, sizeof kHeader - 1);
   (void)write(log, kRetention, sizeof kRetention - 1);
   if (lease) {
@@ -431,9 +441,9 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < old; ++i) PruneOne(directory, log, names[i].name, lease);
   free(names);
   /* per run: the block's last three lines */
-  static const char kTotal[] = "+ Total 1/2 deleted this run\r\n";
-  static const char kEnd[] = "* TideWell Endtime : 01-01-2026 @ 03:00:00\r\n";
-  static const char kSeparator[] = "-----------\r\n";
+  static const char kTotal[] = FLOOR_TOTAL;
+  static const char kEnd[] = FLOOR_END;
+  static const char kSeparator[] = FLOOR_SEPARATOR;
   (void)write(log, kTotal, sizeof kTotal - 1);
   (void)write(log, kEnd, sizeof kEnd - 1);
   (void)write(log, kSeparator, sizeof kSeparator - 1);

@@ -1,7 +1,11 @@
 // The log's lines as the tests expect them, byte for byte, each with its
-// CR LF: every test builds the log lines it expects from these, so that a
-// change of a line's form is made here once. Written out rather than taken
-// from the program, so that a wrong line fails.
+// CR LF: every test builds the log lines it expects from these, and the
+// checks and tools in other languages (the package checks, the fault sweep,
+// the benchmark and its floor) take theirs from tidewell_log_lines
+// (log_lines_main.cpp), which prints these. A change of a line's form is
+// made in src/driver/log_format.* and its test, here and in the manual,
+// and nowhere else. Written out rather than taken from the program, so that
+// a wrong line fails.
 #ifndef TIDEWELL_TESTS_EXPECTED_LOG_H_
 #define TIDEWELL_TESTS_EXPECTED_LOG_H_
 
@@ -43,11 +47,15 @@ inline std::string KilledLineStart(std::string_view name, std::string_view shown
 
 /// The deletion line: the name and blanks, then the date as the listing
 /// shows it and the age in days, in BASIC's form of a number: its sign or a
-/// blank before it.
-inline std::string KilledLine(std::string_view name, std::string_view date, int days) {
-  return KilledLineStart(name) + std::string(date) + (days < 0 ? " " : "  ") +
+/// blank before it. With `shown`, the name as the screen escapes it.
+inline std::string KilledLine(std::string_view name, std::string_view date, int days,
+                              std::string_view shown = {}) {
+  return KilledLineStart(name, shown) + std::string(date) + (days < 0 ? " " : "  ") +
          std::to_string(days) + " Days Old\r\n";
 }
+
+// What the line of a file the run left starts with, before the name.
+inline const std::string kLeftLabel = "- Left : ";
 
 /// The line of a file old enough that the run left: as the deletion line
 /// up to its age, under its own label (so the date stands in column 23),
@@ -56,7 +64,7 @@ inline std::string KilledLine(std::string_view name, std::string_view date, int 
 inline std::string LeftLine(std::string_view name, std::string_view date, int days,
                             std::string_view why) {
   const size_t blanks = name.size() < 13 ? 13 - name.size() : 0;
-  return "- Left : " + std::string(name) + std::string(blanks, ' ') + std::string(date) +
+  return kLeftLabel + std::string(name) + std::string(blanks, ' ') + std::string(date) +
          (days < 0 ? " " : "  ") + std::to_string(days) + " Days Old, " + std::string(why) + "\r\n";
 }
 

@@ -32,6 +32,8 @@ import sys
 import tempfile
 import time
 
+from log_lines import LogLines, beside
+
 # ---------------------------------------------------------------------------
 # The fixture.
 
@@ -55,19 +57,15 @@ SENTINEL = "sentinel.txt"
 LOG_NAME = "TideWell.Log"
 FIXTURE_DIR = "mail"
 
-SEPARATOR = b"\xc4[\xfe]\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+# The log's lines, from tidewell_log_lines (tools/log_lines.py), which
+# prints those of tests/expected_log.h: the sweep spells no line's form of
+# its own. Set by use_log_lines, in the sweep and in each of its workers.
+LINES: LogLines | None = None
 
 
 def deletion_line(name: str, date: str, days: int) -> bytes:
-    """The log's deletion line as the program writes it, without its CR LF:
-    the name and blanks fill 13 columns, then the date and the age."""
-    return b"- Killed : %-13s%s  %d Days Old" % (name.encode(), date.encode(), days)
-
-
-# The deletion line read back, of any age the DOS program wrote: the name and
-# the date. Beside deletion_line, so that the form changes in one place.
-DELETION_FORM = re.compile(
-    rb"- Killed : (\S{1,12}) +(\d\d-\d\d-\d\d(?:\d\d)?) [ -]\d+ Days Old")
+    """The log's deletion line as the program writes it, without its CR LF."""
+    return LINES.line("killed", name, date, days)
 
 
 def local_noon(days_ago: int) -> float:
@@ -81,12 +79,12 @@ def earlier_block() -> bytes:
     filed = datetime.date.today() - datetime.timedelta(days=50)
     date = then.strftime("%m-%d-%Y")
     lines = [
-        b"* TideWell Runtime : " + date.encode() + b" @ 03:00:01",
-        b"* Maximum Days Before Deletion : 30 (from commandline)",
+        LINES.line("header", date + " @ 03:00:01"),
+        LINES.line("retention", RETENTION + " (from commandline)"),
         deletion_line("MAIL7.DAT", filed.strftime("%m-%d-%Y"), 40),
-        b"+ Total 1/4 deleted this run",
-        b"* TideWell Endtime : " + date.encode() + b" @ 03:00:02",
-        SEPARATOR,
+        LINES.line("total", 1, 4),
+        LINES.line("end", date + " @ 03:00:02"),
+        LINES.line("separator"),
     ]
     return b"".join(line + b"\r\n" for line in lines)
 
@@ -95,7 +93,15 @@ def earlier_block() -> bytes:
 class Variant:
     name: str
     log_file: str | None    # the existing log's name, None when there is none
-    log_tail: bytes = b""   # what follows the earlier block in it
+    torn: bool = False      # a torn line follows the earlier block
+    eof_mark: bool = False  # an end-of-file mark follows it
+
+    @property
+    def log_tail(self) -> bytes:
+        """What follows the earlier block in the log."""
+        if self.torn:
+            return deletion_line("MAIL8.DAT", "", 0)[:16]
+        return b"\x1a" if self.eof_mark else b""
 
     @property
     def log_name(self) -> str:
@@ -110,9 +116,9 @@ VARIANTS = (
     # A log of another case, found only by reading the directory.
     Variant("other-case", "TideWELL.LOG"),
     # An end-of-file mark after the last line, which the run cuts off.
-    Variant("eof-mark", LOG_NAME, b"\x1a"),
+    Variant("eof-mark", LOG_NAME, eof_mark=True),
     # A line torn by an older crash, which the run ends before its block.
-    Variant("torn-line", LOG_NAME, deletion_line("MAIL8.DAT", "", 0)[:16]),
+    Variant("torn-line", LOG_NAME, torn=True),
 )
 
 
@@ -178,21 +184,42 @@ def snapshot(directory: str) -> dict[str, tuple]:
 # The log's lines.
 
 CLOCK = rb"\d\d-\d\d-\d{4} @ \d\d:\d\d:\d\d"
-FORMS = {
-    "header": re.compile(rb"\* TideWell Runtime : " + CLOCK),
-    "retention": re.compile(
-        rb"\* Maximum Days Before Deletion :[ -]\d+ \((?:from commandline|default)\)"),
-    "deletion": DELETION_FORM,
-    # A file old enough that the run left, and why.
-    "left": re.compile(rb"- Left : (\S+) +\S+ [ -]\d+ Days Old, (.+)"),
-    # Before the summary: the run's cap held it, and nothing went.
-    "held": re.compile(rb"\+ Held : (.+)"),
-    "summary": re.compile(rb"\+ Total (\d+)/(\d+) deleted this run"),
-    "end": re.compile(rb"\* TideWell Endtime : " + CLOCK),
-    "separator": re.compile(re.escape(SEPARATOR)),
-    # The last line of a stopped run's block: what standard error said.
-    "stopped": re.compile(rb"\* TideWell Stopped : (.+)"),
-}
+# The lines of each form, read back: built by use_log_lines from lines that
+# tidewell_log_lines prints with sentinels where the words vary.
+FORMS: dict[str, re.Pattern] = {}
+
+# The sentinels, and what stands in their place in a pattern. A name is
+# followed by the blanks that fill its columns; an age has its sign, or the
+# blank that stands for one, before it.
+NAME, DATE, AGE, WHY, COUNT, OF = "@N@", "@D@", -12345, "@W@", 12345, 67890
+NAME_HOLE = {rb"@N@ *": rb"(\S+) *"}
+AGE_HOLE = {rb"-12345": rb"[ -]\d+"}
+
+
+def use_log_lines(program: str) -> None:
+    """Takes the log's lines from the tidewell_log_lines at PROGRAM."""
+    global LINES
+    LINES = LogLines(program)
+    FORMS.clear()
+    FORMS.update({
+        "header": LINES.pattern("header", ("@C@",), {b"@C@": CLOCK}),
+        "retention": LINES.pattern("retention", ("@R@",), {
+            b"@R@": rb"\d+ \((?:from commandline|default)\)"}),
+        # Of any age the DOS program wrote: the name and the date.
+        "deletion": LINES.pattern("killed", (NAME, DATE, AGE), {
+            **NAME_HOLE, b"@D@": rb"(\d\d-\d\d-\d\d(?:\d\d)?)", **AGE_HOLE}),
+        # A file old enough that the run left, and why.
+        "left": LINES.pattern("left", (NAME, DATE, AGE, WHY), {
+            **NAME_HOLE, b"@D@": rb"\S+", **AGE_HOLE, b"@W@": rb"(.+)"}),
+        # Before the summary: the run's cap held it, and nothing went.
+        "held": LINES.pattern("held", (WHY,), {b"@W@": rb"(.+)"}),
+        "summary": LINES.pattern("total", (COUNT, OF), {b"12345": rb"(\d+)",
+                                                        b"67890": rb"(\d+)"}),
+        "end": LINES.pattern("end", ("@C@",), {b"@C@": CLOCK}),
+        "separator": re.compile(re.escape(LINES.line("separator"))),
+        # The last line of a stopped run's block: what standard error said.
+        "stopped": LINES.pattern("stopped", (WHY,), {b"@W@": rb"(.+)"}),
+    })
 
 
 @dataclasses.dataclass
@@ -1047,6 +1074,10 @@ def parse_arguments() -> argparse.Namespace:
     parser.add_argument("--binary", default=os.path.join(here, "..", "build", "default",
                                                          "tidewell"),
                         help="the program to test (default: build/default/tidewell)")
+    parser.add_argument("--log-lines", default=None,
+                        help="the tidewell_log_lines program that prints the log's "
+                             "lines as the tests expect them (default: beside the "
+                             "binary)")
     parser.add_argument("--budget", type=float, default=240.0,
                         help="seconds for all the runs together (default 240); runs "
                              "not started by then are counted as not made")
@@ -1154,7 +1185,8 @@ class Results:
 def run_planned(planned: list[Job], jobs: int, budget: float, started: float) -> Results:
     results = Results()
     out_of_time = False
-    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+    with concurrent.futures.ProcessPoolExecutor(
+            max_workers=jobs, initializer=use_log_lines, initargs=(LINES.program,)) as pool:
         futures = {pool.submit(run_job, job): job for job in planned}
         for future in concurrent.futures.as_completed(futures):
             job = futures[future]
@@ -1214,6 +1246,12 @@ def print_violations(violations: list[tuple[Job, list[str]]]) -> None:
 def main() -> int:
     args = parse_arguments()
     binary = os.path.abspath(args.binary)
+    log_lines = os.path.abspath(args.log_lines or beside(binary))
+    if not os.access(log_lines, os.X_OK):
+        print(f"fault_sweep: no {log_lines} (built with the tests; or give "
+              "--log-lines)", file=sys.stderr)
+        return 2
+    use_log_lines(log_lines)
     errno_list = [e.strip() for e in args.errnos.split(",") if e.strip()]
     problem = setup_problem(binary, errno_list)
     if problem:

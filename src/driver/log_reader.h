@@ -99,7 +99,7 @@ class RunHistoryReader {
   bool InBody() const { return expect_ == Expect::kRetention || expect_ == Expect::kBody; }
   // Each takes a line of the forms it tells into the block, where the block
   // expects it; false for any other line, which is skipped.
-  bool TakeBodyLine(std::string_view line);  // "- Killed : ", "- Left : "
+  bool TakeBodyLine(std::string_view line);  // a deletion or left line
   bool TakeStarLine(std::string_view line);  // the header, retention, end, stopped
   bool TakeRetention(std::string_view line);
   bool TakeSummary(std::string_view line);

@@ -48,29 +48,31 @@ class RunLog {
   /// for this run alone from here to its close.
   [[nodiscard]] Stop Open(Platform& platform, NameReading& directory);
 
-  /// "* TideWell Runtime : DATE @ TIME", date and time of the one reading.
+  // Each line in its form of log_format.h, where the forms are spelt.
+
+  /// The header line, with the date and time of the one reading.
   [[nodiscard]] Stop WriteHeader(const ClockReading& now);
-  /// "* Maximum Days Before Deletion : DAYS (default)", or "(from
-  /// commandline)" when the command tail gave them.
+  /// The retention line: the days, and whether the command tail gave them.
   [[nodiscard]] Stop WriteRetention(int32_t days, bool from_command_tail);
-  /// "- Killed : NAME DATE AGE Days Old", the date in column 25. With
+  /// The deletion line: the name, the date and the age. With
   /// `screen`, the line is also shown there once the log has taken it (-v),
   /// the name as standard error shows one.
   [[nodiscard]] Stop WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
                                    const ScreenCopy* screen = nullptr);
-  /// "- Left : NAME DATE AGE Days Old, WHY", the date in column 23: a file
-  /// old enough that the run left, and why.
+  /// The line of a file old enough that the run left: as the deletion
+  /// line, and why.
   [[nodiscard]] Stop WriteLeft(std::string_view name, std::string_view date_text, int32_t age,
                                std::string_view why);
-  /// "+ Held : WHY": the run's cap held it back, and it deleted nothing.
+  /// The held line and why: the run's cap held it back, and it deleted
+  /// nothing.
   [[nodiscard]] Stop WriteHeld(std::string_view why);
-  /// "* TideWell Stopped : WHY", the last line of a stopped run's block.
+  /// The stopped line and why, the last line of a stopped run's block.
   /// Never stops: a log that took the block's first lines and can take
   /// more gets it, and one whose write failed is left as it is.
   void WriteStop(std::string_view why);
-  /// "+ Total DELETED/FOUND deleted this run".
+  /// The summary line: how many files the run deleted of how many found.
   [[nodiscard]] Stop WriteSummary(int32_t deleted, int32_t found);
-  /// "* TideWell Endtime : DATE @ TIME".
+  /// The end line, with the date and time of the one reading.
   [[nodiscard]] Stop WriteEnd(const ClockReading& now);
   /// The line that ends a run's block.
   [[nodiscard]] Stop WriteSeparator();

@@ -19,7 +19,7 @@ namespace {
 using Call = FakePlatform::Call;
 
 const std::string kOpened = expected::FakeBlockStart("30 (default)");
-const std::string kHeader = "* TideWell Runtime : 12-22-2026 @ 09:30:00\r\n";
+const std::string kHeader = expected::HeaderLine(expected::kFakeClock);
 const std::string kOldLine = expected::KilledLine("MAIL1.DAT", "01-01-2026", 355);
 
 // How far a run got before its stop, where the table shows the whole screen.

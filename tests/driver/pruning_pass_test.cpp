@@ -98,18 +98,18 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
 // shows a deletion line, -v or not, least of all for a file it would not
 // delete.
 TEST_F(PruningTest, TheScreenLinesOfAPass) {
-  static const struct {
+  const struct {
     const char* what;
     const char* name;
     int age;
     int32_t retention;
     bool eight_bit_controls, verbose, dry_run;
-    const char* screen;
+    std::string screen;
   } kCases[] = {
       {"-v in the C locale", "MAIL\x9B.DAT", 40, 30, true, true, false,
-       "- Killed : MAIL\\233.DAT    11-12-2026  40 Days Old\r\n"},
+       expected::KilledLine("MAIL\x9B.DAT", "11-12-2026", 40, "MAIL\\233.DAT")},
       {"-v in UTF-8", "MAIL\x9B.DAT", 40, 30, false, true, false,
-       "- Killed : MAIL\x9B.DAT    11-12-2026  40 Days Old\r\n"},
+       expected::KilledLine("MAIL\x9B.DAT", "11-12-2026", 40)},
       {"no -v", "MAIL\x9B.DAT", 40, 30, true, false, false, ""},
       {"-v -n", "MAIL\x9B.DAT", 40, 30, true, true, true,
        "Would delete MAIL\\233.DAT, 40 days old\r\n"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_log.h"
+#include "expected_log.h"
 #include "fake_platform.h"
 #include "text/fatal_stop.h"
 
@@ -19,8 +20,7 @@ TEST(LogOutput, AnOpenLineAndItsEndMakeOneLineAndOneWrite) {
   // and stop, so the line goes in one.
   platform.Fail(FakePlatform::Call::kAppend, 2, DosError::kDiskFull);
   ASSERT_FALSE(log.WriteRetention(14, true));
-  EXPECT_EQ(platform.Content("TideWell.Log"),
-            "* Maximum Days Before Deletion : 14 (from commandline)\r\n");
+  EXPECT_EQ(platform.Content("TideWell.Log"), expected::RetentionLine("14 (from commandline)"));
   EXPECT_EQ(platform.console, "");
 }
 

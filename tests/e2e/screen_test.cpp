@@ -54,7 +54,7 @@ TEST(Screen, EachDeletionAndPreviewLineGoesOutWhole) {
     const char* marker;      // what each of the file lines holds
     size_t writes_of_lines;  // how many writes hold them
   } kCases[] = {
-      {"-v", "- Killed : ", 1},
+      {"-v", expected::kKilledLabel.c_str(), 1},
       {"-n", "Would delete ", 1},
   };
   for (const auto& c : kCases) {

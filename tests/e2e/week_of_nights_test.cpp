@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/scratch_dir.h"
+#include "expected_log.h"
 
 namespace tidewell::testing {
 namespace {
@@ -105,7 +106,8 @@ TEST(WeekOfNights, FromTheShippedCronLineAfterOneCheckAndOneCatchUp) {
   // Each block names the seven kept; --history shows them night by night.
   const std::string log = dir.Read("TideWell.Log");
   size_t left_lines = 0;
-  for (size_t at = 0; (at = log.find("- Left : ", at)) != std::string::npos; ++at) ++left_lines;
+  for (size_t at = 0; (at = log.find(expected::kLeftLabel, at)) != std::string::npos; ++at)
+    ++left_lines;
   EXPECT_EQ(left_lines, 8 * marked.size());
   const RunResult history = Night(dir, {"--history", "-C", dir.path()}, 7);
   EXPECT_EQ(history.status, 0) << history.err;

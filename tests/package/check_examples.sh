@@ -11,12 +11,14 @@
 # deletes none, says so and exits with status 25, which leaves the service
 # failed (no SuccessExitStatus= takes it for a success).
 # Usage: check_examples.sh EXAMPLES-DIRECTORY TIDEWELL README MANUAL-SOURCE
+#        TIDEWELL-LOG-LINES
 set -eu
-. "$(dirname "$0")/log_lines.sh"
 examples=$1
 program=$2
 readme=$3
 manual=$4
+log_lines=$5
+. "$(dirname "$0")/log_lines.sh"
 scratch=$(mktemp -d)
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -80,12 +82,12 @@ sh -c "$command" >"$scratch/out" 2>"$scratch/err" || status=$?
 test "$status" -eq 0 || fail "the cron line's run: status $status, not 0: $(cat "$scratch/err")"
 test ! -s "$scratch/out" || fail "the cron line printed: $(cat "$scratch/out")"
 test ! -s "$scratch/err" || fail "standard error: $(cat "$scratch/err")"
-grep -q "^$(left_line_start MAIL1.DAT).*Days Old, kept: read-only" "$mail/TideWell.Log" ||
+grep -q "^$(left_line_pattern MAIL1.DAT "kept: read-only")" "$mail/TideWell.Log" ||
   fail "the log does not name the file kept: $(cat "$mail/TideWell.Log")"
 left=$(cd "$mail" && ls | tr '\n' ' ')
 test "$left" = "$(printf 'MAIL%s.DAT ' 1 $(seq 6 20) | tr ' ' '\n' | sort | tr '\n' ' ')TideWell.Log " ||
   fail "left in the directory: $left"
-grep -q "^$(total_line 4 20)" "$mail/TideWell.Log" ||
+grep -q "^$(total_line_pattern 4 20)" "$mail/TideWell.Log" ||
   fail "the log has no total of 4/20: $(cat "$mail/TideWell.Log")"
 echo "the cron line and the service: the mail's owner, -k, and the run goes on: ok"
 
@@ -103,9 +105,9 @@ test ! -s "$scratch/out" || fail "the capped run printed: $(cat "$scratch/out")"
 grep -qx "tidewell: 15 of 16 mail files would be deleted, more than --max-delete=$cron_cap allows ([0-9]*); nothing deleted" \
   "$scratch/err" || fail "the capped run's standard error: $(cat "$scratch/err")"
 test "$(cd "$mail" && ls)" = "$before" || fail "the capped run deleted: $(cd "$mail" && ls)"
-test "$(grep -c "^$(total_line 0 16)" "$mail/TideWell.Log")" -eq 1 ||
+test "$(grep -c "^$(total_line_pattern 0 16)" "$mail/TideWell.Log")" -eq 1 ||
   fail "the log has no total of 0/16: $(cat "$mail/TideWell.Log")"
-grep -q "^$held_line_start""15 of 16 mail files would be deleted" "$mail/TideWell.Log" ||
+grep -q "^$(held_line_pattern "15 of 16 mail files would be deleted")" "$mail/TideWell.Log" ||
   fail "the log does not say the cap held the run: $(cat "$mail/TideWell.Log")"
 # A night the cap held back is one to look at: the unit ends failed.
 if grep -q '^SuccessExitStatus=.*25' "$examples/tidewell.service"; then

@@ -5,11 +5,12 @@
 # run starts a new one, and no byte of any block is lost or changed, CR LF
 # and code page 437 included. Exits 77 (skipped) where logrotate is not
 # installed.
-# Usage: check_logrotate.sh EXAMPLE TIDEWELL
+# Usage: check_logrotate.sh EXAMPLE TIDEWELL TIDEWELL-LOG-LINES
 set -eu
-. "$(dirname "$0")/log_lines.sh"
 example=$1
 program=$2
+log_lines=$3
+. "$(dirname "$0")/log_lines.sh"
 if ! command -v logrotate >/dev/null 2>&1; then
   echo "logrotate is not installed; the example is not checked"
   exit 77
@@ -52,7 +53,7 @@ mail_file MAIL2.DAT 3
 run
 cp "$mail/TideWell.Log" "$scratch/first"
 one_block "$scratch/first"
-grep -q "^$(killed_line_start MAIL1.DAT)" "$scratch/first" || fail "the first run deleted nothing"
+grep -q "^$(killed_line_start_pattern MAIL1.DAT)" "$scratch/first" || fail "the first run deleted nothing"
 
 rotate
 cmp "$mail/TideWell.Log.1" "$scratch/first" || fail "the first rotation changed the log"
@@ -61,7 +62,7 @@ mail_file MAIL3.DAT 20
 run
 cp "$mail/TideWell.Log" "$scratch/second"
 one_block "$scratch/second"
-grep -q "^$(killed_line_start MAIL3.DAT)" "$scratch/second" || fail "the second run deleted nothing"
+grep -q "^$(killed_line_start_pattern MAIL3.DAT)" "$scratch/second" || fail "the second run deleted nothing"
 
 rotate
 cmp "$mail/TideWell.Log.1" "$scratch/second" || fail "the second rotation changed the log"

@@ -6,12 +6,13 @@
 # with unshare and setpriv: a read-only root with only the mail directory
 # writable, no network, and the run as the mail's owner with no capability
 # and no new privileges. Exits 77 (skipped) when none of it can be checked.
-# Usage: check_units.sh EXAMPLES-DIRECTORY MANUAL-PAGE TIDEWELL
+# Usage: check_units.sh EXAMPLES-DIRECTORY MANUAL-PAGE TIDEWELL TIDEWELL-LOG-LINES
 set -eu
-. "$(dirname "$0")/log_lines.sh"
 examples=$1
 manual=$2
 program=$3
+log_lines=$4
+. "$(dirname "$0")/log_lines.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -83,8 +84,8 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --net --fork true 2>/dev/null &&
     fail "tidewell within the unit's limits: status $status: $(cat "$scratch/out" "$scratch/err")"
   test ! -e "$mail/MAIL1.DAT" || fail "MAIL1.DAT, 100 days old, is still there"
   test -e "$mail/MAIL2.DAT" || fail "MAIL2.DAT, 3 days old, is gone"
-  grep -q "^$(killed_line_start MAIL1.DAT)" "$mail/TideWell.Log" || fail "the log has no deletion line"
-  grep -q "^$(total_line 1 2)" "$mail/TideWell.Log" || fail "the log has no summary"
+  grep -q "^$(killed_line_start_pattern MAIL1.DAT)" "$mail/TideWell.Log" || fail "the log has no deletion line"
+  grep -q "^$(total_line_pattern 1 2)" "$mail/TideWell.Log" || fail "the log has no summary"
   test -s "$scratch/err" && fail "standard error: $(cat "$scratch/err")"
   echo "tidewell within the unit's limits: ok"
   checked=yes

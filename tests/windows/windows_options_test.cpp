@@ -64,7 +64,8 @@ TEST(WindowsCommandLine, SlashSwitches) {
     const RunResult run = dir.Run({keep_going});
     EXPECT_EQ(run.status, 0) << keep_going;
     EXPECT_EQ(run.err, "") << keep_going;
-    EXPECT_NE(dir.Read("TideWell.Log").find("- Left : MAIL1.DAT"), std::string::npos) << keep_going;
+    EXPECT_NE(dir.Read("TideWell.Log").find(expected::kLeftLabel + "MAIL1.DAT"), std::string::npos)
+        << keep_going;
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"MAIL1.DAT", "TideWell.Log"})) << keep_going;
   }
   for (const char* directory : {"/C", "/c"}) {
