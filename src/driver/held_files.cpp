@@ -11,7 +11,7 @@ namespace tidewell {
 void TellOpenedWhileRemoved(Console& console, RunState& state, std::string_view name) {
   // Too late to keep it: the program that opened it holds a file without
   // a name, and what it writes there is lost.
-  ++state.opened_while_removed_count;
+  ++state.OpenedWhileRemovedCount;
   console.Tell(EscapeControls(name) +
                ": removed as another program opened it; what that program writes to it is lost");
 }
@@ -34,18 +34,18 @@ void TellHeldFile(Console& console, RunState& state, const HeldFile& file,
     case HeldFate::kNameTaken:
       console.Tell(
           name + ": written after a run removed it, but a new file has its name; kept as " + held);
-      ++state.left_count;
+      ++state.LeftCount;
       break;
     case HeldFate::kOpenedAsRemoved:
       TellOpenedWhileRemoved(console, state, held);
       break;
     case HeldFate::kNotHeld:
       console.Tell(held + ": no file a run moved aside; left alone");
-      ++state.left_count;
+      ++state.LeftCount;
       break;
     case HeldFate::kFailed:
       console.Tell(held + ": cannot be finished (" + file.words + ")");
-      ++state.left_count;
+      ++state.LeftCount;
       break;
   }
 }

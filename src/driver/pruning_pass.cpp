@@ -52,7 +52,7 @@ class UncheckedRemovalsNote {
   UncheckedRemovalsNote(Removals& removals, Console& console, const RunState& state)
       : removals_(removals), console_(console), state_(state) {}
   ~UncheckedRemovalsNote() {
-    const int32_t count = state_.unchecked_count;
+    const int32_t count = state_.UncheckedCount;
     if (count == 0) return;
     console_.Tell(TrimmedNumberText(count) + (count == 1 ? " mail file was" : " mail files were") +
                   " removed without the in-use check: " + removals_.UncheckedRemovalWords());
@@ -147,7 +147,7 @@ Stop PruningPass::PruneOldFile(int i, std::string_view listed_date_text, int32_t
     console_.Say({"Would delete ", console_.Shown(deletion_name), ", ", TrimmedNumberText(FileAge),
                   FileAge == 1 ? " day old" : " days old"});
   } else if (outcome.check == InUseCheck::kNotPermitted) {
-    ++state_.unchecked_count;
+    ++state_.UncheckedCount;
   }
   if (outcome.opened_during_removal) TellOpenedWhileRemoved(console_, state_, deletion_name);
   // Watched from here: what its line says stands, and a late opener is
@@ -170,9 +170,9 @@ Stop PruningPass::LeaveOrStop(const FatalStop& stop, const std::string& name,
   if (!options_.keep_going || stop.ends_run) return stop;
   if (stop.kept.empty()) {
     console_.TellStop(stop);
-    ++state_.left_count;
+    ++state_.LeftCount;
   }
-  return state_.log.WriteLeft(
+  return state_.Log.WriteLeft(
       name, judged.date_text(), judged.age(),
       stop.kept.empty() ? FailureCauseWords(stop, CommandLineConventions{}) : "kept: " + stop.kept);
 }
@@ -181,7 +181,7 @@ Stop PruningPass::LeaveOrStop(const FatalStop& stop, const std::string& name,
 // a dry run's line already shows each.
 Stop PruningPass::LogDeletion(const std::string& name, const AgeJudgement& judged) {
   const ScreenCopy screen{platform_, console_.state()};
-  Stop stop = state_.log.WriteDeletion(name, judged.date_text(), judged.age(),
+  Stop stop = state_.Log.WriteDeletion(name, judged.date_text(), judged.age(),
                                        options_.verbose && !options_.dry_run ? &screen : nullptr);
   if (!stop) return stop;
   // The file is gone and the log cannot say so: standard error is the one
@@ -229,16 +229,16 @@ Stop PruningPass::HoldBack(int64_t would_go, int64_t allowed) {
   const std::string held = OverDeleteCapWords(*options_.max_delete, options_.max_delete_as,
                                               would_go, state_.FoundCount(), allowed);
   console_.Tell(held);
-  if (Stop stop = state_.log.WriteHeld(held)) return stop;
-  state_.over_delete_cap = true;
+  if (Stop stop = state_.Log.WriteHeld(held)) return stop;
+  state_.OverDeleteCap = true;
   return std::nullopt;
 }
 
 Stop PruningPass::LeavePastTheCap(const OldFile& file) {
   const std::string name = EntryDeletionName(file.index);
   console_.Tell(EscapeControls(name) + ": " + std::string(kPastTheCap));
-  ++state_.left_count;
-  return state_.log.WriteLeft(name,
+  ++state_.LeftCount;
+  return state_.Log.WriteLeft(name,
                               state_.MailListing.DateText(static_cast<size_t>(file.index)).view(),
                               file.age, kPastTheCap);
 }

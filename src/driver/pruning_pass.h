@@ -23,11 +23,11 @@ namespace tidewell {
 /// options ask, with the platform's clock, removals and signals. A dry run
 /// deletes nothing and says what it would. With keep_going, a file that
 /// DeleteMailFile refuses is told on standard error and counted in
-/// left_count, and the walk goes on; a failure of the log stops it always.
+/// LeftCount, and the walk goes on; a failure of the log stops it always.
 /// With max_delete, every old file is first looked at as its delete would
 /// look at it, and when more would go than the cap allows, none is
 /// deleted: standard error says how many would have gone, and
-/// over_delete_cap is set. With verbose, each deletion line is shown too.
+/// OverDeleteCap is set. With verbose, each deletion line is shown too.
 /// Returns the stop the pass came to.
 [[nodiscard]] Stop PruneMailFiles(Platform& platform, Console& console, RunState& state,
                                   const Options& options);

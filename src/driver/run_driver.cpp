@@ -51,8 +51,8 @@ Stop DecideRetention(CommandLine& command_line, const std::string& command_tail,
   const TailNumber number = ReadNumber(NormalizeCommandTail(command_tail));
   Stop stop = number.stop;
   if (!stop) {
-    state.retention_from_command_tail = number.value > 0.0;
-    if (!state.retention_from_command_tail) {
+    state.RetentionFromCommandTail = number.value > 0.0;
+    if (!state.RetentionFromCommandTail) {
       state.RetentionDays = kDefaultRetentionDays;
       return std::nullopt;
     }
@@ -75,7 +75,7 @@ constexpr std::string_view kDryRunLastLine = "Dry run: nothing was deleted and n
 
 void ShowDryRunEnd(Console& console, RunState& state) {
   console.Say({"The log would get:"});
-  std::string_view block = state.log.collected();
+  std::string_view block = state.Log.collected();
   for (size_t end; (end = block.find(kLineEnd)) != std::string_view::npos;
        block.remove_prefix(end + kLineEnd.size())) {
     // One item: a line wider than the screen runs on to the next row
@@ -110,13 +110,12 @@ Stop StartRun(Platform& platform, Console& console, const Options& options, RunS
 
   // A dry run never opens the log, and so takes no lock on it.
   if (!options.dry_run) {
-    if (Stop stop = state.log.Open(platform, directory)) return stop;
+    if (Stop stop = state.Log.Open(platform, directory)) return stop;
   }
   // One reading of the clock for each line, so date and time are of the
   // same instant.
-  if (Stop stop = state.log.WriteHeader(platform.Now())) return stop;
-  if (Stop stop =
-          state.log.WriteRetention(state.RetentionDays, state.retention_from_command_tail)) {
+  if (Stop stop = state.Log.WriteHeader(platform.Now())) return stop;
+  if (Stop stop = state.Log.WriteRetention(state.RetentionDays, state.RetentionFromCommandTail)) {
     return stop;
   }
   // What the last run moved aside goes, or comes back, before the listing:
@@ -141,10 +140,10 @@ Stop Run(Platform& platform, Console& console, const Options& options, RunState&
   if (Stop stop = PruneMailFiles(platform, console, state, options)) return stop;
 
   console.Say({"Finis"});
-  if (Stop stop = state.log.WriteSummary(state.DeletedCount, state.FoundCount())) return stop;
-  if (Stop stop = state.log.WriteEnd(platform.Now())) return stop;
-  if (Stop stop = state.log.WriteSeparator()) return stop;
-  if (Stop stop = state.log.CloseAtRunEnd()) return stop;
+  if (Stop stop = state.Log.WriteSummary(state.DeletedCount, state.FoundCount())) return stop;
+  if (Stop stop = state.Log.WriteEnd(platform.Now())) return stop;
+  if (Stop stop = state.Log.WriteSeparator()) return stop;
+  if (Stop stop = state.Log.CloseAtRunEnd()) return stop;
   if (options.dry_run) ShowDryRunEnd(console, state);
   return std::nullopt;
 }
@@ -224,10 +223,10 @@ std::optional<int> PrepareRun(Platform& platform, Console& console, const Option
 // The exit status of a run that came to its end.
 int RunEndStatus(const RunState& state) {
   int status = kExitNormal;
-  if (state.left_count > 0) status = kExitFilesLeft;
-  if (state.over_delete_cap) status = kExitOverDeleteCap;
+  if (state.LeftCount > 0) status = kExitFilesLeft;
+  if (state.OverDeleteCap) status = kExitOverDeleteCap;
   // Done, but not as soundly as a run should: told on standard error.
-  if (state.unchecked_count > 0 || state.opened_while_removed_count > 0) status = kExitFatalStop;
+  if (state.UncheckedCount > 0 || state.OpenedWhileRemovedCount > 0) status = kExitFatalStop;
   return status;
 }
 
@@ -254,13 +253,13 @@ int RunDriver(Platform& platform) {
   platform.ConfineToRunDirectory(!options.dry_run);
 
   RunState state;
-  if (options.dry_run) state.log.CollectLines();
+  if (options.dry_run) state.Log.CollectLines();
   console.set_width(platform.ConsoleWidth());
   int status = kExitNormal;
   if (const Stop stop = Run(platform, console, options, state)) {
     std::function<void()> dry_run_end;
     if (options.dry_run) dry_run_end = [&] { ShowDryRunEnd(console, state); };
-    status = ReportFatalStop(console, state.log, *stop, dry_run_end);
+    status = ReportFatalStop(console, state.Log, *stop, dry_run_end);
   } else {
     status = RunEndStatus(state);
   }

@@ -16,27 +16,27 @@ namespace tidewell {
 /// The retention when the command line gives none.
 inline constexpr int32_t kDefaultRetentionDays = 30;
 
-// The variables that the program's own account of the run names keep its
-// names (MailListing, FoundCount, RetentionDays, DeletedCount); the rest
-// are named as the code's data members are.
+// The variables of the program's own account of the run keep its names
+// (MailListing, FoundCount, RetentionDays, DeletedCount), and the rest of
+// the record is named in their style.
 struct RunState {
   // Every mail file of the directory, however many.
   ListingTable MailListing;
   int32_t RetentionDays = kDefaultRetentionDays;
-  bool retention_from_command_tail = false;
+  bool RetentionFromCommandTail = false;
   int32_t DeletedCount = 0;
-  RunLog log;
+  RunLog Log;
   // With -k, how many mail files that could not be deleted were told and
   // left.
-  int32_t left_count = 0;
+  int32_t LeftCount = 0;
   // With a cap on the files one run may delete, more would have gone than
   // it allows, and none did.
-  bool over_delete_cap = false;
+  bool OverDeleteCap = false;
   // Files removed without the in-use check, which the run may not make,
   // and files that another program opened as they were removed: both told
   // on standard error, and the run ends with exit status 1.
-  int32_t unchecked_count = 0;
-  int32_t opened_while_removed_count = 0;
+  int32_t UncheckedCount = 0;
+  int32_t OpenedWhileRemovedCount = 0;
 
   /// How many mail files the listing found: their true number, however
   /// many (a 16-bit count would wrap past 32767).

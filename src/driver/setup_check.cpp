@@ -38,8 +38,8 @@ bool CheckDays(CommandLine& command_line, Checklist& list, const Options& option
   const TailNumber number = ReadNumber(NormalizeCommandTail(options.tail));
   Stop stop = number.stop;
   if (!stop) {
-    state.retention_from_command_tail = number.value > 0.0;
-    const WholeNumber whole = state.retention_from_command_tail
+    state.RetentionFromCommandTail = number.value > 0.0;
+    const WholeNumber whole = state.RetentionFromCommandTail
                                   ? RoundToWhole(number.value)
                                   : WholeNumber{kDefaultRetentionDays, std::nullopt};
     stop = whole.stop;
@@ -54,7 +54,7 @@ bool CheckDays(CommandLine& command_line, Checklist& list, const Options& option
   }
   list.Add(CheckMark::kOk, "days",
            std::to_string(state.RetentionDays) +
-               (state.retention_from_command_tail ? " (from the command line)" : " (the default)"));
+               (state.RetentionFromCommandTail ? " (from the command line)" : " (the default)"));
   return true;
 }
 

@@ -45,7 +45,7 @@ TEST_F(PruningTest, ADateThatDoesNotConvertHasAgeZero) {
   platform_.AddFile("MAIL7.DAT", 1980, 1, 1);
   platform_.AddFile("MAIL8.DAT", 1980, 1, 1);
   state_.RetentionDays = 0;
-  ASSERT_FALSE(state_.log.Open(platform_, directory_));
+  ASSERT_FALSE(state_.Log.Open(platform_, directory_));
   EXPECT_FALSE(PruneMailFiles(platform_, console_, state_, options_));
   EXPECT_EQ(Log(), expected::KilledLine("MAIL7.DAT", "00-00-80", 0) +
                        expected::KilledLine("MAIL8.DAT", "02-30-95", 0));
@@ -80,7 +80,7 @@ TEST(PruningPass, ARunPastMidnightAgesTheLaterEntriesAgainstTheNewDay) {
   int32_t found_count = 0;
   ListMailFiles(platform, state.MailListing, found_count, "MAIL*.DAT");
   NameReading directory;
-  ASSERT_FALSE(state.log.Open(platform, directory));
+  ASSERT_FALSE(state.Log.Open(platform, directory));
   Console console(platform, platform.Conventions());
   EXPECT_FALSE(PruneMailFiles(platform, console, state, Options{}));
   EXPECT_EQ(platform.removed, std::vector<std::string>{"MAIL2.DAT"});

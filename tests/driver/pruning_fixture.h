@@ -37,9 +37,9 @@ class PruningTest : public ::testing::Test {
   int Prune(int32_t retention) {
     state_.RetentionDays = retention;
     List();
-    Stop stop = state_.log.Open(platform_, directory_);
+    Stop stop = state_.Log.Open(platform_, directory_);
     if (!stop) stop = PruneMailFiles(platform_, console_, state_, options_);
-    if (!stop) stop = state_.log.CloseAtRunEnd();
+    if (!stop) stop = state_.Log.CloseAtRunEnd();
     return stop ? stop->failure : 0;
   }
 

@@ -84,7 +84,7 @@ TEST_F(PruningTest, APreviewShowsANameAsStandardErrorDoes) {
     platform_.directory.erase("MAIL\x9B.DAT");
     state_.RetentionDays = 30;
     options_.dry_run = true;
-    state_.log.CollectLines();
+    state_.Log.CollectLines();
     EXPECT_FALSE(PruneMailFiles(platform_, console_, state_, options_));
     EXPECT_NE(platform_.console.find(c.gone_line), std::string::npos) << platform_.console;
     EXPECT_NE(platform_.console.find(c.would_line), std::string::npos) << platform_.console;
@@ -134,7 +134,7 @@ TEST_F(PruningTest, TheScreenLinesOfAPass) {
     options_.verbose = c.verbose;
     options_.dry_run = c.dry_run;
     options_.keep_going = true;
-    if (c.dry_run) state_.log.CollectLines();
+    if (c.dry_run) state_.Log.CollectLines();
     EXPECT_EQ(Prune(c.retention), 0) << c.what;
     EXPECT_EQ(platform_.console, c.screen) << c.what;
   }
@@ -166,7 +166,7 @@ TEST_F(PruningTest, AnOpenerOfARemovedFileAfterItsUnlinkIsToldLate) {
     ASSERT_EQ(Prune(30), 0) << c.what;
     EXPECT_EQ(platform_.removed, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"})) << c.what;
     EXPECT_EQ(platform_.errors, c.errors) << c.what;
-    EXPECT_EQ(state_.opened_while_removed_count, *c.late == '\0' ? 0 : 1) << c.what;
+    EXPECT_EQ(state_.OpenedWhileRemovedCount, *c.late == '\0' ? 0 : 1) << c.what;
     // MAIL1 let go after one claim (its own), MAIL2 after two.
     EXPECT_EQ(platform_.let_go, (std::vector<std::string>{"MAIL1.DAT", "MAIL2.DAT"})) << c.what;
     EXPECT_EQ(platform_.claims_at_let_go, (std::vector<int>{1, 2})) << c.what;
