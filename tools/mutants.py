@@ -107,7 +107,7 @@ FAULTS = [
       "for (int i = 1; i <= entry_count; ++i) {", "for (int i = 1; i < entry_count; ++i) {"),
     F("prune: one day said as days", "driver/pruning_pass.cpp",
       'FileAge == 1 ? " day old" : " days old"', 'FileAge == 0 ? " day old" : " days old"'),
-    F("driver: retention from a zero tail", "driver/run_driver.cpp",
+    F("driver: retention from a zero tail", "driver/retention.cpp",
       "state.RetentionFromCommandTail = number.value > 0.0;",
       "state.RetentionFromCommandTail = number.value >= 0.0;"),
     F("driver: files left not told by the status", "driver/run_driver.cpp",

@@ -180,9 +180,8 @@ Stop PruningPass::LeaveOrStop(const FatalStop& stop, const std::string& name,
 // -v shows the line as the log has it, so that a journal holds the names;
 // a dry run's line already shows each.
 Stop PruningPass::LogDeletion(const std::string& name, const AgeJudgement& judged) {
-  const ScreenCopy screen{platform_, console_.state()};
   Stop stop = state_.Log.WriteDeletion(name, judged.date_text(), judged.age(),
-                                       options_.verbose && !options_.dry_run ? &screen : nullptr);
+                                       options_.verbose && !options_.dry_run ? &console_ : nullptr);
   if (!stop) return stop;
   // The file is gone and the log cannot say so: standard error is the one
   // place left that can, beside the log's own failure.

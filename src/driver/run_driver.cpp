@@ -9,6 +9,7 @@
 #include "driver/held_files.h"
 #include "driver/options.h"
 #include "driver/pruning_pass.h"
+#include "driver/retention.h"
 #include "driver/run_history.h"
 #include "driver/run_log.h"
 #include "driver/run_place.h"
@@ -16,7 +17,6 @@
 #include "driver/service_failure.h"
 #include "driver/setup_check.h"
 #include "listing/mail_listing.h"
-#include "text/command_tail.h"
 #include "text/console.h"
 #include "text/quoting.h"
 #include "version.h"
@@ -43,28 +43,6 @@ void PrintBanner(Console& console) {
   console.Say({kProgramName, " ", kVersion, " ", kTitle});
   console.Say({kAuthor, kReleaseDate});
   console.Say({});
-}
-
-// The retention the command tail gives, or the default; a tail that cannot
-// be read stops the run, the command line named.
-Stop DecideRetention(CommandLine& command_line, const std::string& command_tail, RunState& state) {
-  const TailNumber number = ReadNumber(NormalizeCommandTail(command_tail));
-  Stop stop = number.stop;
-  if (!stop) {
-    state.RetentionFromCommandTail = number.value > 0.0;
-    if (!state.RetentionFromCommandTail) {
-      state.RetentionDays = kDefaultRetentionDays;
-      return std::nullopt;
-    }
-    const WholeNumber whole = RoundToWhole(number.value);
-    if (!whole.stop) {
-      state.RetentionDays = whole.value;
-      return std::nullopt;
-    }
-    stop = whole.stop;
-  }
-  stop->subject = "command line \"" + command_line.ShownWord(command_tail) + "\"";
-  return stop;
 }
 
 // A dry run says so first and last, and shows the block that a real run

@@ -169,16 +169,14 @@ Stop RunLog::WriteRetention(int32_t days, bool from_command_tail) {
 }
 
 Stop RunLog::WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
-                           const ScreenCopy* screen) {
+                           Console* screen) {
   AddDeletionLine(pending_, name, date_text, age);
   if (Stop stop = EndLine()) return stop;
   if (screen == nullptr) return std::nullopt;
   // The screen shows a name as standard error does, each part an item of
   // the statement, as the console wraps them.
-  Output(screen->platform, screen->console,
-         {kDeletionLabel, EscapeControls(name, screen->platform.EightBitControls()),
-          NameBlanks(name), date_text, " ", age, kDeletionEnd},
-         LineEnd::kEnd);
+  screen->Say(
+      {kDeletionLabel, screen->Shown(name), NameBlanks(name), date_text, " ", age, kDeletionEnd});
   return std::nullopt;
 }
 

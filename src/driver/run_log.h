@@ -12,16 +12,11 @@
 #include "driver/log_format.h"
 #include "platform/platform.h"
 #include "search/dos_search.h"
+#include "text/console.h"
 #include "text/fatal_stop.h"
 #include "text/output.h"
 
 namespace tidewell {
-
-/// Where a deletion line is shown as well (-v): a console and its cursor.
-struct ScreenCopy {
-  Platform& platform;
-  ConsoleState& console;
-};
 
 /// The log as one object: the open file, the place of the run's block in it,
 /// its lines, each appended whole, a dry run's collection, the sync and the
@@ -58,7 +53,7 @@ class RunLog {
   /// `screen`, the line is also shown there once the log has taken it (-v),
   /// the name as standard error shows one.
   [[nodiscard]] Stop WriteDeletion(std::string_view name, std::string_view date_text, int32_t age,
-                                   const ScreenCopy* screen = nullptr);
+                                   Console* screen = nullptr);
   /// The line of a file old enough that the run left: as the deletion
   /// line, and why.
   [[nodiscard]] Stop WriteLeft(std::string_view name, std::string_view date_text, int32_t age,

@@ -8,13 +8,13 @@
 #include "driver/fatal_report.h"
 #include "driver/log_format.h"
 #include "driver/log_opening.h"
+#include "driver/retention.h"
 #include "driver/rotated_logs.h"
 #include "driver/run_state.h"
 #include "driver/setup_check_access.h"
 #include "driver/setup_check_clock.h"
 #include "driver/setup_checklist.h"
 #include "listing/mail_listing.h"
-#include "text/command_tail.h"
 #include "text/fatal_stop.h"
 #include "text/quoting.h"
 
@@ -35,16 +35,7 @@ std::string CheckedCommand(CommandLine& command_line, Checklist& list) {
 // the tail stops every run.
 bool CheckDays(CommandLine& command_line, Checklist& list, const Options& options,
                RunState& state) {
-  const TailNumber number = ReadNumber(NormalizeCommandTail(options.tail));
-  Stop stop = number.stop;
-  if (!stop) {
-    state.RetentionFromCommandTail = number.value > 0.0;
-    const WholeNumber whole = state.RetentionFromCommandTail
-                                  ? RoundToWhole(number.value)
-                                  : WholeNumber{kDefaultRetentionDays, std::nullopt};
-    stop = whole.stop;
-    state.RetentionDays = whole.value;
-  }
+  const Stop stop = DecideRetention(command_line, options.tail, state);
   if (stop) {
     list.Add(CheckMark::kFail, "days",
              QuotedWord(command_line.ShownWord(options.tail)) + " stops every run (" +

@@ -536,8 +536,8 @@ class Removals {
   /// InUseCheck::kNotPermitted), in this system's words: the clause that
   /// follows "N mail files were removed without the in-use check: ". On
   /// POSIX "the run neither owns them nor has CAP_LEASE, ...; run it as the
-  /// files' owner".
-  virtual std::string UncheckedRemovalWords() = 0;
+  /// files' owner". Never asked where every claim is checked (Windows).
+  virtual std::string UncheckedRemovalWords() { return {}; }
   /// What a run would find of its holding place (kHoldingPlaceName), looked
   /// at without making it and without a lock.
   virtual HoldingPlaceLook HoldingPlaceHere() { return {}; }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tidewell {
@@ -89,8 +90,18 @@ class ChunkedTable {
   using const_iterator = Iterator<const ChunkedTable, const T>;
 
   ChunkedTable() = default;
-  ChunkedTable(ChunkedTable&&) noexcept = default;
-  ChunkedTable& operator=(ChunkedTable&&) noexcept = default;
+  // A table moved from is empty, its size with its chunks.
+  ChunkedTable(ChunkedTable&& other) noexcept
+      : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {
+    other.chunks_.clear();
+  }
+  ChunkedTable& operator=(ChunkedTable&& other) noexcept {
+    if (this == &other) return *this;
+    chunks_ = std::move(other.chunks_);
+    other.chunks_.clear();
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
   ChunkedTable(const ChunkedTable& other) { *this = other; }
   ChunkedTable& operator=(const ChunkedTable& other) {
     if (this == &other) return *this;

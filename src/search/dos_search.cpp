@@ -160,7 +160,6 @@ uint16_t FindEvery(DirectoryReader& directory, SearchState& search, const Search
   // The found entries are the read names, filled in where they stand and
   // closed up over those not found: one table of the matches, never two.
   search.found = std::move(names.names);
-  names.names = {};
   FoundTable& found = search.found;
   size_t kept = 0;
   char name[FoundEntry::kMostNameBytes];

@@ -182,20 +182,27 @@ std::string NormalizeCommandTail(std::string_view raw) {
   return tail;
 }
 
-TailNumber ReadNumber(std::string_view text) {
+namespace {
+
+// Where the number starts: past the blanks, tabs and line ends before it.
+size_t PastBlanks(std::string_view text) {
   size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
     ++at;
   }
+  return at;
+}
+
+}  // namespace
+
+TailNumber ReadNumber(std::string_view text) {
+  size_t at = PastBlanks(text);
   if (at < text.size() && text[at] == '&') return ReadRadixNumber(text, at + 1);
   return ReadDecimalNumber(text, at);
 }
 
 bool BeginsWithNumber(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
-    ++at;
-  }
+  size_t at = PastBlanks(text);
   (void)ReadSign(text, at);
   if (at < text.size() && text[at] == '&') {
     ++at;

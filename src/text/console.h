@@ -61,9 +61,6 @@ class Console {
   /// The console under it, for what it asks of the device itself (the key
   /// wait, the screen's failure).
   ConsoleDevice& device() { return device_; }
-  /// The cursor's column and the width, which the log's copy of a line on
-  /// the screen (-v) keeps up to date as it writes.
-  ConsoleState& state() { return state_; }
 
  private:
   ConsoleDevice& device_;

@@ -48,7 +48,6 @@ class HoldingPlace {
   /// name is refused as kAccessDenied, and never opened as a FIFO or
   /// device. kFileNotFound when it is missing and not made.
   Status Open(int directory, bool make);
-  bool is_open() const { return static_cast<bool>(fd_); }
 
   /// Moves `name` of `directory` aside under its held name, never over a
   /// file held before.

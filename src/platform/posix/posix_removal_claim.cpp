@@ -119,9 +119,8 @@ void IgnoreLeaseBreaks() {
 
 Status PosixPlatform::LookUpWithDosAttrib(std::string_view name, DirectoryEntry& entry,
                                           struct stat& st) {
-  const std::string looked(name);
-  if (Status status = LookUpAt(looked.c_str(), name, entry, st); !status.ok()) return status;
   const std::string path(name);
+  if (Status status = LookUpAt(path.c_str(), name, entry, st); !status.ok()) return status;
   // Every form Samba and Wine write fits with room to spare (Samba's
   // longest, its old version 2 with a short name, under 100 bytes); a value
   // that does not fit is none of theirs.

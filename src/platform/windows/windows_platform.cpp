@@ -154,10 +154,6 @@ class WindowsPlatform final : public Platform {
     return {true, InUseCheck::kChecked,
             "Windows's sharing, which refuses the delete of a file another program has open"};
   }
-  // Never said: every claim here is checked (InUseCheckHere).
-  std::string UncheckedRemovalWords() override {
-    return "Windows could not tell whether another program has a file open";
-  }
   Status ClaimForRemoval(std::string_view name, DirectoryEntry& entry,
                          std::unique_ptr<RemovalClaim>& claim) override;
   std::string AccountName() override;
