@@ -134,7 +134,7 @@ inline constexpr OptionRow kOptionRows[] = {
     {"verbose", 'v', 'V', ArgumentKind::kNone, Set<&Options::verbose>, "",
      "show each mail file deleted, as its log line reads"},
     {"max-delete", '\0', 'M', ArgumentKind::kNumber, TakeMaxDelete, "N",
-     "delete nothing, and exit 1, when more than N mail files\n"
+     "delete nothing, and exit 25, when more than N mail files\n"
      "would go; N% is that share of the mail files found"},
     {"history", '\0', 'H', ArgumentKind::kOptionalNumber, TakeHistory, "N",
      "show the runs that TideWell.Log records (the last N)\nand exit"},

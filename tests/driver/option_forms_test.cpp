@@ -527,7 +527,7 @@ TEST(OptionForms, TheHelpShowsEveryOptionInEachSystemsForms) {
         "                       error and go on with the others\n",
         "  -n, --dry-run        show what a run would delete and log, changing nothing\n",
         "  -v, --verbose        show each mail file deleted, as its log line reads\n",
-        "      --max-delete=N   delete nothing, and exit 1, when more than N mail files\n",
+        "      --max-delete=N   delete nothing, and exit 25, when more than N mail files\n",
         "      --history[=N]    show the runs that TideWell.Log records (the last N)\n"
         "                       and exit\n",
         "  -h, --help           show this help and exit\n",
