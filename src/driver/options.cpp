@@ -28,18 +28,6 @@ std::optional<int64_t> CountOf(std::string_view text) {
   return value;
 }
 
-// N files, or P% of those found, P at most 100.
-bool TakeCap(Options& options, std::string_view value) {
-  DeleteCap cap;
-  cap.percent = !value.empty() && value.back() == '%';
-  if (cap.percent) value.remove_suffix(1);
-  const std::optional<int64_t> count = CountOf(value);
-  if (!count || (cap.percent && *count > 100)) return false;
-  cap.value = *count;
-  options.max_delete = cap;
-  return true;
-}
-
 }  // namespace
 
 bool TakeHistory(Options& options, std::optional<std::string_view> runs) {
@@ -56,8 +44,17 @@ bool TakeDirectory(Options& options, std::optional<std::string_view> directory) 
   return true;
 }
 
-bool TakeMaxDelete(Options& options, std::optional<std::string_view> cap) {
-  return TakeCap(options, *cap);
+// N files, or P% of those found, P at most 100.
+bool TakeMaxDelete(Options& options, std::optional<std::string_view> argument) {
+  std::string_view value = *argument;
+  DeleteCap cap;
+  cap.percent = !value.empty() && value.back() == '%';
+  if (cap.percent) value.remove_suffix(1);
+  const std::optional<int64_t> count = CountOf(value);
+  if (!count || (cap.percent && *count > 100)) return false;
+  cap.value = *count;
+  options.max_delete = cap;
+  return true;
 }
 
 namespace {
@@ -543,7 +540,7 @@ std::string UsageErrorWords(const Options& options, CommandLine& command_line) {
       line += "invalid argument " + shown(options.argument) + " for '" + options.misused + "'";
       break;
   }
-  return line + (windows ? "; see 'tidewell /?'" : "; see 'tidewell --help'");
+  return line + "; see " + std::string(HelpCommand(command_line.Conventions()));
 }
 
 std::string UsageErrorLine(const Options& options, CommandLine& command_line) {

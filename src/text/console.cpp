@@ -52,8 +52,10 @@ std::string Console::Shown(std::string_view name) {
   return EscapeControls(name, device_.EightBitControls());
 }
 
-std::string_view Console::HelpCommand() const {
-  return conventions_.slash_switches ? "'tidewell /?'" : "'tidewell --help'";
+std::string_view HelpCommand(const CommandLineConventions& conventions) {
+  return conventions.slash_switches ? "'tidewell /?'" : "'tidewell --help'";
 }
+
+std::string_view Console::HelpCommand() const { return tidewell::HelpCommand(conventions_); }
 
 }  // namespace tidewell

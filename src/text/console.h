@@ -23,6 +23,10 @@ std::string ErrorLine(std::string_view words);
 /// FailureWords.
 std::string FailureErrorLine(const FatalStop& stop, const CommandLineConventions& conventions);
 
+/// What a line that points to the help names: 'tidewell --help', or on a
+/// system of "/x" switches 'tidewell /?'.
+std::string_view HelpCommand(const CommandLineConventions& conventions);
+
 class Console {
  public:
   /// The console of `device`, 80 columns wide until set_width; its words
