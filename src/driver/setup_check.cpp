@@ -15,6 +15,7 @@
 #include "driver/setup_check_clock.h"
 #include "driver/setup_checklist.h"
 #include "listing/mail_listing.h"
+#include "search/dos_search.h"
 #include "text/fatal_stop.h"
 #include "text/quoting.h"
 
@@ -53,7 +54,9 @@ bool CheckDays(CommandLine& command_line, Checklist& list, const Options& option
 // any case, and the rotated logs beside it, as a run and --history find
 // them.
 struct FoundLogs {
-  Status reading;
+  // The one reading of the directory: the mail files' names for the
+  // listing, and every name for the log's and the rotated logs'.
+  NameReading names;
   std::string log_name;
   std::vector<RotatedLog> rotated;
 };
@@ -62,7 +65,7 @@ FoundLogs FindLogs(DirectoryReader& directory) {
   LogNameSearch log_search;
   RotatedLogs rotated_logs;
   FoundLogs found;
-  found.reading = directory.ReadDirectory([&](std::string_view name) {
+  ReadMatchingNames(directory, kMailMask, found.names, [&](std::string_view name) {
     log_search.Take(name);
     rotated_logs.Take(name);
   });
@@ -90,14 +93,16 @@ void CheckConfinement(RunPlace& place, Checklist& list) {
 }
 
 // The mail files listed into `state` as the run lists them, with their
-// ages; nullopt, and the failure's line, when the directory cannot be
-// listed (`reading` the logs' reading of it).
+// ages, from the directory's one reading; nullopt, and the failure's
+// line, when the directory cannot be listed.
 std::optional<MailAges> CheckListing(DirectoryReader& directory, Clock& clock, Checklist& list,
-                                     RunState& state, const Status& reading) {
+                                     RunState& state, NameReading& reading) {
+  const Status read = reading.status;
   int32_t found_count = 0;
-  const ListingOutcome listed = ListMailFiles(directory, state.MailListing, found_count, kMailMask);
-  if (!reading.ok() || !listed.failure.ok()) {
-    const Status& failure = reading.ok() ? listed.failure : reading;
+  const ListingOutcome listed =
+      ListMailFiles(directory, state.MailListing, found_count, kMailMask, &reading);
+  if (!read.ok() || !listed.failure.ok()) {
+    const Status& failure = read.ok() ? listed.failure : read;
     list.Add(CheckMark::kFail, "mail files",
              "the directory cannot be listed (" + failure.words() + "): every run stops");
     return std::nullopt;
@@ -195,12 +200,12 @@ int CheckSetup(Platform& platform, const Options& options) {
   RunState state;
   const bool days_read = CheckDays(platform, list, options, state);
   const bool directory_writable = CheckDirectory(platform, list, account);
-  const FoundLogs logs = FindLogs(platform);
+  FoundLogs logs = FindLogs(platform);
   CheckLog(platform, platform, list, account, logs.log_name, directory_writable);
   CheckInUse(platform, list);
   CheckConfinement(platform, list);
   if (const std::optional<MailAges> ages =
-          CheckListing(platform, platform, list, state, logs.reading)) {
+          CheckListing(platform, platform, list, state, logs.names)) {
     const bool clock_wrong = CheckClock(platform, platform, list, *ages, state.RetentionDays,
                                         LastLoggedStart(platform, logs.log_name, logs.rotated));
     if (days_read) CheckNextRun(list, options, *ages, state.RetentionDays, clock_wrong);
