@@ -26,6 +26,15 @@ inline std::string Block(const std::string& date, const std::string& retention,
 inline const std::string kKilled = expected::KilledLine("MAIL12.DAT", "11-20-2026", 32);
 inline const std::string kKilledDos = expected::KilledLine("MAIL3.DAT", "03-07-95", 186);
 
+// Two runs' blocks, a day apart, and their rows of the table.
+inline const std::string kFirstBlock =
+    Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
+inline const std::string kFirstRow =
+    "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
+inline const std::string kSecondBlock = Block("12-23-2026", "30 (default)", "", "0/11");
+inline const std::string kSecondRow =
+    "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
+
 inline std::string Read(const std::string& log, size_t piece, int64_t keep = 0) {
   RunHistoryReader reader(keep);
   for (size_t at = 0; at < log.size(); at += piece) reader.Feed(log.substr(at, piece));

@@ -25,12 +25,10 @@ using history_logs::kTitle;
 using history_logs::Read;
 
 TEST(RunHistory, EveryFormOfTheLog) {
-  const std::string first = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
-  const std::string second = Block("12-23-2026", "30 (default)", "", "0/11");
-  const std::string first_row =
-      "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
-  const std::string second_row =
-      "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
+  const std::string& first = history_logs::kFirstBlock;
+  const std::string& second = history_logs::kSecondBlock;
+  const std::string& first_row = history_logs::kFirstRow;
+  const std::string& second_row = history_logs::kSecondRow;
   const std::string late_header = HeaderLine("12-24-2026 @ 03:00:01");
   const std::string stopped_block = late_header + RetentionLine("30 (default)") + kKilled + kKilled;
   static const struct Case {

@@ -22,8 +22,12 @@ using expected::HeaderLine;
 using expected::RetentionLine;
 using expected::TotalLine;
 using history_logs::Block;
+using history_logs::kFirstBlock;
+using history_logs::kFirstRow;
 using history_logs::kKilled;
 using history_logs::kKilledDos;
+using history_logs::kSecondBlock;
+using history_logs::kSecondRow;
 using history_logs::kSeparator;
 using history_logs::kTitle;
 using history_logs::Read;
@@ -43,8 +47,8 @@ struct HistoryRun {
 // Logs of every form the reader takes, with enough runs that --history=N
 // reads only their tails: each is shown the same as read forwards whole.
 std::vector<std::pair<std::string, std::string>> TailCases() {
-  const std::string first = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
-  const std::string second = Block("12-23-2026", "30 (default)", "", "0/11");
+  const std::string& first = kFirstBlock;
+  const std::string& second = kSecondBlock;
   const std::string header = HeaderLine("12-24-2026 @ 03:00:01");
   const std::string stopped = header + RetentionLine("30 (default)") + kKilled + kKilled;
   std::string many;
@@ -353,13 +357,7 @@ HistoryRun& WithFiles(HistoryRun& run, const Files& files) {
   return run;
 }
 
-const std::string kFirstBlock = Block("12-22-2026", "14 (from commandline)", kKilled, "1/12");
-const std::string kSecondBlock = Block("12-23-2026", "30 (default)", "", "0/11");
 const std::string kThirdBlock = Block("12-24-2026", "7 (from commandline)", "", "0/10");
-const std::string kFirstRow =
-    "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
-const std::string kSecondRow =
-    "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
 const std::string kThirdRow =
     "12-24-2026 03:00:01      7 commandline       0     10     0  12-24-2026 03:00:02\n";
 

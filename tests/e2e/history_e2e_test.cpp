@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/history_logs.h"
 #include "driver/run_history.h"
 #include "e2e/expected_runs.h"
 #include "e2e/harness_run.h"
@@ -26,22 +27,12 @@
 namespace tidewell::testing {
 namespace {
 
-const std::string kTitle = "Started               Days From        Deleted  Found  Left  Ended\n";
-
-// A whole block of the run started at 03:00:01 of `date`.
-std::string LogBlock(const std::string& date, const std::string& retention,
-                     const std::string& deletions, const std::string& total) {
-  return expected::LogBlock(date + " @ 03:00:01", retention, deletions, expected::TotalLine(total),
-                            date + " @ 03:00:02");
-}
-
-const std::string kFirst = LogBlock("12-22-2026", "14 (from commandline)",
-                                    expected::KilledLine("MAIL12.DAT", "11-20-2026", 32), "1/12");
-const std::string kFirstRow =
-    "12-22-2026 03:00:01     14 commandline       1     12     0  12-22-2026 03:00:02\n";
-const std::string kSecond = LogBlock("12-23-2026", "30 (default)", "", "0/11");
-const std::string kSecondRow =
-    "12-23-2026 03:00:01     30 default           0     11     0  12-23-2026 03:00:02\n";
+using history_logs::kFirstRow;
+using history_logs::kSecondRow;
+using history_logs::kTitle;
+const auto LogBlock = history_logs::Block;
+const std::string& kFirst = history_logs::kFirstBlock;
+const std::string& kSecond = history_logs::kSecondBlock;
 const std::string kStopped = expected::BlockStart("12-24-2026 @ 03:00:01", "30 (default)") +
                              expected::KilledLine("MAIL1.DAT", "11-20-2026", 34);
 
