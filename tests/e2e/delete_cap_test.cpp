@@ -146,13 +146,9 @@ TEST(DeleteCap, TheNightTheClockJumpedWithTheShippedCap) {
                                             "MAIL4.DAT", "MAIL5.DAT", "MAIL6.DAT"};
     const int kAges[] = {0, 1, 2, 4, 6, 8};
     for (size_t i = 0; i < names.size(); ++i) dir.WriteDatedDaysAgo(names[i], kAges[i]);
-    ScratchDir::RunOptions options;
-    options.wrapper = {"faketime", "-f", "+200d"};
-    // A sanitized build's runtime must come first; faketime's comes before it.
-    // faketime moves what fstat says of the files with the clock, unless
-    // told not to; a clock set ahead leaves the files' own time stamps,
-    // which the delete reads again.
-    options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"NO_FAKE_STAT", "1"}};
+    // A clock set ahead leaves the files' own time stamps, which the delete
+    // reads again.
+    ScratchDir::RunOptions options = UnderFaketime("+200d");
     options.arguments = {"-k", "-C", dir.path(), "14"};
     if (capped) options.arguments.insert(options.arguments.begin() + 1, cap);
     const RunResult run = dir.Run(options);
@@ -192,9 +188,7 @@ TEST(DeleteCap, ARunUnderFaketimeWithoutItsStatSettingWorks) {
   dir.WriteDatedDaysAgo("MAIL1.DAT", 100);
   dir.WriteDatedDaysAgo("MAIL2.DAT", 2);
   dir.Write("TideWell.Log");
-  ScratchDir::RunOptions options;
-  options.wrapper = {"faketime", "-f", "+1d"};
-  options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  ScratchDir::RunOptions options = UnderFaketime("+1d", false);
   options.arguments = {"-C", dir.path()};
   const RunResult run = dir.Run(options);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -139,6 +139,14 @@ class ScratchDir {
 ScratchDir::RunOptions UnderStrace(const std::string& trace,
                                    const std::vector<std::string>& words = {});
 
+/// Options for a run under faketime, its clock `offset` ahead ("+200d"). A
+/// sanitized build's runtime must come first, and faketime's comes before
+/// it: the link order is not checked. With `files_keep_times`
+/// (NO_FAKE_STAT=1) the files keep their own time stamps, as under a real
+/// clock set ahead; without it faketime moves what fstat and lstat say of
+/// them with the clock.
+ScratchDir::RunOptions UnderFaketime(const std::string& offset, bool files_keep_times = true);
+
 /// A run's standard error under strace, strace's own remarks ("strace: "
 /// lines) taken off: the run's words, byte for byte.
 std::string WithoutStraceRemarks(const std::string& err);

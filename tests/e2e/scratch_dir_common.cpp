@@ -68,6 +68,14 @@ ScratchDir::RunOptions UnderStrace(const std::string& trace,
   return options;
 }
 
+ScratchDir::RunOptions UnderFaketime(const std::string& offset, bool files_keep_times) {
+  ScratchDir::RunOptions options;
+  options.wrapper = {"faketime", "-f", offset};
+  options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  if (files_keep_times) options.environment.emplace_back("NO_FAKE_STAT", "1");
+  return options;
+}
+
 int CallsBeforeTheRunsStart(const std::string& trace, const std::string& call) {
   static const std::string kStart = "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY)";
   std::istringstream lines(trace);

@@ -40,13 +40,10 @@ std::vector<std::string> CronWords(const std::string& directory) {
 
 // A run as the cron line would start it, the clock `days` ahead.
 RunResult Night(const ScratchDir& dir, std::vector<std::string> words, int days) {
-  ScratchDir::RunOptions options;
+  // The files keep their own time stamps, as under a real clock.
+  ScratchDir::RunOptions options =
+      days > 0 ? UnderFaketime("+" + std::to_string(days) + "d") : ScratchDir::RunOptions{};
   options.arguments = std::move(words);
-  if (days > 0) {
-    options.wrapper = {"faketime", "-f", "+" + std::to_string(days) + "d"};
-    // The files keep their own time stamps, as under a real clock.
-    options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"NO_FAKE_STAT", "1"}};
-  }
   return dir.Run(options);
 }
 
