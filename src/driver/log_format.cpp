@@ -119,15 +119,16 @@ std::string_view NameBlanks(std::string_view name) {
 void AddDeletionLine(std::string& line, std::string_view name, std::string_view date_text,
                      int32_t age) {
   std::array<char, kNumberTextRoom> age_text{};
-  const size_t age_size = PutNumberText(age, age_text.data());
-  line += kDeletionLabel;
-  line += name;
-  line += NameBlanks(name);
-  line += date_text;
-  line += ' ';
-  line.append(age_text.data(), age_size);
-  line += ' ';
-  line += kDeletionEnd;
+  const std::string_view age_words(age_text.data(), PutNumberText(age, age_text.data()));
+  // Every removal writes one: its parts are copied into room made once.
+  const std::string_view parts[] = {kDeletionLabel, name, NameBlanks(name), date_text, " ",
+                                    age_words,      " ",  kDeletionEnd};
+  size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  const size_t start = line.size();
+  line.resize(start + size);
+  char* at = line.data() + start;
+  for (const std::string_view part : parts) at = std::copy(part.begin(), part.end(), at);
 }
 
 void AddLeftLine(std::string& line, std::string_view name, std::string_view date_text, int32_t age,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -16,10 +17,15 @@
 namespace tidewell {
 
 /// The entries in order, read and written by index; its iterators are
-/// random access, for sorting the table in place. An entry is made when its
-/// chunk is, and stays where it is until the table lets its chunk go.
+/// random access, for sorting the table in place. An entry is made when it
+/// is appended, in room its chunk left unwritten (a listing of a few
+/// hundred names touches the pages they fill, not a whole chunk's), and
+/// stays where it is until the table lets its chunk go.
 template <typename T>
 class ChunkedTable {
+  // Entries are written over and let go without a destructor.
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
   /// 4096 entries a chunk: of 20-byte found entries, 80 KiB, and a million
   /// of them in 245 chunks.
@@ -112,17 +118,20 @@ class ChunkedTable {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  T& operator[](size_t i) { return chunks_[i >> kChunkBits][i & (kChunkEntries - 1)]; }
-  const T& operator[](size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkEntries - 1)]; }
+  T& operator[](size_t i) { return *std::launder(Slot(i)); }
+  const T& operator[](size_t i) const {
+    return *std::launder(const_cast<ChunkedTable*>(this)->Slot(i));
+  }
   const T& front() const { return (*this)[0]; }
   const T& back() const { return (*this)[size_ - 1]; }
 
   /// Stores `entry` after the last, in a new chunk when the last is full.
   void Append(const T& entry) {
     if ((size_ & (kChunkEntries - 1)) == 0 && (size_ >> kChunkBits) == chunks_.size()) {
-      chunks_.push_back(std::make_unique<T[]>(kChunkEntries));
+      chunks_.push_back(std::make_unique_for_overwrite<Room[]>(kChunkEntries));
     }
-    (*this)[size_++] = entry;
+    std::construct_at(Slot(size_), entry);
+    ++size_;
   }
   /// Keeps the first `count` entries (no more than there are), and gives
   /// back the chunks that hold none of them.
@@ -141,7 +150,14 @@ class ChunkedTable {
   std::reverse_iterator<iterator> rend() { return std::reverse_iterator(begin()); }
 
  private:
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  // The room of one entry, left as the allocator gave it.
+  struct Room {
+    alignas(T) std::byte bytes[sizeof(T)];
+  };
+  T* Slot(size_t i) {
+    return reinterpret_cast<T*>(chunks_[i >> kChunkBits][i & (kChunkEntries - 1)].bytes);
+  }
+  std::vector<std::unique_ptr<Room[]>> chunks_;
   size_t size_ = 0;
 };
 
