@@ -409,8 +409,10 @@ class Bench:
         if self.args.quick:
             return 3
         # Round to round, a ratio at 30,000 files moves by 10 to 20% on a shared
-        # machine; this many rounds put its median within a few percent.
-        return 31 if n <= 1000 else 21 if n <= 30000 else 5
+        # machine; this many rounds put its median within a few percent. A run
+        # over 1,000 takes 10 ms, and its ratio moves by as much with a tenth
+        # of the work to even it out: twice the rounds, which cost seconds.
+        return 61 if n <= 1000 else 21 if n <= 30000 else 5
 
     def measure(self, label, fs, n, tools, runs=None, peak_rounds=1):
         """Samples of each tool, runs rounds in rotating order; memoized, so
@@ -952,7 +954,9 @@ def floor_lines():
 
 
 def build_floor():
-    """The floor program, linked as tidewell is: the C library, libm and
+    """The floor program, built and linked as tidewell is: hardened alike
+    (the stack's guard, the checked string calls, every symbol bound at the
+    start and the tables made read-only after), and the C library, libm and
     zlib shared (the C++ runtime that tidewell carries inside needs libm for
     its reading of numbers; zlib reads the compressed rotated logs of
     --history, and is loaded at every start), so that the start-up of the
@@ -961,12 +965,16 @@ def build_floor():
     whose difference is what the shared libraries cost."""
     os.makedirs(BUILD, exist_ok=True)
     lines = floor_lines()
-    result = subprocess.run(["cc", "-O2", "-Wall"] + lines + ["-o", FLOOR, FLOOR_SOURCE,
-                             "-Wl,--no-as-needed", "-lm", "-lz"], capture_output=True, text=True)
+    hardened = ["-fstack-protector-strong", "-U_FORTIFY_SOURCE", "-D_FORTIFY_SOURCE=2",
+                "-Wl,-z,relro", "-Wl,-z,now"]
+    result = subprocess.run(["cc", "-O2", "-Wall", "-fPIE", "-pie"] + hardened + lines +
+                            ["-o", FLOOR, FLOOR_SOURCE, "-Wl,--no-as-needed", "-lm", "-lz"],
+                            capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit("cannot build %s: %s" % (FLOOR_SOURCE, result.stderr.strip()))
-    result = subprocess.run(["cc", "-O2", "-Wall", "-static"] + lines + ["-o", FLOOR_STATIC, FLOOR_SOURCE,
-                             "-lm", "-lz"], capture_output=True, text=True)
+    result = subprocess.run(["cc", "-O2", "-Wall", "-static"] + hardened + lines +
+                            ["-o", FLOOR_STATIC, FLOOR_SOURCE, "-lm", "-lz"],
+                            capture_output=True, text=True)
     if result.returncode != 0 and os.path.exists(FLOOR_STATIC):
         os.remove(FLOOR_STATIC)
     return FLOOR

@@ -84,13 +84,20 @@ void LocalTimes::Learn(Day& kept, int64_t day) {
   kept.steady = true;
 }
 
+LocalTimes::Day& LocalTimes::Kept(int64_t utc_day) {
+  const size_t slot = static_cast<size_t>(utc_day) % kDays;
+  std::unique_ptr<std::array<Day, kBlockDays>>& block = blocks_[slot / kBlockDays];
+  if (!block) block = std::make_unique<std::array<Day, kBlockDays>>();
+  return (*block)[slot % kBlockDays];
+}
+
 LocalDateTime LocalTimes::At(int64_t seconds) {
   // Far from today the C library decides, ends of its range included.
   constexpr int64_t kFirst = 0;                // 1970
   constexpr int64_t kLast = 253402214400 - 1;  // 31 December 9999, less a day
   if (seconds < kFirst || seconds > kLast) return LocalTimeOf(seconds);
   const int64_t utc_day = FloorDiv(seconds, 86400);
-  Day& kept = days_[static_cast<size_t>(utc_day) % days_.size()];
+  Day& kept = Kept(utc_day);
   if (kept.day != utc_day) Learn(kept, utc_day);
   if (!kept.steady) return LocalTimeOf(seconds);
   const int64_t second_of_utc_day = seconds - utc_day * 86400;

@@ -4,7 +4,9 @@
 #define TIDEWELL_PLATFORM_POSIX_POSIX_CLOCK_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/platform.h"
 
@@ -38,9 +40,13 @@ class LocalTimes {
     LocalDateTime date;             // and its date
   };
   void Learn(Day& kept, int64_t day);
+  Day& Kept(int64_t utc_day);
   // More than a year of days, so that a directory of a year's mail keeps
-  // each of them.
-  std::array<Day, 512> days_{};
+  // each of them; made a block of days at a time as stamps fall in it, so
+  // that a run whose mail spans weeks makes a few blocks, not the year.
+  static constexpr size_t kDays = 512;
+  static constexpr size_t kBlockDays = 32;
+  std::array<std::unique_ptr<std::array<Day, kBlockDays>>, kDays / kBlockDays> blocks_;
 };
 
 }  // namespace tidewell
