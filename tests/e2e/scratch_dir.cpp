@@ -16,6 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "e2e/harness_run.h"
 
@@ -160,14 +164,46 @@ std::vector<std::string> ScratchDir::Held() const {
 
 namespace {
 
-// In the child: the environment, the standard handles, the directory, then
-// tidewell.
-[[noreturn]] void ExecTidewell(const std::string& dir, int out, int err,
-                               const ScratchDir::RunOptions& options) {
-  setenv("LC_ALL", "C", 1);
-  for (const auto& [name, value] : options.environment) {
-    setenv(name.c_str(), value.c_str(), 1);
+// The words and the environment of a run, made before the fork: the child
+// of a test with threads of its own (a run held in one while another looks
+// at it) may allocate nothing, since another thread may have held the
+// allocator's lock at the fork, and under the sanitizers nothing frees it.
+struct Exec {
+  explicit Exec(const ScratchDir::RunOptions& options) {
+    words = options.wrapper;
+    words.emplace_back(TIDEWELL_BINARY);
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::pair<std::string, std::string>> set = {{"LC_ALL", "C"}};
+    set.insert(set.end(), options.environment.begin(), options.environment.end());
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view line(*entry);
+      const bool replaced = std::any_of(set.begin(), set.end(), [&line](const auto& variable) {
+        return line.starts_with(variable.first + "=");
+      });
+      if (!replaced) variables.emplace_back(line);
+    }
+    // A variable the run's options set stands over the one set before it.
+    for (size_t i = 0; i < set.size(); ++i) {
+      const bool set_again =
+          std::any_of(set.begin() + static_cast<ptrdiff_t>(i) + 1, set.end(),
+                      [&](const auto& later) { return later.first == set[i].first; });
+      if (!set_again) variables.push_back(set[i].first + "=" + set[i].second);
+    }
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
   }
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  std::vector<std::string> variables;
+  std::vector<char*> envp;
+};
+
+// In the child: the standard handles, the directory, then tidewell, with
+// calls that allocate nothing.
+[[noreturn]] void ExecTidewell(const std::string& dir, int out, int err,
+                               const ScratchDir::RunOptions& options, Exec& exec) {
   if (options.file_size_limit >= 0) {
     const struct rlimit limit {
       static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)
@@ -196,13 +232,7 @@ namespace {
   }
   if (options.close_stdin) close(STDIN_FILENO);
   if (options.close_stdout) close(STDOUT_FILENO);
-  std::vector<char*> argv;
-  std::vector<std::string> copies = options.wrapper;
-  copies.emplace_back(TIDEWELL_BINARY);
-  copies.insert(copies.end(), options.arguments.begin(), options.arguments.end());
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
+  execvpe(exec.argv[0], exec.argv.data(), exec.envp.data());
   _exit(127);
 }
 
@@ -271,11 +301,12 @@ RunResult ScratchDir::Run(const RunOptions& options) const {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  Exec exec(options);
   const pid_t child = fork();
   if (child == 0) {
     close(out[0]);
     close(err[0]);
-    ExecTidewell(path_, out[1], err[1], options);
+    ExecTidewell(path_, out[1], err[1], options, exec);
   }
   close(out[1]);
   close(err[1]);
@@ -321,12 +352,13 @@ ScratchDir::Started ScratchDir::Start(const std::vector<std::string>& arguments,
       throw std::runtime_error("filling the pipe");
     }
   }
+  RunOptions options;
+  options.arguments = arguments;
+  Exec exec(options);
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_ends[0]);
-    RunOptions options;
-    options.arguments = arguments;
-    ExecTidewell(path_, pipe_ends[1], -1, options);
+    ExecTidewell(path_, pipe_ends[1], -1, options, exec);
   }
   close(pipe_ends[1]);
   return Started{child, pipe_ends[0], filler};
