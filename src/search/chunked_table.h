@@ -119,9 +119,7 @@ class ChunkedTable {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T& operator[](size_t i) { return *std::launder(Slot(i)); }
-  const T& operator[](size_t i) const {
-    return *std::launder(const_cast<ChunkedTable*>(this)->Slot(i));
-  }
+  const T& operator[](size_t i) const { return *std::launder(Slot(i)); }
   const T& front() const { return (*this)[0]; }
   const T& back() const { return (*this)[size_ - 1]; }
 
@@ -154,7 +152,8 @@ class ChunkedTable {
   struct Room {
     alignas(T) std::byte bytes[sizeof(T)];
   };
-  T* Slot(size_t i) {
+  // The chunks' room is never const: a const table only reads it.
+  T* Slot(size_t i) const {
     return reinterpret_cast<T*>(chunks_[i >> kChunkBits][i & (kChunkEntries - 1)].bytes);
   }
   std::vector<std::unique_ptr<Room[]>> chunks_;

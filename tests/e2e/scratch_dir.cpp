@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -175,22 +176,14 @@ struct Exec {
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<std::pair<std::string, std::string>> set = {{"LC_ALL", "C"}};
-    set.insert(set.end(), options.environment.begin(), options.environment.end());
+    // A variable the run's options set stands over LC_ALL=C, set first.
+    std::map<std::string, std::string> set = {{"LC_ALL", "C"}};
+    for (const auto& [name, value] : options.environment) set[name] = value;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view line(*entry);
-      const bool replaced = std::any_of(set.begin(), set.end(), [&line](const auto& variable) {
-        return line.starts_with(variable.first + "=");
-      });
-      if (!replaced) variables.emplace_back(line);
+      if (!set.contains(std::string(line.substr(0, line.find('='))))) variables.emplace_back(line);
     }
-    // A variable the run's options set stands over the one set before it.
-    for (size_t i = 0; i < set.size(); ++i) {
-      const bool set_again =
-          std::any_of(set.begin() + static_cast<ptrdiff_t>(i) + 1, set.end(),
-                      [&](const auto& later) { return later.first == set[i].first; });
-      if (!set_again) variables.push_back(set[i].first + "=" + set[i].second);
-    }
+    for (const auto& [name, value] : set) variables.push_back(name + "=" + value);
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
   }
